@@ -1,0 +1,54 @@
+#pragma once
+// Runs the registered Google Benchmarks and then prints one line per goal:
+//   ratio NAME VALUE      (VALUE = our time / the reference time, measured in the same run)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumo::bench {
+
+struct RatioGoal {
+  std::string name;       // printed name, e.g. "decode_rgb"
+  std::string ours;       // benchmark name of our code
+  std::string reference;  // benchmark name of the reference
+};
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+inline int RunWithRatios(int argc, char** argv, const std::vector<RatioGoal>& goals) {
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const RatioGoal& goal : goals) {
+    double ours = reporter.Time(goal.ours);
+    double reference = reporter.Time(goal.reference);
+    if (ours > 0 && reference > 0)
+      std::printf("ratio %s %.3f\n", goal.name.c_str(), ours / reference);
+    else
+      std::printf("ratio %s unmeasured\n", goal.name.c_str());
+  }
+  return 0;
+}
+
+}  // namespace lumo::bench

@@ -1,0 +1,67 @@
+#include "cli/lumo_cli.h"
+
+#include <ostream>
+
+#include "cli/version.h"
+
+namespace lumo::cli {
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+};
+
+const Command kCommands[] = {
+    {"picture-info", "picture-info FILE",
+     "print the picture type number, width, height and stored bit depth", PictureInfoCommand},
+};
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: lumo COMMAND [ARGUMENTS]\n"
+         "       lumo --help | --version\n\n"
+         "Makes, checks and converts Lumo photo-frame templates.\n\n"
+         "Commands:\n";
+  for (const Command& c : kCommands) {
+    std::string usage = c.usage;
+    out << "  " << usage << std::string(usage.size() < 28 ? 28 - usage.size() : 1, ' ')
+        << c.summary << "\n";
+  }
+  out << "\nExit status: 0 success, 1 usage error, 2 the operation failed.\n";
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    PrintHelp(err);
+    return 1;
+  }
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintHelp(out);
+    return 0;
+  }
+  if (first == "--version") {
+    out << "lumo " << kLumoVersion << " (" << kLumoReleaseDate << ")\n";
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (first == c.name) {
+      std::vector<std::string> rest(args.begin() + 1, args.end());
+      for (const std::string& a : rest) {
+        if (a == "--help") {
+          out << "Usage: lumo " << c.usage << "\n" << c.summary << "\n";
+          return 0;
+        }
+      }
+      return c.run(rest, out, err);
+    }
+  }
+  err << "lumo: unknown command '" << first << "'. Try 'lumo --help'.\n";
+  return 1;
+}
+
+}  // namespace lumo::cli

@@ -1,0 +1,15 @@
+#pragma once
+// The lumo command-line tool: the program's core without windows.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumo::cli {
+
+// Exit status: 0 success, 1 usage error, 2 the operation failed.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumo::cli

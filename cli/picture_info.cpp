@@ -1,0 +1,37 @@
+#include <ostream>
+
+#include "cli/lumo_cli.h"
+#include "imaging/picture_codec.h"
+
+namespace lumo::cli {
+
+int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "Usage: lumo picture-info FILE\n";
+    return 1;
+  }
+  const std::string& path = args[0];
+  PictureType type = PictureTypeFromName(path.c_str());
+  if (type == PictureType::kUnknown) {
+    err << "lumo: " << path << ": not a picture file name this program reads\n";
+    return 2;
+  }
+  auto info = ReadPictureInfo(path);
+  if (!info) {
+    err << "lumo: " << path << ": " << info.error() << "\n";
+    return 2;
+  }
+  // The header alone can look fine in a truncated file: decode it all before vouching for it.
+  auto decoded = DecodePictureFile(path, 24);
+  if (!decoded) {
+    err << "lumo: " << path << ": " << decoded.error() << "\n";
+    return 2;
+  }
+  out << "type " << int(type) << "\n"
+      << "width " << info->width << "\n"
+      << "height " << info->height << "\n"
+      << "bits " << info->bits << "\n";
+  return 0;
+}
+
+}  // namespace lumo::cli

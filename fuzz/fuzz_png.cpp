@@ -1,0 +1,6 @@
+#include "fuzz/decode_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lumo::fuzz::DecodeBoth(data, size, lumo::PictureType::kPng);
+  return 0;
+}

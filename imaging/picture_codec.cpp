@@ -1,0 +1,190 @@
+#include "imaging/picture_codec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "imaging/codec_formats.h"
+
+namespace lumo {
+namespace {
+
+bool EndsWith(std::string_view name, std::string_view pattern) {
+  if (name.size() < pattern.size()) return false;
+  std::string_view tail = name.substr(name.size() - pattern.size());
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != pattern[i]) return false;
+  }
+  return true;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+PictureType PictureTypeFromName(const char* name) {
+  if (name == nullptr) return PictureType::kUnknown;
+  std::string_view n(name);
+  struct Rule {
+    const char* patterns[3];
+    PictureType type;
+  };
+  static const Rule kRules[] = {
+      {{"wbmp"}, PictureType::kWbmp},
+      {{"bmp"}, PictureType::kBmp},
+      {{"jpg", "jpeg"}, PictureType::kJpeg},
+      {{"gif"}, PictureType::kGif},
+      {{"png"}, PictureType::kPng},
+      {{"mng", "jng"}, PictureType::kMng},
+      {{"ico"}, PictureType::kIco},
+      {{"tif", "tiff"}, PictureType::kTiff},
+      {{"tga"}, PictureType::kTga},
+      {{"pcx"}, PictureType::kPcx},
+      {{"wmf", "emf"}, PictureType::kWmf},
+      {{"j2k", "jp2"}, PictureType::kJpeg2000},
+      {{"jbg"}, PictureType::kJbig},
+      {{"jpc", "j2c"}, PictureType::kJpeg2000Stream},
+      {{"pgx"}, PictureType::kPgx},
+      {{"ras"}, PictureType::kSunRaster},
+      {{"pnm", "pgm", "ppm"}, PictureType::kPnm},
+  };
+  for (const Rule& rule : kRules) {
+    for (const char* p : rule.patterns) {
+      if (p != nullptr && EndsWith(n, p)) return rule.type;
+    }
+  }
+  return PictureType::kUnknown;
+}
+
+Status CheckPictureSize(int64_t width, int64_t height, int stored_bits) {
+  if (width <= 0 || height <= 0) return Status::Fail("picture has no pixels");
+  if (width > kMaxPictureSide || height > kMaxPictureSide)
+    return Status::Fail("picture side above 65535 pixels (" + std::to_string(width) + " x " +
+                        std::to_string(height) + ")");
+  uint64_t bytes_per_pixel = stored_bits > 24 ? 4 : 3;
+  if (uint64_t(width) * uint64_t(height) * bytes_per_pixel > kMaxDecodedBytes)
+    return Status::Fail("picture too large to decode (" + std::to_string(width) + " x " +
+                        std::to_string(height) + ")");
+  return Status::Ok();
+}
+
+namespace codec {
+Status CheckDestination(const PictureInfo& info, const RasterImage& d) {
+  if (d.pixels == nullptr || d.width != info.width || d.height != info.height ||
+      (d.bits != 8 && d.bits != 24) || d.stride < d.width * (d.bits / 8))
+    return Status::Fail("destination does not fit the picture");
+  return Status::Ok();
+}
+}  // namespace codec
+
+Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8_t> bytes,
+                                                           PictureType type) {
+  if (bytes.empty()) return Status::Fail("empty picture file");
+  switch (type) {
+    case PictureType::kJpeg:
+      return codec::OpenJpeg(bytes);
+    case PictureType::kPng:
+      return codec::OpenPng(bytes);
+    case PictureType::kGif:
+      return codec::OpenGif(bytes);
+    case PictureType::kTiff:
+      return codec::OpenTiff(bytes);
+    case PictureType::kBmp:
+      return codec::OpenBmp(bytes);
+    case PictureType::kUnknown:
+      return Status::Fail("unknown picture type");
+    default:
+      return Status::Fail("picture type " + std::to_string(int(type)) + " is not supported");
+  }
+}
+
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::Fail("cannot open " + path + ": " + std::strerror(errno));
+  FdCloser closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return Status::Fail(path + " is not a regular file");
+  std::vector<uint8_t> bytes(size_t(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::Fail("cannot read " + path);
+    done += size_t(n);
+  }
+  return bytes;
+}
+
+Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::Fail("cannot create " + path + ": " + std::strerror(errno));
+  FdCloser closer{fd};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::Fail("cannot write " + path + ": " + std::strerror(errno));
+    done += size_t(n);
+  }
+  return Status::Ok();
+}
+
+Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
+                                     int destination_bits) {
+  auto decoder = OpenPictureDecoder(bytes, type);
+  if (!decoder) return decoder.status();
+  DecodedPicture out;
+  out.info = (*decoder)->info();
+  out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
+  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  Status read = (*decoder)->ReadInto(out.picture.image());
+  if (!read) return read;
+  return out;
+}
+
+Result<DecodedPicture> DecodePictureFile(const std::string& path, int destination_bits) {
+  PictureType type = PictureTypeFromName(path.c_str());
+  if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return bytes.status();
+  return DecodePicture(*bytes, type, destination_bits);
+}
+
+Result<PictureInfo> ReadPictureInfo(const std::string& path) {
+  PictureType type = PictureTypeFromName(path.c_str());
+  if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return bytes.status();
+  auto decoder = OpenPictureDecoder(*bytes, type);
+  if (!decoder) return decoder.status();
+  return (*decoder)->info();
+}
+
+Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
+                                           int quality, bool /*grey_palette*/) {
+  if (!picture.HasPixels() || (picture.bits != 8 && picture.bits != 24))
+    return Status::Fail("only 8- and 24-bit pictures can be encoded");
+  switch (type) {
+    case PictureType::kJpeg:
+      if (quality < 1 || quality > 100) return Status::Fail("JPEG quality must be 1 to 100");
+      return codec::EncodeJpeg(picture, quality);
+    case PictureType::kBmp:
+      return codec::EncodeBmp(picture);
+    case PictureType::kPng:
+      return codec::EncodePng(picture);
+    default:
+      return Status::Fail("picture type " + std::to_string(int(type)) + " cannot be encoded");
+  }
+}
+
+}  // namespace lumo

@@ -1,0 +1,100 @@
+#pragma once
+// The codec layer: picture files to RasterImages and back. Each decoder reports the bit depth as
+// the file stores it (8 for grey and palette pictures, 24, or 32 when the file carries alpha) and
+// delivers rows top-down into a 24-bit or 8-bit destination that the caller allocates, so large
+// pictures can be decoded straight into their final storage.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imaging/raster_image.h"
+#include "platform/result.h"
+
+namespace lumo {
+
+// The codec's numbering of file formats.
+enum class PictureType : int32_t {
+  kUnknown = 0,
+  kBmp = 1,
+  kGif = 2,
+  kJpeg = 3,
+  kPng = 4,
+  kMng = 5,
+  kIco = 6,
+  kTiff = 7,
+  kTga = 8,
+  kPcx = 9,
+  kWbmp = 10,
+  kWmf = 11,
+  kJpeg2000 = 12,
+  kJbig = 13,
+  kJpeg2000Stream = 15,
+  kPgx = 16,
+  kPnm = 17,
+  kSunRaster = 18,
+};
+
+// By the end of the name, ignoring case, no dot required; kUnknown for an absent name.
+PictureType PictureTypeFromName(const char* name);
+inline PictureType PictureTypeFromName(std::string_view name) {
+  return PictureTypeFromName(std::string(name).c_str());
+}
+
+struct PictureInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  int bits = 0;  // as stored: 8 (grey or palette), 24, or 32 (with alpha)
+  bool palette = false;
+};
+
+// Refusal limits for outside files, checked before anything is allocated.
+inline constexpr int32_t kMaxPictureSide = 65535;
+inline constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
+inline constexpr int kMaxProgressiveScans = 100;
+
+// Ok when a picture of this size may be decoded: sides 1..65535 and at most 1 GiB decoded
+// (counting at least three bytes a pixel, four with alpha).
+Status CheckPictureSize(int64_t width, int64_t height, int stored_bits);
+
+class PictureDecoder {
+ public:
+  virtual ~PictureDecoder() = default;
+  const PictureInfo& info() const { return info_; }
+  // Fills `destination` (info's width and height, 24 or 8 bits, any stride) top row first. A
+  // failure leaves the destination's content unspecified; callers drop it.
+  virtual Status ReadInto(const RasterImage& destination) = 0;
+
+ protected:
+  PictureInfo info_;
+};
+
+// Reads the header; the bytes must outlive the decoder.
+Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8_t> bytes,
+                                                           PictureType type);
+
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+
+struct DecodedPicture {
+  PictureInfo info;
+  PlainPicture picture;
+};
+
+// Whole-picture conveniences for tools and tests: decode into a new plain picture of 24 or 8 bits.
+Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
+                                     int destination_bits);
+Result<DecodedPicture> DecodePictureFile(const std::string& path, int destination_bits);
+Result<PictureInfo> ReadPictureInfo(const std::string& path);
+
+// Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
+// one-component JPEG) or PNG. `grey_palette` marks an 8-bit picture as grey levels; 8-bit BMP and
+// PNG files always carry the grey palette.
+Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
+                                           int quality, bool grey_palette = true);
+
+Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace lumo

@@ -1,0 +1,17 @@
+#include "platform/builtin_components.h"
+
+#include "platform/qk_memory.h"
+
+namespace lumo {
+
+const BuiltinComponent* FindBuiltinComponent(std::string_view name) {
+  static const BuiltinComponent* const kAll[] = {
+      &qkmem::kComponent,
+  };
+  for (const BuiltinComponent* c : kAll) {
+    if (name == c->file_name) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace lumo

@@ -1,0 +1,10 @@
+#include "platform/failure_injection.h"
+
+namespace lumo {
+
+FailureSchedule& PlainAllocationFailures() {
+  static FailureSchedule schedule;
+  return schedule;
+}
+
+}  // namespace lumo

@@ -1,0 +1,203 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/builtin_components.h"
+
+namespace lumo {
+
+struct ModuleRecord {
+  std::string key;  // lower-case file name
+  const BuiltinComponent* builtin = nullptr;
+  void* dl = nullptr;
+  int loads = 0;
+};
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<ModuleRecord>> modules;
+  std::set<std::string> missing_components;
+  std::set<std::pair<std::string, std::string>> missing_exports;
+};
+
+Registry& GetRegistry() {
+  static Registry* registry = new Registry();  // outlives every static user
+  return *registry;
+}
+
+// "QKScl.dll" -> "libQKScl.so"
+std::string SharedObjectName(std::string_view file_name) {
+  std::string base(file_name);
+  if (base.size() > 4 && Lower(base.substr(base.size() - 4)) == ".dll") base.resize(base.size() - 4);
+  return "lib" + base + ".so";
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, size_t(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+SharedLibrary::~SharedLibrary() { Unload(module_); }
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : module_(other.module_), error_(std::move(other.error_)) {
+  other.module_ = nullptr;
+}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+  if (this != &other) {
+    Unload(module_);
+    module_ = other.module_;
+    error_ = std::move(other.error_);
+    other.module_ = nullptr;
+  }
+  return *this;
+}
+
+SharedLibrary SharedLibrary::Load(std::string_view file_name) {
+  SharedLibrary result;
+  if (file_name.empty()) {
+    result.error_ = "no library name";
+    return result;
+  }
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::string key = Lower(file_name);
+  if (registry.missing_components.count(key)) {
+    result.error_ = std::string(file_name) + " is missing";
+    return result;
+  }
+  auto& slot = registry.modules[key];
+  if (!slot) {
+    auto record = std::make_unique<ModuleRecord>();
+    record->key = key;
+    record->builtin = FindBuiltinComponent(key);
+    if (record->builtin == nullptr) {
+      std::string path = ExecutableFolder() + "/" + SharedObjectName(file_name);
+      record->dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (record->dl == nullptr) {
+        const char* why = dlerror();
+        result.error_ = why ? why : ("cannot load " + path);
+        registry.modules.erase(key);
+        return result;
+      }
+    }
+    slot = std::move(record);
+  }
+  ++slot->loads;
+  result.module_ = slot.get();
+  return result;
+}
+
+void SharedLibrary::Unload(ModuleHandle module) {
+  if (module == nullptr) return;
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (--module->loads > 0) return;
+  if (module->dl != nullptr) dlclose(module->dl);
+  registry.modules.erase(module->key);
+}
+
+ModuleHandle SharedLibrary::Release() {
+  ModuleHandle module = module_;
+  module_ = nullptr;
+  return module;
+}
+
+void* SharedLibrary::Symbol(const char* name) const { return ModuleSymbol(module_, name); }
+
+void* ModuleSymbol(ModuleHandle module, const char* name) {
+  if (module == nullptr || name == nullptr) return nullptr;
+  Registry& registry = GetRegistry();
+  {
+    std::lock_guard lock(registry.mutex);
+    if (registry.missing_exports.count({module->key, name})) return nullptr;
+  }
+  if (module->builtin != nullptr) {
+    const BuiltinComponent& c = *module->builtin;
+    for (size_t i = 0; i < c.export_count; ++i) {
+      if (std::string_view(c.exports[i].name) == name) return c.exports[i].address;
+    }
+    return nullptr;
+  }
+  return dlsym(module->dl, name);
+}
+
+LibraryObject* LoadLibraryObject(const char* file_name) {
+  if (file_name == nullptr) return nullptr;
+  SharedLibrary library = SharedLibrary::Load(file_name);
+  if (!library) return nullptr;
+  auto create = reinterpret_cast<CreateClassOnceFunction>(library.Symbol("CreateClassOnce"));
+  if (create == nullptr) return nullptr;
+  LibraryObject* object = create(library.handle());
+  if (object == nullptr) return nullptr;
+  library.Release();  // the object's module now carries this load
+  return object;
+}
+
+void ReleaseLibraryObject(LibraryObject*& object) {
+  if (object != nullptr) {
+    ModuleHandle module = object->Module();
+    if (module != nullptr) {
+      object->Delete(1);
+      SharedLibrary::Unload(module);
+    }
+  }
+  object = nullptr;
+}
+
+void SetComponentMissing(std::string_view file_name, bool missing) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (missing)
+    registry.missing_components.insert(Lower(file_name));
+  else
+    registry.missing_components.erase(Lower(file_name));
+}
+
+void SetExportMissing(std::string_view file_name, std::string_view export_name, bool missing) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::pair<std::string, std::string> key{Lower(file_name), std::string(export_name)};
+  if (missing)
+    registry.missing_exports.insert(key);
+  else
+    registry.missing_exports.erase(key);
+}
+
+void ResetComponentControls() {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  registry.missing_components.clear();
+  registry.missing_exports.clear();
+}
+
+int ModuleLoadCount(std::string_view file_name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.modules.find(Lower(file_name));
+  return it == registry.modules.end() ? 0 : it->second->loads;
+}
+
+}  // namespace lumo

@@ -1,0 +1,77 @@
+#include "tests/support/test_support.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <random>
+
+#include "platform/qk_memory.h"
+
+namespace lumo::test {
+
+void MemoryTest::SetUp() {
+  memory_ = MemoryManager::Create("/nonexistent/Nalo2Temporary.tmp");
+  ASSERT_NE(memory_, nullptr);
+}
+
+int MemoryTest::Faults() const { return qkmem::FaultsOf(memory_->instance()).total(); }
+
+void MemoryTest::TearDown() {
+  if (!memory_) return;
+  auto faults = qkmem::FaultLog(memory_->instance());
+  for (const std::string& f : faults) ADD_FAILURE() << "memory manager fault: " << f;
+  EXPECT_FALSE(qkmem::IsLocked(memory_->instance())) << "left locked";
+  memory_.reset();
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
+
+PlainPicture MakePicture(int width, int height, int bits,
+                         const std::function<uint8_t(int, int, int)>& fn) {
+  PlainPicture p = PlainPicture::Create(width, height, bits);
+  int channels = bits / 8;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = p.Row(y);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) row[x * channels + c] = fn(x, y, c);
+  }
+  return p;
+}
+
+PlainPicture MakePhotoLike(int width, int height, int bits) {
+  std::mt19937 rng(1234);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  return MakePicture(width, height, bits, [&](int x, int y, int c) {
+    double fx = double(x) / width, fy = double(y) / height;
+    double v = 128 + 70 * std::sin(6.0 * fx + c) * std::cos(4.0 * fy) + 40 * fx - 30 * fy;
+    v += 12 * std::sin(x * 0.05 + y * 0.03) + noise(rng);
+    return uint8_t(std::clamp(int(v), 0, 255));
+  });
+}
+
+bool SamePixels(const RasterImage& a, const RasterImage& b) { return MaxDifference(a, b) == 0; }
+
+int MaxDifference(const RasterImage& a, const RasterImage& b) {
+  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return -1;
+  int worst = 0;
+  int row_bytes = a.width * (a.bits / 8);
+  for (int y = 0; y < a.height; ++y) {
+    const uint8_t* ra = a.Row(y);
+    const uint8_t* rb = b.Row(y);
+    for (int i = 0; i < row_bytes; ++i) worst = std::max(worst, std::abs(int(ra[i]) - int(rb[i])));
+  }
+  return worst;
+}
+
+}  // namespace lumo::test

@@ -1,0 +1,50 @@
+#pragma once
+// Shared test helpers: a checked memory manager per test, picture builders and a scratch folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/raster_image.h"
+#include "platform/memory_manager.h"
+
+namespace lumo::test {
+
+// Gives each test a memory manager and fails the test when the checked manager saw a lock fault.
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  MemoryManager& memory() { return *memory_; }
+  int Faults() const;
+
+  std::unique_ptr<MemoryManager> memory_;
+};
+
+// A scratch folder removed at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A plain picture whose pixel (x, y) channel c is fn(x, y, c).
+PlainPicture MakePicture(int width, int height, int bits,
+                         const std::function<uint8_t(int x, int y, int c)>& fn);
+// A smooth photo-like picture (gradients and soft detail) for codec and resampling work.
+PlainPicture MakePhotoLike(int width, int height, int bits);
+bool SamePixels(const RasterImage& a, const RasterImage& b);
+// Largest absolute channel difference; -1 when the sizes or depths differ.
+int MaxDifference(const RasterImage& a, const RasterImage& b);
+
+}  // namespace lumo::test
