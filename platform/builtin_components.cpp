@@ -1,12 +1,14 @@
 #include "platform/builtin_components.h"
 
 #include "platform/qk_memory.h"
+#include "platform/qk_picture_reader.h"
 
 namespace lumo {
 
 const BuiltinComponent* FindBuiltinComponent(std::string_view name) {
   static const BuiltinComponent* const kAll[] = {
       &qkmem::kComponent,
+      &qkimgrw::kComponent,
   };
   for (const BuiltinComponent* c : kAll) {
     if (name == c->file_name) return c;

@@ -1,0 +1,1 @@
+#include "imaging/layer_images.h"
