@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -176,8 +177,8 @@ Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& 
     return Status::Fail("only 8- and 24-bit pictures can be encoded");
   switch (type) {
     case PictureType::kJpeg:
-      if (quality < 1 || quality > 100) return Status::Fail("JPEG quality must be 1 to 100");
-      return codec::EncodeJpeg(picture, quality);
+      // The quality dialog lets 0 through; the encoder's own floor is 1.
+      return codec::EncodeJpeg(picture, std::clamp(quality, 1, 100));
     case PictureType::kBmp:
       return codec::EncodeBmp(picture);
     case PictureType::kPng:
