@@ -1,1 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/lumo_cli.h"
+#include "imaging/picture_codec.h"
 #include "tests/support/test_support.h"
+
+namespace lumo {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunLumo(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = cli::Run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CliTest, HelpVersionAndUsageErrors) {
+  Outcome help = RunLumo({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("picture-info FILE"), std::string::npos);
+  Outcome version = RunLumo({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("lumo ", 0), 0u);
+  EXPECT_EQ(RunLumo({}).status, 1);
+  EXPECT_EQ(RunLumo({"frobnicate"}).status, 1);
+  EXPECT_EQ(RunLumo({"picture-info"}).status, 1);
+  EXPECT_EQ(RunLumo({"picture-info", "--help"}).status, 0);
+}
+
+TEST(CliTest, PictureInfoPrintsTypeSizeAndStoredDepth) {
+  test::ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    PictureType type;
+    int bits;
+  } cases[] = {
+      {"grey.bmp", PictureType::kBmp, 8},
+      {"colour.jpg", PictureType::kJpeg, 24},
+      {"grey.png", PictureType::kPng, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainPicture picture = test::MakePhotoLike(37, 21, c.bits);
+    auto bytes = EncodePicture(c.type, picture.image(), 90);
+    ASSERT_TRUE(bytes) << bytes.error();
+    ASSERT_TRUE(WriteFileBytes(scratch.File(c.name), *bytes));
+    Outcome info = RunLumo({"picture-info", scratch.File(c.name)});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, "type " + std::to_string(int(c.type)) + "\nwidth 37\nheight 21\nbits " +
+                            std::to_string(c.bits) + "\n");
+  }
+}
+
+TEST(CliTest, PictureInfoFailsWithAMessage) {
+  test::ScratchFolder scratch;
+  PlainPicture picture = test::MakePhotoLike(64, 64, 24);
+  auto bytes = EncodePicture(PictureType::kJpeg, picture.image(), 90);
+  ASSERT_TRUE(bytes) << bytes.error();
+  bytes->resize(bytes->size() / 2);
+  ASSERT_TRUE(WriteFileBytes(scratch.File("cut.jpg"), *bytes));
+  ASSERT_TRUE(WriteFileBytes(scratch.File("notes.txt"), *bytes));
+
+  for (const std::string& path :
+       {scratch.File("cut.jpg"), scratch.File("missing.png"), scratch.File("notes.txt")}) {
+    SCOPED_TRACE(path);
+    Outcome info = RunLumo({"picture-info", path});
+    EXPECT_EQ(info.status, 2);
+    EXPECT_TRUE(info.out.empty());
+    EXPECT_NE(info.err.find(path), std::string::npos) << info.err;
+  }
+}
+
+}  // namespace
+}  // namespace lumo
