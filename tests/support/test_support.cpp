@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <random>
 
 #include "platform/qk_memory.h"
@@ -16,7 +16,9 @@ void MemoryTest::SetUp() {
   ASSERT_NE(memory_, nullptr);
 }
 
-int MemoryTest::Faults() const { return qkmem::FaultsOf(memory_->instance()).total(); }
+int MemoryTest::Faults() const {
+  return qkmem::FaultsOf(memory_->instance()).total();
+}
 
 void MemoryTest::TearDown() {
   if (!memory_) return;
@@ -60,7 +62,9 @@ PlainPicture MakePhotoLike(int width, int height, int bits) {
   });
 }
 
-bool SamePixels(const RasterImage& a, const RasterImage& b) { return MaxDifference(a, b) == 0; }
+bool SamePixels(const RasterImage& a, const RasterImage& b) {
+  return MaxDifference(a, b) == 0;
+}
 
 int MaxDifference(const RasterImage& a, const RasterImage& b) {
   if (a.width != b.width || a.height != b.height || a.bits != b.bits) return -1;
@@ -72,6 +76,26 @@ int MaxDifference(const RasterImage& a, const RasterImage& b) {
     for (int i = 0; i < row_bytes; ++i) worst = std::max(worst, std::abs(int(ra[i]) - int(rb[i])));
   }
   return worst;
+}
+
+::testing::AssertionResult PixelsAre(const RasterImage& picture,
+                                     const std::vector<uint32_t>& expected) {
+  if (uint64_t(picture.width) * uint64_t(picture.height) != expected.size())
+    return ::testing::AssertionFailure()
+           << "picture has " << picture.width << " x " << picture.height << " pixels, expected "
+           << expected.size();
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.Row(y);
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = row + x * (picture.bits / 8);
+      uint32_t got = picture.bits == 24 ? (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]) : *p;
+      uint32_t want = expected[size_t(y) * picture.width + x];
+      if (got != want)
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
+                                             << got << ", expected 0x" << want;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace lumo::test

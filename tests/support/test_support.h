@@ -46,5 +46,8 @@ PlainPicture MakePhotoLike(int width, int height, int bits);
 bool SamePixels(const RasterImage& a, const RasterImage& b);
 // Largest absolute channel difference; -1 when the sizes or depths differ.
 int MaxDifference(const RasterImage& a, const RasterImage& b);
+// Every pixel, top row first: 0xRRGGBB for a 24-bit picture, the level for an 8-bit one.
+::testing::AssertionResult PixelsAre(const RasterImage& picture,
+                                     const std::vector<uint32_t>& expected);
 
 }  // namespace lumo::test
