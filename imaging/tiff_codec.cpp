@@ -1,9 +1,241 @@
+// TIFF through libtiff, first directory only, decoded by its RGBA reader. The handle has its own
+// error and warning handlers, so nothing reaches the process-wide ones (or stderr), and any error
+// reported while decoding fails the picture even where libtiff itself would carry on.
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "imaging/codec_formats.h"
 
 namespace lumo::codec {
+namespace {
 
-Result<std::unique_ptr<PictureDecoder>> OpenTiff(std::span<const uint8_t>) {
-  return Status::Fail("tiff decoding is not built yet");
+struct TiffSource {
+  std::span<const uint8_t> bytes;
+  uint64_t position = 0;
+  int errors = 0;
+  std::string first_error;
+};
+
+tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t size) {
+  auto* source = static_cast<TiffSource*>(handle);
+  if (size <= 0 || source->position >= source->bytes.size()) return 0;
+  uint64_t n = std::min<uint64_t>(uint64_t(size), source->bytes.size() - source->position);
+  std::memcpy(out, source->bytes.data() + source->position, size_t(n));
+  source->position += n;
+  return tmsize_t(n);
+}
+
+tmsize_t WriteTiff(thandle_t, void*, tmsize_t) {
+  return -1;
+}
+
+toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<TiffSource*>(handle);
+  uint64_t base = 0;
+  if (whence == SEEK_CUR) base = source->position;
+  if (whence == SEEK_END) base = source->bytes.size();
+  // Relative seeks arrive as unsigned offsets; wrapping arithmetic gives the intended target.
+  uint64_t target = base + offset;
+  if (target > uint64_t(INT64_MAX)) return toff_t(-1);
+  source->position = target;
+  return target;
+}
+
+int CloseTiff(thandle_t) {
+  return 0;
+}
+toff_t SizeTiff(thandle_t handle) {
+  return static_cast<TiffSource*>(handle)->bytes.size();
+}
+int MapTiff(thandle_t, void**, toff_t*) {
+  return 0;
+}
+void UnmapTiff(thandle_t, void*, toff_t) {}
+
+int OnTiffError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+  auto* source = static_cast<TiffSource*>(user);
+  if (source->errors++ == 0) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    source->first_error = text;
+  }
+  return 1;  // handled: the process-wide handler stays silent
+}
+
+int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+struct RasterFree {
+  void operator()(uint32_t* raster) const { delete[] raster; }
+};
+
+// Ends an RGBA reading on every path once it has begun.
+struct RgbaReading {
+  TIFFRGBAImage image{};
+  bool begun = false;
+  ~RgbaReading() {
+    if (begun) TIFFRGBAImageEnd(&image);
+  }
+};
+
+enum class TiffKind { kGrey, kPalette, kColour };
+
+class TiffDecoder final : public PictureDecoder {
+ public:
+  explicit TiffDecoder(std::span<const uint8_t> bytes) : source_(std::make_unique<TiffSource>()) {
+    source_->bytes = bytes;
+  }
+
+  Status Open() {
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options) return Status::Fail("out of memory for the TIFF reader");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, source_.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, source_.get());
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxDecodedBytes));
+    // "m": read through our callbacks rather than a mapping of the caller's bytes.
+    tif_.reset(TIFFClientOpenExt("picture", "rm", source_.get(), ReadTiff, WriteTiff, SeekTiff,
+                                 CloseTiff, SizeTiff, MapTiff, UnmapTiff, options.get()));
+    if (!tif_) return Failure("TIFF file unreadable");
+    TIFF* tif = tif_.get();
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+      return Status::Fail("TIFF without a picture size");
+    // The RGBA reader needs four bytes a pixel whatever the file stores.
+    Status size = CheckPictureSize(width, height, 32);
+    if (!size) return size;
+    char message[1024] = "";
+    if (!TIFFRGBAImageOK(tif, message))
+      return Status::Fail(std::string("TIFF picture not readable: ") + message);
+
+    uint16_t samples = 1;
+    uint16_t extra_count = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+    const bool declared_alpha =
+        extra_count >= 1 && extra != nullptr &&
+        (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    uint16_t photometric = 0;
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+      // The same guess the RGBA reader makes.
+      photometric = samples - extra_count == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    }
+    switch (photometric) {
+      case PHOTOMETRIC_MINISBLACK:
+      case PHOTOMETRIC_MINISWHITE:
+        kind_ = TiffKind::kGrey;
+        alpha_ = declared_alpha;
+        info_.bits = alpha_ ? 32 : 8;
+        break;
+      case PHOTOMETRIC_PALETTE:
+        kind_ = TiffKind::kPalette;
+        info_.bits = 8;
+        info_.palette = true;
+        break;
+      case PHOTOMETRIC_RGB:
+        kind_ = TiffKind::kColour;
+        alpha_ = declared_alpha;
+        info_.bits = alpha_ ? 32 : 24;
+        break;
+      default:
+        kind_ = TiffKind::kColour;
+        info_.bits = 24;
+        break;
+    }
+    if (alpha_ && photometric == PHOTOMETRIC_RGB && extra[0] == EXTRASAMPLE_UNASSALPHA) {
+      // The RGBA reader premultiplies unassociated alpha; calling it associated keeps the
+      // colours as stored, as every other format delivers them.
+      std::vector<uint16_t> relabelled(extra, extra + extra_count);
+      relabelled[0] = EXTRASAMPLE_ASSOCALPHA;
+      if (!TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extra_count, relabelled.data()))
+        return Failure("TIFF extra samples unreadable");
+    }
+    info_.width = int32_t(width);
+    info_.height = int32_t(height);
+    return Status::Ok();
+  }
+
+  Status ReadInto(const RasterImage& destination) override {
+    Status fits = CheckDestination(info_, destination);
+    if (!fits) return fits;
+    const uint32_t width = uint32_t(info_.width);
+    const uint32_t height = uint32_t(info_.height);
+    std::unique_ptr<uint32_t[], RasterFree> raster(new (std::nothrow)
+                                                       uint32_t[size_t(width) * height]);
+    if (!raster) return Status::Fail("out of memory for the TIFF picture");
+
+    source_->errors = 0;
+    source_->first_error.clear();
+    RgbaReading reading;
+    char message[1024] = "";
+    if (!TIFFRGBAImageBegin(&reading.image, tif_.get(), 1, message))
+      return Status::Fail(std::string("TIFF picture not readable: ") + message);
+    reading.begun = true;
+    reading.image.req_orientation = ORIENTATION_TOPLEFT;
+    if (reading.image.width != width || reading.image.height != height)
+      return Status::Fail("TIFF picture size changed while reading");
+    if (!TIFFRGBAImageGet(&reading.image, raster.get(), width, height) || source_->errors > 0)
+      return Failure("TIFF picture data unreadable");
+
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint32_t* src = raster.get() + size_t(y) * width;
+      uint8_t* dst = destination.Row(int32_t(y));
+      if (destination.bits == 24) {
+        for (uint32_t x = 0; x < width; ++x, dst += 3) {
+          dst[0] = uint8_t(TIFFGetB(src[x]));
+          dst[1] = uint8_t(TIFFGetG(src[x]));
+          dst[2] = uint8_t(TIFFGetR(src[x]));
+        }
+      } else if (alpha_) {
+        for (uint32_t x = 0; x < width; ++x) dst[x] = uint8_t(TIFFGetA(src[x]));
+      } else if (kind_ == TiffKind::kGrey) {
+        for (uint32_t x = 0; x < width; ++x) dst[x] = uint8_t(TIFFGetR(src[x]));
+      } else {
+        for (uint32_t x = 0; x < width; ++x)
+          dst[x] = GreyOf(uint8_t(TIFFGetB(src[x])), uint8_t(TIFFGetG(src[x])),
+                          uint8_t(TIFFGetR(src[x])));
+      }
+    }
+    return Status::Ok();
+  }
+
+ private:
+  Status Failure(const std::string& what) const {
+    if (source_->first_error.empty()) return Status::Fail(what);
+    return Status::Fail(what + ": " + source_->first_error);
+  }
+
+  // The source outlives the handle that reads from it.
+  std::unique_ptr<TiffSource> source_;
+  std::unique_ptr<TIFF, TiffCloser> tif_;
+  TiffKind kind_ = TiffKind::kColour;
+  bool alpha_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PictureDecoder>> OpenTiff(std::span<const uint8_t> bytes) {
+  auto decoder = std::make_unique<TiffDecoder>(bytes);
+  Status opened = decoder->Open();
+  if (!opened) return opened;
+  return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 
 }  // namespace lumo::codec
