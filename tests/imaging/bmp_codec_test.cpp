@@ -436,14 +436,8 @@ TEST(BmpBadInputTest, EveryTruncationFails) {
   const std::vector<uint8_t> rle = {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 1, 2, 3, 0, 0x00, 0x01};
   const std::vector<uint8_t> files[] = {BuildBmp(Valid24()), BuildBmp(Valid8()),
                                         BuildBmp(Rle8(rle))};
-  for (const std::vector<uint8_t>& file : files) {
-    ASSERT_TRUE(DecodePicture(file, PictureType::kBmp, 24));
-    for (size_t size = 0; size < file.size(); ++size) {
-      SCOPED_TRACE(size);
-      std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(size));
-      EXPECT_FALSE(DecodePicture(cut, PictureType::kBmp, 24));
-    }
-  }
+  for (const std::vector<uint8_t>& file : files)
+    EXPECT_TRUE(test::EveryCutFails(file, PictureType::kBmp));
 }
 
 }  // namespace

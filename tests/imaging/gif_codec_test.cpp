@@ -228,14 +228,9 @@ TEST(GifBadInputTest, EveryBrokenFileFailsCleanly) {
 TEST(GifBadInputTest, EveryTruncationInsideTheFirstFrameFails) {
   GifSpec spec = OneFrame();
   spec.frames[0].interlaced = true;
-  for (const std::vector<uint8_t>& file : {BuildGif(OneFrame()), BuildGif(spec)}) {
-    // Nothing after the first frame is read, so only the trailer may go missing.
-    ASSERT_TRUE(DecodePicture({file.data(), file.size() - 1}, PictureType::kGif, 24));
-    for (size_t size = 0; size + 1 < file.size(); ++size) {
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(DecodePicture({file.data(), size}, PictureType::kGif, 24));
-    }
-  }
+  // Nothing after the first frame is read, so only the trailer may go missing.
+  EXPECT_TRUE(test::EveryCutFails(BuildGif(OneFrame()), PictureType::kGif, 1));
+  EXPECT_TRUE(test::EveryCutFails(BuildGif(spec), PictureType::kGif, 1));
 }
 
 }  // namespace

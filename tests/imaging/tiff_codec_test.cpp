@@ -365,13 +365,9 @@ TEST(TiffBadInputTest, EveryBrokenFileFailsCleanly) {
 
 TEST(TiffBadInputTest, EveryTruncationFails) {
   for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
-    const std::vector<uint8_t> file = BuildTiff(Grey(5, 3, compression));
+    SCOPED_TRACE(compression);
     // The directory ends with the link to the next one, which the first picture does not need.
-    ASSERT_TRUE(DecodePicture({file.data(), file.size() - 4}, PictureType::kTiff, 24));
-    for (size_t size = 0; size + 4 < file.size(); ++size) {
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(DecodePicture({file.data(), size}, PictureType::kTiff, 24));
-    }
+    EXPECT_TRUE(test::EveryCutFails(BuildTiff(Grey(5, 3, compression)), PictureType::kTiff, 4));
   }
 }
 

@@ -98,4 +98,16 @@ int MaxDifference(const RasterImage& a, const RasterImage& b) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult EveryCutFails(std::span<const uint8_t> file, PictureType type,
+                                         size_t unread_tail) {
+  if (file.size() < unread_tail) return ::testing::AssertionFailure() << "file too short";
+  auto whole = DecodePicture(file.first(file.size() - unread_tail), type, 24);
+  if (!whole) return ::testing::AssertionFailure() << "whole file fails: " << whole.error();
+  for (size_t size = 0; size + unread_tail < file.size(); ++size) {
+    if (DecodePicture(file.first(size), type, 24))
+      return ::testing::AssertionFailure() << "the first " << size << " bytes decode";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace lumo::test

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "imaging/picture_codec.h"
 #include "imaging/raster_image.h"
 #include "platform/memory_manager.h"
 
@@ -49,5 +51,9 @@ int MaxDifference(const RasterImage& a, const RasterImage& b);
 // Every pixel, top row first: 0xRRGGBB for a 24-bit picture, the level for an 8-bit one.
 ::testing::AssertionResult PixelsAre(const RasterImage& picture,
                                      const std::vector<uint32_t>& expected);
+// Decoding the whole file works, and every shorter cut fails; the last `unread_tail` bytes are
+// ones the decoder never needs.
+::testing::AssertionResult EveryCutFails(std::span<const uint8_t> file, PictureType type,
+                                         size_t unread_tail = 0);
 
 }  // namespace lumo::test
