@@ -1,34 +1,205 @@
-// Temporary bodies so the document model links while the picture work is written.
+// The layer's stored pictures: ownership, sizes, display copies, quarter turns and snapshots.
 #include "imaging/layer_images.h"
+
+#include "imaging/compositing.h"
+#include "imaging/rotation.h"
 
 namespace lumo {
 
 LayerImages::LayerImages(MemoryManager* memory, const LayerGeometry& geometry)
-    : memory_(memory), geometry_(geometry) {}
-LayerImages::~LayerImages() {}
-bool LayerImages::LoadTemplatePicture(const std::string&, const MessageSink&) { return false; }
-bool LayerImages::LoadMaskPicture(const std::string&, const MessageSink&) { return false; }
-bool LayerImages::SetLayerPictures(const RasterImage*, const RasterImage*) { return false; }
-bool LayerImages::LoadWatermark(const std::string&, int32_t, int32_t) { return false; }
-bool LayerImages::SetWatermark(const RasterImage&) { return false; }
-bool LayerImages::LoadGold(const std::string&) { return false; }
-bool LayerImages::SetGold(const RasterImage&) { return false; }
-void LayerImages::RebuildDisplayCopies() {}
-void LayerImages::RemakeDisplayCopies() {}
-void LayerImages::Turn(uint8_t, uint8_t) {}
-std::optional<std::pair<int32_t, int32_t>> LayerImages::PictureSize() const { return std::nullopt; }
-std::optional<std::pair<int32_t, int32_t>> LayerImages::MaskSize() const { return std::nullopt; }
-int LayerImages::ContentFlags() const { return 0; }
-bool LayerImages::BuildOutputCache() { return false; }
-std::optional<RasterImage> LayerImages::CachedPicture(MemoryLock&) const { return std::nullopt; }
-std::optional<RasterImage> LayerImages::CachedMask(MemoryLock&) const { return std::nullopt; }
-bool LayerImages::DrawLayerOnView(const RasterImage&, uint8_t) const { return false; }
-bool LayerImages::ComposeLayerOnPage(const RasterImage&, MemoryLock*) { return false; }
-bool LayerImages::ComposePictureOnPage(const RasterImage&, MemoryLock*) { return false; }
-bool LayerImages::ComposeMaskOnPage(const RasterImage&, MemoryLock*) { return false; }
-PictureSnapshot LayerImages::TakeSnapshot() const { return {}; }
-void LayerImages::RestoreSnapshot(const PictureSnapshot&) {}
-void LayerImages::ReleaseSnapshot(PictureSnapshot&) const {}
-bool ScalePicture(ScalerObject*, const RasterImage*, const RasterImage*) { return false; }
+    : memory_(memory),
+      geometry_(geometry),
+      scaler_(LoadComponent<ScalerObject>(kScalerLibrary)),
+      reader_(LoadComponent<PictureReaderObject>(kPictureReaderLibrary)) {}
+
+LayerImages::~LayerImages() {
+  if (memory_ == nullptr) return;
+  for (uint32_t handle : {parts_[kPicture].managed, parts_[kMask].managed, output_cache_}) {
+    if (handle == 0) continue;
+    memory_->Flush(handle);
+    memory_->Free(handle);
+  }
+}
+
+void LayerImages::FreeOutputCache() {
+  if (output_cache_ != 0 && memory_ != nullptr) memory_->Free(output_cache_);
+  output_cache_ = 0;
+}
+
+// The cache holds the old content; keeping it would let a save reuse it.
+void LayerImages::Release(Part& part) {
+  if (part.managed != 0 && memory_ != nullptr) memory_->Free(part.managed);
+  part.managed = 0;
+  part.plain.Reset();
+  part.display.Reset();
+  FreeOutputCache();
+}
+
+bool LayerImages::Orient(PlainPicture& picture) const {
+  if (geometry_.rotation == 0) return true;
+  PlainPicture turned;
+  if (!RotateByCode(picture.image(), geometry_.rotation, turned)) return false;
+  picture = std::move(turned);
+  return true;
+}
+
+bool LayerImages::Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
+                        const std::function<bool(const RasterImage&)>& fill) {
+  if (plain) {
+    PlainPicture picture = PlainPicture::Create(width, height, bits);
+    if (!picture || !fill(picture.image()) || !Orient(picture)) return false;
+    part.plain = std::move(picture);
+    return true;
+  }
+  if (memory_ == nullptr) return false;
+  uint32_t handle = CreateManagedPicture(*memory_, width, height, bits);
+  if (handle == 0) return false;
+  bool filled = false;
+  {
+    MappedPicture mapped(*memory_, handle);
+    filled = mapped && fill(mapped.image());
+  }  // unmapped before a free, so the flush finds the block
+  if (!filled) {
+    memory_->Free(handle);
+    return false;
+  }
+  part.managed = handle;
+  return true;
+}
+
+std::optional<std::pair<int32_t, int32_t>> LayerImages::PartSize(const Part& part) const {
+  if (part.managed != 0) {
+    if (memory_ == nullptr) return std::nullopt;
+    MappedPicture mapped(*memory_, part.managed);
+    if (!mapped) return std::nullopt;
+    const RasterImage& image = mapped.image();
+    // Managed pictures keep their loaded orientation.
+    if (geometry_.rotation & 1) return std::pair(image.height, image.width);
+    return std::pair(image.width, image.height);
+  }
+  if (part.plain.empty()) return std::nullopt;
+  return std::pair(part.plain.image().width, part.plain.image().height);
+}
+
+std::optional<std::pair<int32_t, int32_t>> LayerImages::PictureSize() const {
+  return PartSize(parts_[kPicture]);
+}
+
+std::optional<std::pair<int32_t, int32_t>> LayerImages::MaskSize() const {
+  return PartSize(parts_[kMask]);
+}
+
+int LayerImages::ContentFlags() const {
+  return (parts_[kPicture].present() ? 1 : 0) | (parts_[kMask].present() ? 2 : 0);
+}
+
+// Large pictures are never scaled for the screen at full size: a copy inside 1024 x 1024 that
+// keeps the aspect ratio stands in for them.
+void LayerImages::MakeReducedCopy(Part& part) {
+  if (!part.plain.empty() || part.managed == 0 || memory_ == nullptr) return;
+  PlainPicture reduced;
+  {
+    MappedPicture mapped(*memory_, part.managed);
+    if (!mapped) return;
+    const RasterImage& full = mapped.image();
+    if (full.width <= 0 || full.height <= 0) return;
+    int32_t width = 1024, height = 1024;
+    if (full.width > full.height)
+      height = int32_t(full.height * (1024.0 / full.width));
+    else
+      width = int32_t(full.width * (1024.0 / full.height));
+    reduced = PlainPicture::Create(width, height, full.bits);
+    if (reduced && !ScalePicture(scaler_.get(), &full, reduced.get())) reduced.Reset();
+  }
+  if (reduced && Orient(reduced)) part.plain = std::move(reduced);
+}
+
+void LayerImages::MakeDisplayCopy(Part& part) {
+  part.display.Reset();
+  if (part.plain.empty()) return;
+  int64_t width = Width64(geometry_.view), height = Height64(geometry_.view);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
+  PlainPicture display =
+      PlainPicture::Create(int32_t(width), int32_t(height), part.plain.image().bits);
+  if (display && ScalePicture(scaler_.get(), part.plain.get(), display.get()))
+    part.display = std::move(display);
+}
+
+void LayerImages::RebuildDisplayCopies() {
+  if (!geometry_.zoom_set) return;
+  for (Part& part : parts_) {
+    MakeReducedCopy(part);
+    MakeDisplayCopy(part);
+  }
+}
+
+void LayerImages::RemakeDisplayCopies() {
+  if (!geometry_.zoom_set) return;
+  for (Part& part : parts_) MakeDisplayCopy(part);
+}
+
+void LayerImages::Turn(uint8_t previous_code, uint8_t new_code) {
+  int code = ((int(new_code) - int(previous_code)) % 4 + 4) % 4;
+  if (code == 0) return;
+  for (Part& part : parts_) {
+    for (PlainPicture* picture : {&part.plain, &part.display}) {
+      if (picture->empty()) continue;
+      PlainPicture turned;
+      // A failed turn keeps the old pixels.
+      if (RotateByCode(picture->image(), code, turned)) *picture = std::move(turned);
+    }
+  }
+}
+
+PictureSnapshot LayerImages::TakeSnapshot() const {
+  PictureSnapshot snapshot;
+  uint32_t* handles[2] = {&snapshot.managed_picture, &snapshot.managed_mask};
+  PlainPicture* copies[2] = {&snapshot.picture, &snapshot.mask};
+  for (int i = 0; i < 2; ++i) {
+    const Part& part = parts_[i];
+    if (part.managed != 0) {
+      memory_->Reference(part.managed);
+      *handles[i] = part.managed;
+    } else if (!part.plain.empty()) {
+      *copies[i] = PlainPicture::CopyOf(part.plain.image());
+      if (copies[i]->empty()) snapshot.complete = false;
+    }
+  }
+  return snapshot;
+}
+
+void LayerImages::RestoreSnapshot(const PictureSnapshot& snapshot) {
+  const uint32_t handles[2] = {snapshot.managed_picture, snapshot.managed_mask};
+  const PlainPicture* copies[2] = {&snapshot.picture, &snapshot.mask};
+  for (int i = 0; i < 2; ++i) {
+    Part& part = parts_[i];
+    Release(part);
+    if (handles[i] != 0 && memory_ != nullptr) {
+      memory_->Reference(handles[i]);
+      part.managed = handles[i];
+    } else if (!copies[i]->empty()) {
+      part.plain = PlainPicture::CopyOf(copies[i]->image());
+    }
+  }
+  RebuildDisplayCopies();
+}
+
+void LayerImages::ReleaseSnapshot(PictureSnapshot& snapshot) const {
+  for (uint32_t* handle : {&snapshot.managed_picture, &snapshot.managed_mask}) {
+    if (*handle != 0 && memory_ != nullptr) memory_->Free(*handle);
+    *handle = 0;
+  }
+  snapshot.picture.Reset();
+  snapshot.mask.Reset();
+}
+
+bool ScalePicture(ScalerObject* scaler, const RasterImage* source, const RasterImage* destination) {
+  if (scaler == nullptr || source == nullptr || destination == nullptr) return false;
+  if (!source->HasPixels() || !destination->HasPixels()) return false;
+  if (source->bits != destination->bits || (source->bits != 8 && source->bits != 24)) return false;
+  int32_t width = 0, height = 0;
+  scaler->Prepare(destination->width, destination->height, 0.0f, &width, &height);
+  return scaler->Resample(*source, *destination);
+}
 
 }  // namespace lumo

@@ -35,6 +35,8 @@ struct PictureSnapshot {
   uint32_t managed_mask = 0;
   PlainPicture picture;
   PlainPicture mask;
+  // False when a plain copy could not be made; such a snapshot should not be recorded.
+  bool complete = true;
 };
 
 class LayerImages {
@@ -48,7 +50,8 @@ class LayerImages {
   MemoryManager* memory() const { return memory_; }
 
   // Loaders. Each releases what it replaces and ends, on success or failure, by rebuilding the
-  // display copies.
+  // display copies. Replacing a picture also drops the output cache. A new plain picture is
+  // stored turned to the current rotation, like every plain picture of the layer.
   bool LoadTemplatePicture(const std::string& path, const MessageSink& message);
   bool LoadMaskPicture(const std::string& path, const MessageSink& message);
   bool SetLayerPictures(const RasterImage* picture, const RasterImage* mask);
@@ -65,12 +68,17 @@ class LayerImages {
   void Turn(uint8_t previous_code, uint8_t new_code);
 
   // Sizes as displayed (managed pictures report width and height exchanged for odd rotation).
+  // A managed picture is mapped for this: call without holding the memory manager's lock.
   std::optional<std::pair<int32_t, int32_t>> PictureSize() const;
   std::optional<std::pair<int32_t, int32_t>> MaskSize() const;
   // Bit 0: has a picture (plain or managed); bit 1: has a mask.
   int ContentFlags() const;
 
+  // Output-size copy of the picture (mask = false) or mask, turned to the rotation; for the
+  // compositing without a cache and for tests. `lock` must be held when the part is managed.
+  PlainPicture OutputCopy(bool mask, MemoryLock* lock) const;
   bool BuildOutputCache();
+  uint32_t output_cache() const { return output_cache_; }
   bool HasOutputCache() const { return output_cache_ != 0; }
   // The part's header with pixels pointing into the cache block; valid while `lock` is held.
   std::optional<RasterImage> CachedPicture(MemoryLock& lock) const;
@@ -78,36 +86,62 @@ class LayerImages {
 
   // Lays the display copies over a 24-bit view picture by the layer's visibility bits.
   bool DrawLayerOnView(const RasterImage& view, uint8_t visibility) const;
-  // Lays the output-size pair over a 24-bit page. `lock` is the caller's lock, or null.
+  // Lays the output-size pair over a 24-bit page, from the cache when there is one. `lock` is the
+  // caller's held lock (blocks used are flushed when the caller releases it), or null.
   bool ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock);
+  // The picture alone over a 24-bit page, or the mask alone over an 8-bit page.
   bool ComposePictureOnPage(const RasterImage& page, MemoryLock* lock);
   bool ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock);
 
-  // Undo snapshots.
+  // Undo snapshots. Restore after the layer's geometry has been put back: the display copies are
+  // rebuilt at the restored view size and rotation.
   PictureSnapshot TakeSnapshot() const;
   void RestoreSnapshot(const PictureSnapshot& snapshot);
   void ReleaseSnapshot(PictureSnapshot& snapshot) const;
 
   // Read access for the file writer, the renderer and tests.
-  uint32_t managed_picture() const { return managed_picture_; }
-  uint32_t managed_mask() const { return managed_mask_; }
-  const PlainPicture& picture() const { return picture_; }
-  const PlainPicture& mask() const { return mask_; }
-  const PlainPicture& display_picture() const { return display_picture_; }
-  const PlainPicture& display_mask() const { return display_mask_; }
+  uint32_t managed_picture() const { return parts_[kPicture].managed; }
+  uint32_t managed_mask() const { return parts_[kMask].managed; }
+  const PlainPicture& picture() const { return parts_[kPicture].plain; }
+  const PlainPicture& mask() const { return parts_[kMask].plain; }
+  const PlainPicture& display_picture() const { return parts_[kPicture].display; }
+  const PlainPicture& display_mask() const { return parts_[kMask].display; }
   ScalerObject* scaler() const { return scaler_.get(); }
 
  private:
+  // One stored part (picture or mask) at its sizes.
+  struct Part {
+    uint32_t managed = 0;  // full size, loaded orientation
+    PlainPicture plain;    // full size when small, else the reduced copy; turned
+    PlainPicture display;  // view size
+    bool present() const { return managed != 0 || !plain.empty(); }
+  };
+  enum { kPicture = 0, kMask = 1 };
+
+  void Release(Part& part);
+  void FreeOutputCache();
+  // Makes a w x h picture in the storage `plain` asks for and lets fill() write it (a managed
+  // one under one lock). The part keeps it only when fill() succeeds.
+  bool Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
+             const std::function<bool(const RasterImage&)>& fill);
+  bool DecodeInto(Part& part, const std::string& path, int bits, const MessageSink& message);
+  // Replaces the pair with the watermark (gold = false) or gold pair of width x height, tiled
+  // from the source, and rebuilds the display copies.
+  bool SetLevelPair(const RasterImage* source, int32_t width, int32_t height, bool gold);
+  // Turns a new plain picture by the current rotation; false when that fails.
+  bool Orient(PlainPicture& picture) const;
+  std::optional<std::pair<int32_t, int32_t>> PartSize(const Part& part) const;
+  void MakeReducedCopy(Part& part);
+  void MakeDisplayCopy(Part& part);
+  std::optional<RasterImage> Source(const Part& part, MemoryLock* lock) const;
+  std::optional<RasterImage> CachedPart(MemoryLock& lock, int which) const;
+  bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
+
   MemoryManager* memory_;
   const LayerGeometry& geometry_;
   LibraryObjectPtr<ScalerObject> scaler_;
   LibraryObjectPtr<PictureReaderObject> reader_;
-  uint32_t managed_picture_ = 0;
-  uint32_t managed_mask_ = 0;
-  PlainPicture picture_;
-  PlainPicture mask_;
-  PlainPicture display_picture_;
-  PlainPicture display_mask_;
+  Part parts_[2];
   uint32_t output_cache_ = 0;
 };
 

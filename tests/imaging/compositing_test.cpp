@@ -1,1 +1,165 @@
+#include "imaging/compositing.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/raster_image.h"
 #include "tests/support/test_support.h"
+
+namespace lumo {
+namespace {
+
+using test::MakePicture;
+
+TEST(BlendTest, WeightsThePictureByTheMaskLevel) {
+  struct Case {
+    uint8_t target, picture, mask, result;
+  } cases[] = {
+      {0, 255, 128, 128}, {0, 255, 1, 1},      {0, 255, 0, 0},     {200, 10, 255, 10},
+      {200, 10, 0, 200},  {100, 200, 64, 125}, {255, 0, 128, 127}, {0, 255, 33, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << int(c.target) << " " << int(c.picture) << " " << int(c.mask));
+    EXPECT_EQ(BlendLevel(c.target, c.picture, c.mask), c.result);
+  }
+}
+
+TEST(BlendTest, FullMaskWritesThePictureAndEmptyMaskKeepsTheTarget) {
+  for (int t = 0; t < 256; ++t) {
+    for (int p = 0; p < 256; ++p) {
+      ASSERT_EQ(BlendLevel(uint8_t(t), uint8_t(p), 255), p) << t;
+      ASSERT_EQ(BlendLevel(uint8_t(t), uint8_t(p), 0), t) << p;
+    }
+  }
+}
+
+TEST(LevelRulesTest, WatermarkAndGoldThresholds) {
+  struct Case {
+    uint8_t level, watermark, gold_picture, gold_mask;
+  } cases[] = {
+      {0, 110, 1, 255},   {128, 110, 1, 255}, {129, 110, 255, 0}, {160, 110, 255, 0},
+      {161, 210, 255, 0}, {255, 210, 255, 0}, {110, 110, 1, 255}, {210, 210, 255, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.level));
+    EXPECT_EQ(WatermarkLevel(c.level), c.watermark);
+    EXPECT_EQ(GoldOf(c.level).picture, c.gold_picture);
+    EXPECT_EQ(GoldOf(c.level).mask, c.gold_mask);
+  }
+}
+
+uint8_t PictureValue(int x, int y, int c) {
+  return uint8_t(10 + x * 16 + y * 3 + c);
+}
+uint8_t MaskValue(int x, int y, int) {
+  return uint8_t((x * 37 + y * 91) % 256);
+}
+
+// A 6 x 5 target whose untouched bytes keep a sentinel.
+PlainPicture Target(int bits) {
+  return MakePicture(6, 5, bits, [](int, int, int) { return 77; });
+}
+
+struct ClipCase {
+  const char* name;
+  Rect rect;  // always 4 x 3
+  bool draws;
+};
+
+class LayOverClipTest : public testing::TestWithParam<ClipCase> {};
+
+// Every target pixel is either the source pixel under it or untouched.
+TEST_P(LayOverClipTest, DrawsOnlyTheVisiblePart) {
+  const ClipCase& c = GetParam();
+  PlainPicture picture = MakePicture(4, 3, 24, PictureValue);
+  PlainPicture mask = MakePicture(4, 3, 8, MaskValue);
+  struct Mode {
+    const RasterImage* picture;
+    const RasterImage* mask;
+    int target_bits;
+  } modes[] = {
+      {picture.get(), nullptr, 24},
+      {nullptr, mask.get(), 24},
+      {nullptr, mask.get(), 8},
+      {picture.get(), mask.get(), 24},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(testing::Message() << "picture " << (mode.picture != nullptr) << " mask "
+                                    << (mode.mask != nullptr) << " target " << mode.target_bits);
+    PlainPicture target = Target(mode.target_bits);
+    ASSERT_TRUE(LayOver(mode.picture, mode.mask, c.rect, target.image()));
+    int channels = mode.target_bits / 8;
+    int drawn = 0;
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        int sx = x - c.rect.left, sy = y - c.rect.top;
+        bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 3;
+        for (int ch = 0; ch < channels; ++ch) {
+          uint8_t expected = 77;
+          if (inside) {
+            uint8_t m = MaskValue(sx, sy, 0);
+            uint8_t p = PictureValue(sx, sy, ch);
+            expected = mode.picture && mode.mask ? BlendLevel(77, p, m) : mode.picture ? p : m;
+          }
+          ASSERT_EQ(target.Row(y)[x * channels + ch], expected) << x << "," << y;
+        }
+        drawn += inside;
+      }
+    }
+    EXPECT_EQ(drawn > 0, c.draws);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, LayOverClipTest,
+    testing::Values(
+        ClipCase{"Inside", {1, 1, 5, 4}, true}, ClipCase{"OffLeftAndTop", {-2, -1, 2, 2}, true},
+        ClipCase{"OffRightAndBottom", {4, 3, 8, 6}, true},
+        ClipCase{"TouchingTheLeftEdge", {-4, 0, 0, 3}, false},
+        ClipCase{"WhollyBelow", {0, 5, 4, 8}, false}, ClipCase{"WhollyRight", {6, 0, 10, 3}, false},
+        ClipCase{"FarAway", {-2000000000, -2000000000, -1999999996, -1999999997}, false}),
+    [](const testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
+
+TEST(LayOverTest, EightBitPictureIsExpandedIntoAColourTarget) {
+  PlainPicture picture = MakePicture(2, 1, 8, [](int x, int, int) { return uint8_t(40 + x); });
+  PlainPicture target = MakePicture(2, 1, 24, [](int, int, int) { return 0; });
+  ASSERT_TRUE(LayOver(picture.get(), nullptr, {0, 0, 2, 1}, target.image()));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(target.Row(0)[i], 40 + i / 3);
+}
+
+TEST(LayOverTest, RefusesWithoutChangingTheTarget) {
+  PlainPicture picture = MakePicture(4, 3, 24, PictureValue);
+  PlainPicture grey = MakePicture(4, 3, 8, MaskValue);
+  PlainPicture small_mask = MakePicture(3, 3, 8, MaskValue);
+  RasterImage no_pixels = picture.image();
+  no_pixels.pixels = nullptr;
+  struct Case {
+    const char* name;
+    const RasterImage* picture;
+    const RasterImage* mask;
+    Rect rect;
+    int target_bits;
+  } cases[] = {
+      {"no part", nullptr, nullptr, {0, 0, 4, 3}, 24},
+      {"rectangle of another size", picture.get(), nullptr, {0, 0, 4, 4}, 24},
+      {"empty rectangle", picture.get(), nullptr, {2, 0, 2, 3}, 24},
+      {"reversed rectangle", picture.get(), nullptr, {4, 3, 0, 0}, 24},
+      {"mask of another size", picture.get(), small_mask.get(), {0, 0, 4, 3}, 24},
+      {"colour picture on a grey target", picture.get(), nullptr, {0, 0, 4, 3}, 8},
+      {"colour mask", nullptr, picture.get(), {0, 0, 4, 3}, 24},
+      {"part without pixels", &no_pixels, grey.get(), {0, 0, 4, 3}, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainPicture target = Target(c.target_bits);
+    PlainPicture before = PlainPicture::CopyOf(target.image());
+    EXPECT_FALSE(LayOver(c.picture, c.mask, c.rect, target.image()));
+    EXPECT_TRUE(test::SamePixels(target.image(), before.image()));
+  }
+  RasterImage no_target = Target(24).image();
+  no_target.pixels = nullptr;
+  EXPECT_FALSE(LayOver(picture.get(), nullptr, {0, 0, 4, 3}, no_target));
+}
+
+}  // namespace
+}  // namespace lumo

@@ -1,0 +1,187 @@
+// The layer loaders: template picture and mask from files or pictures, watermark and gold pairs.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imaging/compositing.h"
+#include "imaging/layer_images.h"
+#include "imaging/picture_codec.h"
+
+namespace lumo {
+namespace {
+
+void CopyPixels(const RasterImage& source, const RasterImage& destination) {
+  if (source.stride == destination.stride) {
+    std::memcpy(destination.pixels, source.pixels, source.ByteSize());
+    return;
+  }
+  size_t row = size_t(source.width) * (source.bits / 8);
+  for (int32_t y = 0; y < source.height; ++y) std::memcpy(destination.Row(y), source.Row(y), row);
+}
+
+// One row of 8-bit levels: the byte of an 8-bit picture, the grey of a 24-bit one.
+void LevelRow(const RasterImage& source, int32_t y, uint8_t* out) {
+  const uint8_t* s = source.Row(y);
+  if (source.bits == 8) {
+    std::memcpy(out, s, size_t(source.width));
+    return;
+  }
+  for (int32_t x = 0; x < source.width; ++x, s += 3) out[x] = GreyOf(s[0], s[1], s[2]);
+}
+
+struct Decoded {
+  std::vector<uint8_t> bytes;  // the decoder reads from these
+  std::unique_ptr<PictureDecoder> decoder;
+};
+
+std::optional<Decoded> OpenFile(const std::string& path) {
+  PictureType type = PictureTypeFromName(path);
+  if (type == PictureType::kUnknown) return std::nullopt;
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  Decoded decoded;
+  decoded.bytes = std::move(*bytes);
+  auto decoder = OpenPictureDecoder(decoded.bytes, type);
+  if (!decoder) return std::nullopt;
+  decoded.decoder = std::move(*decoder);
+  int bits = decoded.decoder->info().bits;
+  if (bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  return decoded;
+}
+
+// Levels are taken by our own grey rule, so colour files are decoded as colour.
+PlainPicture DecodeLevelSource(const std::string& path) {
+  auto file = OpenFile(path);
+  if (!file) return {};
+  const PictureInfo& info = file->decoder->info();
+  PlainPicture picture = PlainPicture::Create(info.width, info.height, info.bits == 8 ? 8 : 24);
+  if (!picture || !file->decoder->ReadInto(picture.image())) return {};
+  return picture;
+}
+
+}  // namespace
+
+bool LayerImages::DecodeInto(Part& part, const std::string& path, int bits,
+                             const MessageSink& message) {
+  if (PictureTypeFromName(path) == PictureType::kUnknown) return false;
+  if (!reader_) {
+    if (message) message("Without QKImgRW.dll");
+    return false;
+  }
+  auto file = OpenFile(path);
+  if (!file) return false;
+  const PictureInfo& info = file->decoder->info();
+  return Store(part, info.width, info.height, bits, FitsPlain(info.width, info.height, bits),
+               [&](const RasterImage& d) { return file->decoder->ReadInto(d).ok(); });
+}
+
+bool LayerImages::LoadTemplatePicture(const std::string& path, const MessageSink& message) {
+  if (path.empty() || memory_ == nullptr) return false;
+  Release(parts_[kPicture]);
+  bool ok = DecodeInto(parts_[kPicture], path, 24, message);
+  RebuildDisplayCopies();
+  return ok;
+}
+
+bool LayerImages::LoadMaskPicture(const std::string& path, const MessageSink& message) {
+  if (path.empty() || memory_ == nullptr) return false;
+  Release(parts_[kMask]);
+  bool ok = DecodeInto(parts_[kMask], path, 8, message);
+  RebuildDisplayCopies();
+  return ok;
+}
+
+bool LayerImages::SetLayerPictures(const RasterImage* picture, const RasterImage* mask) {
+  if ((picture == nullptr && mask == nullptr) || memory_ == nullptr) return false;
+  auto copy = [](const RasterImage& source) {
+    return [&source](const RasterImage& d) {
+      CopyPixels(source, d);
+      return true;
+    };
+  };
+  bool picture_ok = false, mask_ok = false;
+  if (picture != nullptr) {
+    Release(parts_[kPicture]);
+    const RasterImage& p = *picture;
+    // The template picture's storage is chosen by three bytes a pixel whatever its depth.
+    picture_ok = p.HasPixels() && (p.bits == 24 || p.bits == 8) &&
+                 Store(parts_[kPicture], p.width, p.height, p.bits,
+                       FitsPlain(p.width, p.height, 24), copy(p));
+  }
+  if (mask != nullptr) {
+    Release(parts_[kMask]);
+    const RasterImage& m = *mask;
+    mask_ok = m.HasPixels() && m.bits == 8 &&
+              Store(parts_[kMask], m.width, m.height, 8, FitsPlain(m.width, m.height, 8), copy(m));
+  }
+  RebuildDisplayCopies();
+  return picture != nullptr ? picture_ok : mask_ok;
+}
+
+// Target row i takes source row (height - h' + i mod h'), counted from the top, and column j
+// source column j mod w': a smaller source repeats, a larger one contributes its lowest rows and
+// its leftmost columns.
+bool LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t height,
+                               bool gold) {
+  Release(parts_[kPicture]);
+  Release(parts_[kMask]);
+  bool ok = source != nullptr && source->HasPixels() && (source->bits == 8 || source->bits == 24) &&
+            width > 0 && height > 0;
+  if (ok) {
+    const RasterImage& s = *source;
+    int32_t tile_width = std::min(width, s.width);
+    int32_t tile_height = std::min(height, s.height);
+    std::vector<uint8_t> levels(size_t(s.width));
+    auto fill = [&](int which) {
+      return [&, which](const RasterImage& d) {
+        for (int32_t i = 0; i < height; ++i) {
+          LevelRow(s, s.height - tile_height + i % tile_height, levels.data());
+          uint8_t* row = d.Row(i);
+          for (int32_t j = 0; j < width; ++j) {
+            uint8_t level = levels[size_t(j % tile_width)];
+            if (gold) {
+              GoldPixel g = GoldOf(level);
+              row[j] = which == kPicture ? g.picture : g.mask;
+            } else {
+              row[j] = which == kPicture ? WatermarkLevel(level) : kWatermarkOpacity;
+            }
+          }
+        }
+        return true;
+      };
+    };
+    bool plain = FitsPlain(width, height, 8);
+    ok = Store(parts_[kPicture], width, height, 8, plain, fill(kPicture)) &&
+         Store(parts_[kMask], width, height, 8, plain, fill(kMask));
+    if (!ok) {  // never half a pair
+      Release(parts_[kPicture]);
+      Release(parts_[kMask]);
+    }
+  }
+  RebuildDisplayCopies();
+  return ok;
+}
+
+bool LayerImages::LoadWatermark(const std::string& path, int32_t width, int32_t height) {
+  Release(parts_[kPicture]);  // before decoding, so the old pair's memory is free
+  Release(parts_[kMask]);
+  PlainPicture source = DecodeLevelSource(path);
+  return SetLevelPair(source.get(), width, height, false);
+}
+
+bool LayerImages::SetWatermark(const RasterImage& source) {
+  return SetLevelPair(&source, source.width, source.height, false);
+}
+
+bool LayerImages::LoadGold(const std::string& path) {
+  Release(parts_[kPicture]);
+  Release(parts_[kMask]);
+  PlainPicture source = DecodeLevelSource(path);
+  return SetLevelPair(source.get(), source.image().width, source.image().height, true);
+}
+
+bool LayerImages::SetGold(const RasterImage& source) {
+  return SetLevelPair(&source, source.width, source.height, true);
+}
+
+}  // namespace lumo

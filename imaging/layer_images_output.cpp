@@ -1,0 +1,210 @@
+// The layer's pictures at output size (copies and the output cache) and the laying of the layer
+// over the view and over a page.
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "imaging/compositing.h"
+#include "imaging/layer_images.h"
+#include "imaging/rotation.h"
+
+namespace lumo {
+namespace {
+
+// Cache block: flags, one 24-byte header per part present, the rotation byte, then the pixels.
+constexpr size_t kCacheHeader = kRasterBlockHeader;
+
+bool NonEmpty(const Rect& r) {
+  return r.left < r.right && r.top < r.bottom;
+}
+
+size_t RotationOffset(uint8_t flags) {
+  return 1 + kCacheHeader * size_t(std::popcount(flags & 3u));
+}
+
+}  // namespace
+
+std::optional<RasterImage> LayerImages::Source(const Part& part, MemoryLock* lock) const {
+  if (part.managed != 0) {
+    if (lock == nullptr) return std::nullopt;
+    return RasterBlockView(lock->Address(part.managed));
+  }
+  if (part.plain.empty()) return std::nullopt;
+  return part.plain.image();
+}
+
+// Managed parts are in their loaded orientation: they are scaled to the turned-back size and
+// then turned; plain parts are already turned.
+PlainPicture LayerImages::OutputCopy(bool mask, MemoryLock* lock) const {
+  const Part& part = parts_[mask ? kMask : kPicture];
+  std::optional<RasterImage> source = Source(part, lock);
+  if (!source) return {};
+  int64_t width = Width64(geometry_.page), height = Height64(geometry_.page);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return {};
+  bool managed = part.managed != 0;
+  if (managed && (geometry_.rotation & 1)) std::swap(width, height);
+  PlainPicture copy = PlainPicture::Create(int32_t(width), int32_t(height), source->bits);
+  if (!copy || !ScalePicture(scaler_.get(), &*source, copy.get())) return {};
+  if (!managed || geometry_.rotation == 0) return copy;
+  PlainPicture turned;
+  if (!RotateByCode(copy.image(), geometry_.rotation, turned)) return {};
+  return turned;
+}
+
+std::optional<RasterImage> LayerImages::CachedPart(MemoryLock& lock, int which) const {
+  if (output_cache_ == 0 || !lock) return std::nullopt;
+  uint8_t* block = lock.Address(output_cache_);
+  if (block == nullptr) return std::nullopt;
+  uint8_t flags = block[0];
+  if (!(flags & (1u << which))) return std::nullopt;
+  std::optional<RasterImage> headers[2];
+  size_t offset = 1;
+  for (int i = 0; i < 2; ++i) {
+    if (!(flags & (1u << i))) continue;
+    headers[i] = RasterBlockView(block + offset);
+    offset += kCacheHeader;
+  }
+  offset = RotationOffset(flags) + 1;
+  if (which == kMask && headers[kPicture]) offset += headers[kPicture]->ByteSize();
+  RasterImage part = *headers[which];
+  part.pixels = block + offset;
+  return part;
+}
+
+std::optional<RasterImage> LayerImages::CachedPicture(MemoryLock& lock) const {
+  return CachedPart(lock, kPicture);
+}
+
+std::optional<RasterImage> LayerImages::CachedMask(MemoryLock& lock) const {
+  return CachedPart(lock, kMask);
+}
+
+bool LayerImages::BuildOutputCache() {
+  const Rect& page = geometry_.page;
+  if (memory_ == nullptr || !NonEmpty(page)) return false;
+  if (output_cache_ != 0) {
+    bool reusable = false;
+    {
+      MemoryLock lock(*memory_);
+      if (!lock) return false;
+      uint8_t* block = lock.Address(output_cache_);
+      if (block != nullptr && block[0] == ContentFlags() &&
+          block[RotationOffset(block[0])] == geometry_.rotation) {
+        reusable = true;
+        for (int i = 0; i < 2; ++i) {
+          std::optional<RasterImage> part = CachedPart(lock, i);
+          if (part && (part->width != Width64(page) || part->height != Height64(page)))
+            reusable = false;
+        }
+      }
+    }
+    if (reusable) return true;
+    FreeOutputCache();
+  }
+
+  uint8_t flags = uint8_t(ContentFlags());
+  if (flags == 0) return false;
+  PlainPicture copies[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!(flags & (1u << i))) continue;
+    std::optional<MemoryLock> lock;
+    if (parts_[i].managed != 0) {
+      lock.emplace(*memory_);
+      if (!*lock) return false;
+    }
+    copies[i] = OutputCopy(i == kMask, lock ? &*lock : nullptr);
+    if (copies[i].empty()) return false;
+  }
+
+  uint64_t size = RotationOffset(flags) + 1;
+  for (const PlainPicture& copy : copies) size += copy.empty() ? 0 : copy.image().ByteSize();
+  if (size > UINT32_MAX) return false;
+  uint32_t handle = memory_->Allocate(size_t(size));
+  if (handle == 0) return false;
+  bool written = false;
+  {
+    MemoryLock lock(*memory_);
+    uint8_t* block = lock.Address(handle);
+    if (block != nullptr) {
+      block[0] = flags;
+      size_t header = 1;
+      size_t pixels = RotationOffset(flags) + 1;
+      for (const PlainPicture& copy : copies) {
+        if (copy.empty()) continue;
+        WriteRasterBlockHeader(block + header, copy.image());
+        header += kCacheHeader;
+        std::memcpy(block + pixels, copy.image().pixels, copy.image().ByteSize());
+        pixels += copy.image().ByteSize();
+      }
+      block[header] = geometry_.rotation;
+      written = true;
+    }
+  }
+  if (!written) {
+    memory_->Free(handle);
+    return false;
+  }
+  output_cache_ = handle;
+  return true;
+}
+
+bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility) const {
+  if (view.pixels == nullptr || view.bits != 24 || !geometry_.zoom_set) return false;
+  const RasterImage* picture = parts_[kPicture].display.get();
+  const RasterImage* mask = parts_[kMask].display.get();
+  bool show_picture = visibility & 1, show_mask = visibility & 2;
+  if (picture && show_picture && (!mask || !show_mask))
+    return LayOver(picture, nullptr, geometry_.view, view);
+  if (mask && show_mask && (!picture || !show_picture))
+    return LayOver(nullptr, mask, geometry_.view, view);
+  if (picture && mask && show_picture && show_mask)
+    return LayOver(picture, mask, geometry_.view, view);
+  return true;  // nothing shown
+}
+
+bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_picture,
+                          bool want_mask) {
+  const Rect& rect = geometry_.page;
+  if (memory_ == nullptr || page.pixels == nullptr || !NonEmpty(rect)) return false;
+  if (rect.right <= 0 || rect.bottom <= 0 || rect.left >= page.width || rect.top >= page.height)
+    return true;
+  std::optional<MemoryLock> own;
+  MemoryLock* held = lock != nullptr && lock->locked() ? lock : nullptr;
+  bool needs_lock =
+      output_cache_ != 0 || parts_[kPicture].managed != 0 || parts_[kMask].managed != 0;
+  if (needs_lock && held == nullptr) {
+    own.emplace(*memory_);
+    if (!*own) return false;
+    held = &*own;
+  }
+  const bool wanted[2] = {want_picture, want_mask};
+  std::optional<RasterImage> parts[2];
+  PlainPicture copies[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!wanted[i]) continue;
+    if (output_cache_ != 0) {
+      parts[i] = CachedPart(*held, i);
+    } else if (parts_[i].present()) {
+      copies[i] = OutputCopy(i == kMask, held);
+      if (copies[i].empty()) return false;
+      parts[i] = copies[i].image();
+    }
+  }
+  if (!parts[kPicture] && !parts[kMask]) return false;
+  return LayOver(parts[kPicture] ? &*parts[kPicture] : nullptr,
+                 parts[kMask] ? &*parts[kMask] : nullptr, rect, page);
+}
+
+bool LayerImages::ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock) {
+  return page.bits == 24 && Compose(page, lock, true, true);
+}
+
+bool LayerImages::ComposePictureOnPage(const RasterImage& page, MemoryLock* lock) {
+  return page.bits == 24 && Compose(page, lock, true, false);
+}
+
+bool LayerImages::ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock) {
+  return page.bits == 8 && Compose(page, lock, false, true);
+}
+
+}  // namespace lumo
