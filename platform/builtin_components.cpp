@@ -1,5 +1,6 @@
 #include "platform/builtin_components.h"
 
+#include "platform/qk_image_filter.h"
 #include "platform/qk_memory.h"
 #include "platform/qk_picture_reader.h"
 
@@ -9,6 +10,7 @@ const BuiltinComponent* FindBuiltinComponent(std::string_view name) {
   static const BuiltinComponent* const kAll[] = {
       &qkmem::kComponent,
       &qkimgrw::kComponent,
+      &qksip::kComponent,
   };
   for (const BuiltinComponent* c : kAll) {
     if (name == c->file_name) return c;

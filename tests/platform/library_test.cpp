@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/library.h"
+#include "platform/qk_image_filter.h"
 #include "platform/qk_picture_reader.h"
 
 namespace lumo {
@@ -58,6 +59,31 @@ TEST_F(LibraryTest, DllNamesMapToSharedObjectsBesideTheProgram) {
   SharedLibrary library = SharedLibrary::Load("LumoNoSuchLibrary.dll");
   EXPECT_FALSE(library);
   EXPECT_NE(library.error().find("libLumoNoSuchLibrary.so"), std::string::npos) << library.error();
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+TEST(ImageFilterTest, OperationTwentySixInvertsLevels) {
+  auto filter = LoadComponent<ImageFilterObject>(kImageFilterLibrary);
+  ASSERT_NE(filter, nullptr);
+  uint8_t in[8] = {1, 255, 0, 128, 20, 21, 7, 9};  // two rows of three, stride 4
+  uint8_t out[8] = {};
+  RasterImage source{0, 3, 2, 4, 1, 8, in};
+  RasterImage target{0, 3, 2, 4, 1, 8, out};
+  ASSERT_TRUE(filter->Filter(source, target, kFilterInvertLevels, 0, 0, 0, 128));
+  EXPECT_EQ(out[0], 254);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], 255);
+  EXPECT_EQ(out[4], 235);
+  EXPECT_EQ(out[3], 0);  // padding untouched
+  EXPECT_FALSE(filter->Filter(source, target, 25, 0, 0, 0, 128));
+  RasterImage wide = target;
+  wide.width = 4;
+  EXPECT_FALSE(filter->Filter(source, wide, kFilterInvertLevels, 0, 0, 0, 128));
 }
 
 }  // namespace
