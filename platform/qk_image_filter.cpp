@@ -3,9 +3,9 @@
 namespace lumo::qksip {
 namespace {
 
-class Filter final : public ImageFilterObject {
+class LevelFilter final : public ImageFilterObject {
  public:
-  explicit Filter(ModuleHandle module) : module_(module) {}
+  explicit LevelFilter(ModuleHandle module) : module_(module) {}
   void Delete(int) override { delete this; }
   ModuleHandle Module() const override { return module_; }
 
@@ -29,7 +29,7 @@ class Filter final : public ImageFilterObject {
   ModuleHandle module_;
 };
 
-LibraryObject* CreateClassOnce(ModuleHandle module) { return new Filter(module); }
+LibraryObject* CreateClassOnce(ModuleHandle module) { return new LevelFilter(module); }
 
 const BuiltinExport kExports[] = {
     {"CreateClassOnce", reinterpret_cast<void*>(&CreateClassOnce)},
