@@ -1,10 +1,10 @@
 // The page block and the view pictures of a template document, and the rendering of the view.
-#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "document/geometry.h"
 #include "document/template_document.h"
+#include "imaging/view_render.h"
 
 namespace lumo {
 
@@ -14,63 +14,21 @@ constexpr uint8_t kWhite = 0xFF;
 
 PlainPicture WhitePicture(int32_t width, int32_t height) {
   PlainPicture picture = PlainPicture::Create(width, height, 24);
-  if (picture) std::memset(picture.image().pixels, kWhite, picture.image().ByteSize());
+  FillPicture(picture.image(), kWhite);
   return picture;
 }
 
-void FillSpan(const RasterImage& view, int64_t y, int64_t x0, int64_t x1, const uint8_t bgr[3]) {
-  if (y < 0 || y >= view.height) return;
-  x0 = std::max<int64_t>(x0, 0);
-  x1 = std::min<int64_t>(x1, view.width);
-  uint8_t* row = view.Row(int32_t(y));
-  for (int64_t x = x0; x < x1; ++x) std::memcpy(row + 3 * x, bgr, 3);
-}
-
-// Stands in for the imaging renderer's frame drawing until it is available: the border in the
-// frame's colour (black when locked) and, on a locked frame, the centred square with its X.
 bool DrawFrame(const PhotoFrame& frame, const RasterImage& view) {
-  if (!view.HasPixels() || view.bits != 24 || !frame.zoom_set()) return false;
-  const Rect& r = frame.view_rect();
-  if (r.top >= r.bottom || r.left >= r.right) return false;
-  if (r.right <= 0 || r.bottom <= 0 || r.left >= view.width || r.top >= view.height) return true;
-  const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
-  const int64_t d = frame.view_line_width();
-  const FrameColour c = frame.colour();
-  const uint8_t colour[3] = {c.blue, c.green, c.red};
-  const uint8_t black[3] = {0, 0, 0};
-  const uint8_t* border = frame.locked() ? black : colour;
-  // Only the rows inside the picture are visited, so a huge frame costs its visible part.
-  const int64_t first_row = std::max<int64_t>(0, -int64_t(r.top));
-  const int64_t last_row = std::min<int64_t>(h, int64_t(view.height) - r.top);
-  for (int64_t k = first_row; k < last_row; ++k) {
-    const int64_t y = r.top + k;
-    if (k < d || k >= h - d) {
-      FillSpan(view, y, r.left, r.right, border);
-    } else {
-      FillSpan(view, y, r.left, r.left + d, border);
-      FillSpan(view, y, r.right - d, r.right, border);
-    }
-  }
-  if (!frame.locked()) return true;
-  const int64_t side = std::min(w, h) / 5;
-  const int64_t sx = (w - side) / 2, sy = (h - side) / 2;
-  const int64_t top_row = std::max<int64_t>(sy + 1, -int64_t(r.top));
-  const int64_t bottom_row = std::min<int64_t>(sy + side, int64_t(view.height) - 1 - r.top);
-  for (int64_t row = top_row; row <= bottom_row; ++row) {
-    const int64_t y = r.top + row;
-    const int64_t x = r.left + sx;
-    if (row <= sy + d || row >= sy + side - d + 1) {
-      FillSpan(view, y, x, x + side, colour);
-    } else if (row <= sy + side - 1) {
-      FillSpan(view, y, x, x + d, colour);
-      FillSpan(view, y, x + side - d, x + side, colour);
-      const int64_t k1 = sx + (row - sy) - 1;
-      const int64_t k2 = sx + sy + 2 * d + side - 2 - row;
-      FillSpan(view, y, r.left + k1, r.left + k1 + 1, colour);
-      FillSpan(view, y, r.left + k2, r.left + k2 + 1, colour);
-    }
-  }
-  return true;
+  const FrameColour colour = frame.colour();
+  FrameOnView on_view;
+  on_view.view = frame.view_rect();
+  on_view.line_width = frame.view_line_width();
+  on_view.locked = frame.locked();
+  on_view.red = colour.red;
+  on_view.green = colour.green;
+  on_view.blue = colour.blue;
+  on_view.zoom_set = frame.zoom_set();
+  return DrawFrameOnView(on_view, view);
 }
 
 }  // namespace
@@ -110,8 +68,8 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
 }
 
 void TemplateDocument::MakeViewPictures() {
-  const int32_t width = TruncateToInt32(page_width_ * zoom_);
-  const int32_t height = TruncateToInt32(page_height_ * zoom_);
+  // The page block was made, so both sides fit 32-bit signed values.
+  const auto [width, height] = ZoomedSize(int32_t(page_width_), int32_t(page_height_), zoom_);
   // Either may fail alone; the document then works without it.
   view_picture_ = WhitePicture(width, height);
   view_background_ = WhitePicture(width, height);
@@ -137,8 +95,7 @@ void TemplateDocument::SetDisplayScale(double zoom) {
 bool TemplateDocument::RenderView() {
   if (!view_enabled_ || view_picture_.empty()) return false;
   const RasterImage& view = view_picture_.image();
-  if (!view_background_.empty() && view_background_.image().SameLayout(view))
-    std::memcpy(view.pixels, view_background_.image().pixels, view.ByteSize());
+  if (!view_background_.empty()) (void)CopySameLayout(view_background_.image(), view);
   for (LayerEntry* e = first_; e != nullptr; e = e->next()) {
     const Layer* layer = e->layer();
     if (layer == nullptr) continue;
@@ -164,9 +121,8 @@ bool TemplateDocument::SetViewBackground(const RasterImage& picture) {
   if (view_background_.empty() || picture.pixels == nullptr ||
       !picture.SameLayout(view_background_.image()))
     return false;
-  std::memcpy(view_background_.image().pixels, picture.pixels, picture.ByteSize());
-  if (!view_picture_.empty() && view_picture_.image().SameLayout(picture))
-    std::memcpy(view_picture_.image().pixels, picture.pixels, picture.ByteSize());
+  (void)CopySameLayout(picture, view_background_.image());
+  if (!view_picture_.empty()) (void)CopySameLayout(picture, view_picture_.image());
   MarkViewStale();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure_injection.h"
 #include "platform/qk_memory.h"
 #include "tests/document/document_fixture.h"
 
@@ -350,8 +351,18 @@ TEST_F(DocumentTest, RecordsAreRefusedOrSkippedWhenIncomplete) {
   EXPECT_EQ(history().CurrentDistance(), 1);
   EXPECT_EQ(frame->layer()->view_rect(), view);
 
-  // A replaced-pictures record needs a picture layer.
+  // A replaced-pictures record needs a picture layer and snapshots that hold all its pictures.
   EXPECT_TRUE(UndoRecord::PicturesReplaced(*frame, {}, {}).empty());
+  LayerEntry* layer =
+      doc().PlacePicture(PictureLayerOf("Template", 20, 10, true), true, false, nullptr);
+  ASSERT_NE(layer, nullptr);
+  PictureLayerState whole = layer->picture()->TakeState();
+  EXPECT_TRUE(whole.complete());
+  PlainAllocationFailures().Set(0, 1);
+  PictureLayerState holed = layer->picture()->TakeState();
+  PlainAllocationFailures().Clear();
+  EXPECT_FALSE(holed.complete());
+  EXPECT_TRUE(UndoRecord::PicturesReplaced(*layer, std::move(whole), std::move(holed)).empty());
 }
 
 using UndoRingTest = test::MemoryTest;
