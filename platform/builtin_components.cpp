@@ -3,6 +3,7 @@
 #include "platform/qk_image_filter.h"
 #include "platform/qk_memory.h"
 #include "platform/qk_picture_reader.h"
+#include "platform/qk_scaler.h"
 
 namespace lumo {
 
@@ -11,6 +12,7 @@ const BuiltinComponent* FindBuiltinComponent(std::string_view name) {
       &qkmem::kComponent,
       &qkimgrw::kComponent,
       &qksip::kComponent,
+      &qkscl::kComponent,
   };
   for (const BuiltinComponent* c : kAll) {
     if (name == c->file_name) return c;

@@ -22,4 +22,8 @@ class ScalerObject : public LibraryObject {
   virtual bool Resample(const RasterImage& source, const RasterImage& destination) = 0;
 };
 
+namespace qkscl {
+extern const BuiltinComponent kComponent;
+}
+
 }  // namespace lumo
