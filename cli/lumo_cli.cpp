@@ -17,6 +17,10 @@ struct Command {
 const Command kCommands[] = {
     {"picture-info", "picture-info FILE",
      "print the picture type number, width, height and stored bit depth", PictureInfoCommand},
+    {"info", "info FILE [--json]", "open a template file as the editor does and print its content",
+     InfoCommand},
+    {"thumbnail", "thumbnail FILE OUT", "write a template file's thumbnail as PNG, BMP or JPEG",
+     ThumbnailCommand},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -11,5 +11,7 @@ namespace lumo::cli {
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

@@ -1,0 +1,144 @@
+// Opening a 4x6 template (template, mask, watermark, gold, two frames of group A) the way Open
+// and `lumo info` do, against bare libjpeg-turbo decodes of the same five streams.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "bench/bench_support.h"
+#include "fileformat/open_template.h"
+#include "imaging/picture_codec.h"
+#include "tests/fileformat/template_builder.h"
+
+namespace {
+
+using lumo::PlainPicture;
+
+constexpr int kWidth = 1632, kHeight = 2448, kWide = 1664;
+
+PlainPicture Picture(int width, int height, int bits, uint8_t (*level)(int x, int y, int c)) {
+  PlainPicture p = PlainPicture::Create(width, height, bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < bits / 8; ++c) p.Row(y)[x * (bits / 8) + c] = level(x, y, c);
+  return p;
+}
+
+bool InFrame(int x, int y) {
+  return (x >= 200 && x < 1432 && y >= 240 && y < 1140) ||
+         (x >= 200 && x < 1432 && y >= 1300 && y < 2200);
+}
+
+struct Fixture {
+  lumo::test::TemplateBuilder builder;
+  std::string path;
+
+  Fixture() {
+    auto photo = [](int x, int y, int c) {
+      double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003) +
+                 20 * std::sin(x * 0.05 + y * 0.03);
+      return uint8_t(std::clamp(int(v), 0, 255));
+    };
+    auto mask = [](int x, int y, int) { return uint8_t(InFrame(x, y) ? 0 : 255); };
+    auto watermark = [](int x, int y, int) { return uint8_t(((x / 64 + y / 64) % 5) ? 210 : 110); };
+    auto gold = [](int x, int y, int) {
+      return uint8_t((x > 300 && x < 1300 && y < 200) ? 240 : 5);
+    };
+    auto jpeg = [](const PlainPicture& p) { return lumo::test::JpegOf(p.image(), 75); };
+    builder.thumbnail = jpeg(Picture(160, 120, 24, photo));
+    builder.template_stream = jpeg(Picture(kWidth, kHeight, 24, photo));
+    builder.mask_stream = jpeg(Picture(kWidth, kHeight, 8, mask));
+    builder.watermark_stream = jpeg(Picture(kWide, kHeight, 8, watermark));
+    builder.gold_stream = jpeg(Picture(kWide, kHeight, 8, gold));
+    builder.frames = {{200, 240, 1232, 900, 1, 0}, {200, 1300, 1232, 900, 1, 0}};
+    builder.stored_width = kWidth;
+    path = (std::filesystem::temp_directory_path() /
+            ("lumo-open-bench-" + std::to_string(::getpid()) + ".w4a"))
+               .string();
+    std::vector<uint8_t> bytes = builder.Build().bytes;
+    if (!lumo::WriteFileBytes(path, bytes)) std::abort();
+    std::printf("template file: %zu bytes\n", bytes.size());
+  }
+  ~Fixture() { std::filesystem::remove(path); }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_OpenTemplate(benchmark::State& state) {
+  const Fixture& f = Shared();
+  for (auto _ : state) {
+    lumo::OpenTemplateOutcome outcome = lumo::OpenTemplate(f.path);
+    if (!outcome.ok()) {
+      state.SkipWithError(outcome.detail.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome.opened->template_picture.image().pixels);
+  }
+}
+BENCHMARK(BM_OpenTemplate)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+struct FreeBlock {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<uint8_t, FreeBlock>;
+
+// libjpeg-turbo straight into a new buffer, at the stream's own depth.
+Block BareDecode(const std::vector<uint8_t>& stream) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, stream.data(), stream.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  size_t row = (size_t(cinfo.output_width) * cinfo.output_components + 3) & ~size_t(3);
+  auto* pixels = static_cast<uint8_t*>(std::calloc(row, cinfo.output_height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW line = pixels + row * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &line, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  benchmark::DoNotOptimize(pixels);
+  return Block(pixels);
+}
+
+void BM_BareDecodes(benchmark::State& state) {
+  const lumo::test::TemplateBuilder& b = Shared().builder;
+  for (auto _ : state) {
+    // All five pictures live until the end, as an opened template's do.
+    Block pictures[5];
+    int i = 0;
+    for (const auto* stream :
+         {&b.thumbnail, &b.template_stream, &b.mask_stream, &b.watermark_stream, &b.gold_stream})
+      pictures[i++] = BareDecode(*stream);
+  }
+}
+BENCHMARK(BM_BareDecodes)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return lumo::bench::RunWithRatios(argc, argv, {{"open", "BM_OpenTemplate", "BM_BareDecodes"}});
+}

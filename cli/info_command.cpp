@@ -1,0 +1,125 @@
+#include <cstdio>
+#include <ostream>
+
+#include "app/localisation.h"
+#include "cli/lumo_cli.h"
+#include "fileformat/open_template.h"
+
+namespace lumo::cli {
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonPicture(const PlainPicture& picture) {
+  if (!picture) return "null";
+  const RasterImage& p = picture.image();
+  return "{\"width\": " + std::to_string(p.width) + ", \"height\": " + std::to_string(p.height) +
+         ", \"bits\": " + std::to_string(p.bits) + "}";
+}
+
+std::string TextPicture(const PlainPicture& picture) {
+  if (!picture) return "none";
+  const RasterImage& p = picture.image();
+  return std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
+         std::to_string(p.bits) + " bits";
+}
+
+std::string Hex(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", unsigned(value));
+  return text;
+}
+
+void PrintJson(const OpenedTemplate& t, std::ostream& out) {
+  out << "{\"kind\": " << JsonString(t.kind) << ", \"printer\": " << t.printer
+      << ", \"paper\": " << t.paper << ", \"orientation\": " << t.orientation
+      << ", \"flags\": " << t.flags << ", \"frame_count\": " << int(t.frame_count)
+      << ", \"group_count\": " << int(t.group_count) << ", \"tags\": [";
+  for (size_t i = 0; i < t.tags.size(); ++i) {
+    out << (i ? ", " : "") << "{\"tag\": " << t.tags[i].tag << ", \"offset\": " << t.tags[i].offset
+        << "}";
+  }
+  out << "], \"template\": " << JsonPicture(t.template_picture)
+      << ", \"mask\": " << JsonPicture(t.mask) << ", \"watermark\": " << JsonPicture(t.watermark)
+      << ", \"gold\": " << JsonPicture(t.gold) << ", \"frames\": [";
+  for (size_t i = 0; i < t.frames.size(); ++i) {
+    const FrameRecord& f = t.frames[i];
+    out << (i ? ", " : "") << "{\"left\": " << f.left << ", \"top\": " << f.top
+        << ", \"right\": " << f.right << ", \"bottom\": " << f.bottom << ", \"group\": " << f.group
+        << ", \"reserved\": " << int(f.reserved) << "}";
+  }
+  out << "], \"thumbnail\": " << JsonPicture(t.thumbnail) << "}\n";
+}
+
+void PrintText(const OpenedTemplate& t, std::ostream& out) {
+  out << "kind " << t.kind << (t.legacy ? " (legacy layout)" : "") << "\n"
+      << "printer " << t.printer << ", paper " << t.paper << ", orientation " << t.orientation
+      << (t.orientation == 2 ? " (landscape)" : " (portrait)") << "\n"
+      << "flags " << Hex(t.flags) << ((t.flags & kFlagWatermark) ? ", watermark" : "")
+      << ((t.flags & kFlagGold) ? ", gold" : "") << "\n"
+      << "frame count " << int(t.frame_count) << ", group count " << int(t.group_count) << "\n";
+  for (const TagEntry& e : t.tags) out << "tag " << Hex(e.tag) << " at " << e.offset << "\n";
+  out << "template " << TextPicture(t.template_picture) << "\n"
+      << "mask " << TextPicture(t.mask) << "\n"
+      << "watermark " << TextPicture(t.watermark) << "\n"
+      << "gold " << TextPicture(t.gold) << "\n";
+  for (size_t i = 0; i < t.frames.size(); ++i) {
+    const FrameRecord& f = t.frames[i];
+    out << "frame " << i << ": " << f.left << ", " << f.top << ", " << f.right << ", " << f.bottom
+        << ", group " << f.group << ", reserved " << int(f.reserved) << "\n";
+  }
+  if (!t.legacy) {
+    out << "thumbnail " << TextPicture(t.thumbnail);
+    if (!t.thumbnail_problem.empty()) out << " (" << t.thumbnail_problem << ")";
+    out << "\n";
+  }
+}
+
+}  // namespace
+
+int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string path;
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (path.empty() && !a.empty() && a[0] != '-') {
+      path = a;
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty()) {
+    err << "Usage: lumo info FILE [--json]\n";
+    return 1;
+  }
+  OpenTemplateOutcome outcome = OpenTemplate(path);
+  if (!outcome.ok()) {
+    if (!outcome.message.empty()) err << LookupText("Error", outcome.message) << "\n";
+    err << "lumo: " << path << ": " << outcome.detail << "\n";
+    return 2;
+  }
+  if (json)
+    PrintJson(*outcome.opened, out);
+  else
+    PrintText(*outcome.opened, out);
+  return 0;
+}
+
+}  // namespace lumo::cli

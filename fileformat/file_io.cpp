@@ -1,0 +1,336 @@
+#include "fileformat/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/byte_order.h"
+
+namespace lumo {
+namespace {
+
+std::string ErrorText(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Take() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+class PosixFile : public WritableFile {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (fd_ < 0) return Status::Fail("write to a closed file");
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Status::Fail(ErrorText("cannot write " + path_));
+      if (n == 0) return Status::Fail("cannot write " + path_ + ": nothing was written");
+      done += size_t(n);
+    }
+    return Status::Ok();
+  }
+  Status Seek(uint64_t position) override {
+    if (fd_ < 0 || position > uint64_t(INT64_MAX) ||
+        ::lseek(fd_, off_t(position), SEEK_SET) != off_t(position))
+      return Status::Fail(ErrorText("cannot seek in " + path_));
+    return Status::Ok();
+  }
+  Result<uint64_t> Tell() override {
+    off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return Status::Fail(ErrorText("cannot tell the position in " + path_));
+    return uint64_t(at);
+  }
+  Result<uint64_t> Size() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+      return Status::Fail(ErrorText("cannot measure " + path_));
+    return uint64_t(st.st_size);
+  }
+  Status Sync() override {
+    if (fd_ < 0 || ::fsync(fd_) != 0) return Status::Fail(ErrorText("cannot sync " + path_));
+    return Status::Ok();
+  }
+  Status Close() override {
+    if (fd_ < 0) return Status::Ok();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Status::Fail(ErrorText("cannot close " + path_));
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class PosixFiles : public FileSystem {
+ public:
+  Result<std::unique_ptr<WritableFile>> CreateTemporary(const std::string& target,
+                                                        std::string* temporary_path) override {
+    std::string base = BaseOf(target);
+    if (base.empty()) return Status::Fail("no file name in " + target);
+    // Leave room in a 255-byte name for the dot and the suffix.
+    if (base.size() > 200) base.resize(200);
+    std::string folder = FolderOf(target);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = folder + "/." + base + ".";
+      for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
+      name += ".tmp";
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return Status::Fail(ErrorText("cannot create a file beside " + target));
+      *temporary_path = name;
+      return std::unique_ptr<WritableFile>(std::make_unique<PosixFile>(fd, name));
+    }
+    return Status::Fail("cannot find a free temporary name beside " + target);
+  }
+
+  Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) override {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) return Status::Fail(ErrorText("cannot open " + path));
+    struct stat st;
+    if (::fstat(fd.fd, &st) != 0) return Status::Fail(ErrorText("cannot measure " + path));
+    if (!S_ISREG(st.st_mode)) return Status::Fail(path + " is not a regular file");
+    if (uint64_t(st.st_size) > limit)
+      return Status::Fail(path + " is " + std::to_string(st.st_size) +
+                          " bytes long, more than a template file can be (" +
+                          std::to_string(limit) + ")");
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::read(fd.fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Status::Fail(ErrorText("cannot read " + path));
+      if (n == 0) break;  // shrank while being read: take what is there
+      done += size_t(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return Status::Fail(ErrorText("cannot rename " + from + " to " + to));
+    // The new name is only durable once the folder is; a failure here loses nothing written.
+    Descriptor folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) (void)::fsync(folder.fd);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      return Status::Fail(ErrorText("cannot remove " + path));
+    return Status::Ok();
+  }
+};
+
+// Counts and fails the steps of one file for FailingFileSystem.
+class FailingFile : public WritableFile {
+ public:
+  FailingFile(FailingFileSystem& owner, std::unique_ptr<WritableFile> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+
+  Status Write(std::span<const uint8_t> bytes) override {
+    return owner_.Step("write") ? Injected("write") : inner_->Write(bytes);
+  }
+  Status Seek(uint64_t position) override {
+    return owner_.Step("seek") ? Injected("seek") : inner_->Seek(position);
+  }
+  Result<uint64_t> Tell() override {
+    if (owner_.Step("tell")) return Injected("tell");
+    return inner_->Tell();
+  }
+  Result<uint64_t> Size() override {
+    if (owner_.Step("size")) return Injected("size");
+    return inner_->Size();
+  }
+  Status Sync() override { return owner_.Step("sync") ? Injected("sync") : inner_->Sync(); }
+  Status Close() override {
+    if (owner_.Step("close")) {
+      (void)inner_->Close();
+      return Injected("close");
+    }
+    return inner_->Close();
+  }
+
+ private:
+  static Status Injected(const char* what) {
+    return Status::Fail(std::string("injected failure of ") + what);
+  }
+  FailingFileSystem& owner_;
+  std::unique_ptr<WritableFile> inner_;
+};
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static PosixFiles files;
+  return files;
+}
+
+bool FailingFileSystem::Step(const char* name) {
+  steps_.push_back(name);
+  return fail_at_ > 0 && int(steps_.size()) == fail_at_;
+}
+
+Result<std::unique_ptr<WritableFile>> FailingFileSystem::CreateTemporary(
+    const std::string& target, std::string* temporary_path) {
+  if (Step("create")) return Status::Fail("injected failure of create");
+  auto file = inner_.CreateTemporary(target, temporary_path);
+  if (!file) return file.status();
+  return std::unique_ptr<WritableFile>(
+      std::make_unique<FailingFile>(*this, std::move(file.value())));
+}
+
+Result<std::vector<uint8_t>> FailingFileSystem::ReadAll(const std::string& path, uint64_t limit) {
+  if (Step("read")) return Status::Fail("injected failure of read");
+  return inner_.ReadAll(path, limit);
+}
+
+Status FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (Step("rename")) return Status::Fail("injected failure of rename");
+  return inner_.Rename(from, to);
+}
+
+Result<std::unique_ptr<ReplacingFile>> ReplacingFile::Create(FileSystem& files,
+                                                             std::string target) {
+  if (target.empty()) return Status::Fail("no file name");
+  std::string temporary;
+  auto file = files.CreateTemporary(target, &temporary);
+  if (!file) return file.status();
+  return std::unique_ptr<ReplacingFile>(
+      new ReplacingFile(files, std::move(target), std::move(temporary), std::move(file.value())));
+}
+
+ReplacingFile::ReplacingFile(FileSystem& files, std::string target, std::string temporary,
+                             std::unique_ptr<WritableFile> file)
+    : files_(files),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      file_(std::move(file)) {}
+
+ReplacingFile::~ReplacingFile() {
+  Discard();
+}
+
+Status ReplacingFile::Write(std::span<const uint8_t> bytes) {
+  if (!file_) return Status::Fail("no open file");
+  return file_->Write(bytes);
+}
+
+Status ReplacingFile::WriteByte(uint8_t value) {
+  return Write({&value, 1});
+}
+
+Status ReplacingFile::WriteTag(uint16_t tag) {
+  uint8_t bytes[2];
+  WriteBE16(bytes, tag);
+  return Write(bytes);
+}
+
+Status ReplacingFile::WriteLE16(uint16_t value) {
+  uint8_t bytes[2];
+  lumo::WriteLE16(bytes, value);
+  return Write(bytes);
+}
+
+Status ReplacingFile::WriteLE32(uint32_t value) {
+  uint8_t bytes[4];
+  lumo::WriteLE32(bytes, value);
+  return Write(bytes);
+}
+
+Result<uint64_t> ReplacingFile::Position() {
+  if (!file_) return Status::Fail("no open file");
+  return file_->Tell();
+}
+
+Status ReplacingFile::SeekTo(uint64_t position) {
+  if (!file_) return Status::Fail("no open file");
+  return file_->Seek(position);
+}
+
+Status ReplacingFile::PatchLE32(uint64_t at, uint32_t value) {
+  auto back = Position();
+  if (!back) return back.status();
+  if (Status s = SeekTo(at); !s) return s;
+  if (Status s = WriteLE32(value); !s) return s;
+  return SeekTo(*back);
+}
+
+Result<uint64_t> ReplacingFile::Size() {
+  if (!file_) return Status::Fail("no open file");
+  return file_->Size();
+}
+
+Status ReplacingFile::Commit() {
+  if (!file_) return Status::Fail("no open file to commit");
+  Status done = file_->Sync();
+  if (done) done = file_->Close();
+  if (done) done = files_.Rename(temporary_, target_);
+  if (!done) {
+    Discard();
+    return done;
+  }
+  file_.reset();
+  temporary_.clear();
+  return Status::Ok();
+}
+
+void ReplacingFile::Discard() {
+  if (file_) {
+    (void)file_->Close();
+    file_.reset();
+  }
+  if (!temporary_.empty()) {
+    (void)files_.Remove(temporary_);
+    temporary_.clear();
+  }
+}
+
+Status WriteFileReplacing(FileSystem& files, const std::string& path,
+                          std::span<const uint8_t> bytes) {
+  auto file = ReplacingFile::Create(files, path);
+  if (!file) return file.status();
+  if (Status s = (*file)->Write(bytes); !s) return s;
+  return (*file)->Commit();
+}
+
+}  // namespace lumo

@@ -1,0 +1,56 @@
+#pragma once
+// Opening a template file the way the editor's Open command does, without any window: the kind
+// from the name, then the reader's steps in the opener's order. The editor fills a new document
+// from the result; `lumo info` prints it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileformat/file_kind.h"
+#include "fileformat/template_file.h"
+#include "imaging/raster_image.h"
+
+namespace lumo {
+
+// The opener's messages, as English keys for LookupText (section "Error", caption "Error").
+inline constexpr const char* kCantOpenMessage = "Can't open the file !";
+inline constexpr const char* kFormatErrorMessage =
+    "The file format is error and can't open this file!";
+
+struct OpenedTemplate {
+  std::string kind;  // the name's last three characters, lower case
+  int32_t printer = 0;
+  int32_t paper = 0;
+  int32_t orientation = 1;  // 1 portrait, 2 landscape
+  bool legacy = false;
+  uint16_t flags = 0;
+  uint8_t frame_count = 0;
+  uint8_t group_count = 0;
+  std::vector<TagEntry> tags;  // empty for the legacy layout
+  PlainPicture template_picture;
+  PlainPicture mask;
+  PlainPicture watermark;  // empty unless flag bit 0
+  PlainPicture gold;       // empty unless flag bit 1
+  std::vector<FrameRecord> frames;
+  PlainPicture thumbnail;         // current layout; empty when absent or unreadable
+  std::string thumbnail_problem;  // why it is empty, when it is
+};
+
+struct OpenTemplateOutcome {
+  std::optional<OpenedTemplate> opened;
+  // On failure: the program's message (one of the two above; empty for a page-layout file, which
+  // the page-layout import opens) and what exactly was wrong.
+  std::string message;
+  std::string detail;
+  bool ok() const { return opened.has_value(); }
+};
+
+OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files = nullptr);
+// The same steps on bytes in memory, the file's name giving its kind.
+OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name);
+
+}  // namespace lumo

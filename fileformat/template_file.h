@@ -1,0 +1,157 @@
+#pragma once
+// The template file object: reads a template file (the current tagged layout, or the legacy
+// chunked layout of v4a files) into pictures and photo frames, and writes one from a document or
+// from converted pictures. One object serves one command. The byte layout is in FORMAT.md.
+//
+// Writing goes to a new temporary file beside the chosen path; CommitFile puts it in place once
+// the write is complete and within the size limit. Until then, and after any failure, the file
+// the user chose is exactly as it was.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileformat/file_io.h"
+#include "imaging/raster_image.h"
+#include "platform/library.h"
+#include "platform/memory_manager.h"
+#include "platform/qk_scaler.h"
+
+namespace lumo {
+
+class TemplateDocument;
+
+// A photo frame as stored: the rectangle in stored coordinates (right and bottom exclusive).
+struct FrameRecord {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t group = 0;     // 1-4; 0 when no group member block lists the frame
+  uint8_t reserved = 0;  // kept from the file; the writers write 0
+  bool operator==(const FrameRecord&) const = default;
+};
+
+// One entry of the tag table, as found in the file.
+struct TagEntry {
+  uint16_t tag = 0;
+  uint32_t offset = 0;
+  bool operator==(const TagEntry&) const = default;
+};
+
+inline constexpr uint16_t kTemplateMagic = 0x5450;
+inline constexpr uint64_t kSaveSizeLimit = 4194304;  // a file of exactly this size is accepted
+inline constexpr uint16_t kFlagWatermark = 0x0001;
+inline constexpr uint16_t kFlagGold = 0x0002;
+
+// The image-filter component, used for the gold layer's stored form.
+inline constexpr const char* kImageFilterLibrary = "QKSIP3.dll";
+
+class TemplateFile {
+ public:
+  // `memory` may be null (the converter); `files` null means the real file system.
+  explicit TemplateFile(MemoryManager* memory, FileSystem* files = nullptr);
+  ~TemplateFile();
+  TemplateFile(const TemplateFile&) = delete;
+  TemplateFile& operator=(const TemplateFile&) = delete;
+
+  // Lifecycle.
+  // For writing: creates a new temporary file beside `path`. For reading: takes the file whole
+  // and sets the legacy flag when the name ends in "v4a" (any case). Closes what was open first.
+  bool OpenFile(const char* path, bool for_writing);
+  // Reading from bytes already in memory, as OpenFile(name, false) would read a file of them.
+  bool OpenMemory(std::span<const uint8_t> bytes, std::string_view name);
+  // Forgets path, document, printer and paper and clears the legacy flag; an uncommitted
+  // temporary file is removed. The composed pictures stay.
+  void CloseFile();
+  // Syncs the completed temporary file and renames it over the chosen path. False (and the
+  // temporary removed) when nothing complete was written or a step fails.
+  bool CommitFile();
+  bool SetDocument(TemplateDocument* document);
+  // A paper outside 0-3 is refused and nothing changes; the printer is taken as given.
+  bool SetKind(int32_t printer, int32_t paper);
+  // Above 100 is lowered to 100 (below 0 raised to 0; the encoder's own floor is 1).
+  void SetQuality(int quality);
+  // Measures the file being written: above `limit` the temporary file is removed and the result
+  // is false (the chosen path is untouched); up to the limit true, still open.
+  bool CheckSizeLimit(uint64_t limit);
+
+  // Writing (template_file_write.cpp). On success the temporary file is complete and still open
+  // for CheckSizeLimit and CommitFile; a failure after writing started removes it.
+  bool WriteDocument();
+  // Pictures and frames already in stored form; the template is blended over white in place.
+  bool WriteConverted(RasterImage& template_picture, const RasterImage& mask,
+                      const RasterImage* watermark, const RasterImage* gold,
+                      const FrameRecord* frames, int frame_count, int group_count);
+  // The page composition for the page-layout export; writes nothing.
+  bool ComposePageOutput();
+  // Copies of the composed template and mask; the mask's block is as large as the template's.
+  bool TakeComposedPictures(PlainPicture* template_copy, PlainPicture* mask_copy);
+
+  // Reading (template_file_read.cpp, legacy_reader.cpp). After a failure last_error() says what
+  // exactly was wrong.
+  bool IsTemplateFile();
+  bool ReadHeader(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count);
+  // Template 24 or 8 bits, mask, watermark and gold 8 bits; watermark and gold stay empty when
+  // the header does not announce them.
+  bool ReadPictures(PlainPicture* template_picture, PlainPicture* mask, PlainPicture* watermark,
+                    PlainPicture* gold);
+  // `stored_width` is the stored template's width (the legacy layout does not use it).
+  bool ReadFrames(std::vector<FrameRecord>* frames, int32_t stored_width);
+  // The current layout's 160 x 120 thumbnail. True with an empty picture when its pixels could not
+  // be allocated.
+  bool ReadThumbnail(PlainPicture* thumbnail);
+  // The whole tag table as the header announces it (current layout only).
+  bool ReadTagTable(std::vector<TagEntry>* entries);
+
+  const std::string& last_error() const { return last_error_; }
+  const std::string& path() const { return path_; }
+  bool legacy() const { return legacy_; }
+  int32_t printer() const { return printer_; }
+  int32_t paper() const { return paper_; }
+  uint8_t quality() const { return quality_; }
+  bool reading() const { return reading_; }
+  bool writing() const { return output_ != nullptr && output_->open(); }
+
+ private:
+  friend struct TemplateFileTestPeer;
+
+  bool Fail(std::string detail);
+  // Printer 0 with paper 2 or 3 stores a 40-row band above the page.
+  bool HasStickerMargin() const;
+  // Removes the temporary file of a failed write.
+  void DiscardOutput();
+
+  // Current layout (template_file_read.cpp).
+  bool ReadPicturesCurrent(PlainPicture* template_picture, PlainPicture* mask,
+                           PlainPicture* watermark, PlainPicture* gold);
+  bool ReadFramesCurrent(std::vector<FrameRecord>* frames, int32_t stored_width);
+  // Legacy layout (legacy_reader.cpp).
+  bool ReadHeaderLegacy(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count);
+  bool ReadPicturesLegacy(PlainPicture* template_picture, PlainPicture* mask,
+                          PlainPicture* watermark);
+  bool ReadFramesLegacy(std::vector<FrameRecord>* frames);
+
+  std::string path_;
+  std::unique_ptr<ReplacingFile> output_;  // the temporary file while writing
+  std::vector<uint8_t> input_;             // the whole file while reading
+  bool reading_ = false;
+  bool write_complete_ = false;  // set by the writers when the last byte is written
+  TemplateDocument* document_ = nullptr;
+  PlainPicture composed_template_;
+  PlainPicture composed_mask_;
+  int32_t paper_ = -1;
+  int32_t printer_ = -1;
+  uint8_t quality_ = 0;
+  bool legacy_ = false;
+  MemoryManager* memory_;
+  FileSystem* files_;
+  LibraryObjectPtr<ScalerObject> scaler_;
+  LibraryObjectPtr<> image_filter_;
+  std::string last_error_;
+};
+
+}  // namespace lumo

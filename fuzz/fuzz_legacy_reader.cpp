@@ -1,0 +1,20 @@
+// The legacy v4a layout as `lumo info` reads it, then the header and frame readers on their own.
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformat/open_template.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+  (void)lumo::OpenTemplateBytes(bytes, "fuzz.v4a");
+
+  lumo::TemplateFile file(nullptr);
+  if (!file.OpenMemory(bytes, "fuzz.v4a")) return 0;
+  uint16_t flags = 0;
+  uint8_t frames = 0, groups = 0;
+  (void)file.IsTemplateFile();
+  (void)file.ReadHeader(&flags, &frames, &groups);
+  std::vector<lumo::FrameRecord> records;
+  (void)file.ReadFrames(&records, 1632);
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The current layout as `lumo info` reads it, then each read operation on its own, so that a file
+// refused early still exercises the later readers.
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformat/open_template.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+  // The plain kind, a sticker kind (the margin) and the landscape kind, by the input's size.
+  static const char* const kNames[] = {"fuzz.w4a", "fuzz.w4d", "fuzz.v5a"};
+  const char* name = kNames[size % 3];
+  (void)lumo::OpenTemplateBytes(bytes, name);
+
+  lumo::TemplateFile file(nullptr);
+  if (!file.OpenMemory(bytes, name)) return 0;
+  (void)file.SetKind(0, size % 3 == 1 ? 3 : 0);
+  uint16_t flags = 0;
+  uint8_t frames = 0, groups = 0;
+  (void)file.IsTemplateFile();
+  (void)file.ReadHeader(&flags, &frames, &groups);
+  std::vector<lumo::FrameRecord> records;
+  for (int32_t width : {1, 1632}) (void)file.ReadFrames(&records, width);
+  std::vector<lumo::TagEntry> tags;
+  (void)file.ReadTagTable(&tags);
+  lumo::PlainPicture thumbnail;
+  (void)file.ReadThumbnail(&thumbnail);
+  return 0;
+}
