@@ -126,7 +126,6 @@ PictureLayerState::~PictureLayerState() {
 PictureLayerState::PictureLayerState(PictureLayerState&& other) noexcept
     : memory_(other.memory_),
       pictures_(std::move(other.pictures_)),
-      complete_(other.complete_),
       geometry_(other.geometry_),
       visibility_(other.visibility_),
       confined_(other.confined_),
@@ -143,7 +142,6 @@ PictureLayerState& PictureLayerState::operator=(PictureLayerState&& other) noexc
     pictures_ = std::move(other.pictures_);
     other.pictures_.managed_picture = 0;
     other.pictures_.managed_mask = 0;
-    complete_ = other.complete_;
     geometry_ = other.geometry_;
     visibility_ = other.visibility_;
     confined_ = other.confined_;
@@ -171,12 +169,6 @@ PictureLayerState PictureLayer::TakeState() const {
   PictureLayerState state;
   state.memory_ = images_.memory();
   state.pictures_ = images_.TakeSnapshot();
-  // A plain picture that could not be copied leaves a hole the restore would not notice.
-  auto kept = [](uint32_t managed, const PlainPicture& plain, const PlainPicture& copy) {
-    return managed != 0 || plain.empty() || !copy.empty();
-  };
-  state.complete_ = kept(images_.managed_picture(), images_.picture(), state.pictures_.picture) &&
-                    kept(images_.managed_mask(), images_.mask(), state.pictures_.mask);
   state.geometry_ = geometry_;
   state.visibility_ = visibility();
   state.confined_ = confined();

@@ -113,7 +113,7 @@ class PictureLayerState {
   PictureLayerState& operator=(const PictureLayerState&) = delete;
 
   // False when a plain copy could not be made: such a state is not worth recording.
-  bool complete() const { return complete_; }
+  bool complete() const { return pictures_.complete; }
   const PictureSnapshot& pictures() const { return pictures_; }
   const LayerGeometry& geometry() const { return geometry_; }
   const std::string& name() const { return name_; }
@@ -124,7 +124,6 @@ class PictureLayerState {
 
   MemoryManager* memory_ = nullptr;
   PictureSnapshot pictures_;
-  bool complete_ = true;
   LayerGeometry geometry_;
   uint8_t visibility_ = 0;
   bool confined_ = false;
