@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace lumo::scaling {
@@ -333,9 +334,12 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
     return false;
 
   DirectRows direct(destination);
-  TurnedRows turned(destination, width, height, channels);
-  if (quarter_turn && !turned.ok()) return false;
-  RowTarget& target = quarter_turn ? static_cast<RowTarget&>(turned) : direct;
+  std::optional<TurnedRows> turned;
+  if (quarter_turn) {
+    turned.emplace(destination, width, height, channels);
+    if (!turned->ok()) return false;
+  }
+  RowTarget& target = turned ? static_cast<RowTarget&>(*turned) : direct;
 
   if (h.Identity() && v.Identity()) {
     const std::size_t row_bytes = std::size_t(width) * channels;
