@@ -10,8 +10,7 @@ TemplateFile::TemplateFile(MemoryManager* memory, FileSystem* files)
     : memory_(memory),
       files_(files != nullptr ? files : &PosixFileSystem()),
       scaler_(LoadComponent<ScalerObject>(kScalerLibrary)),
-      // No image-filter component exists yet; writing a gold picture fails without it.
-      image_filter_(LoadLibraryObject(kImageFilterLibrary)) {}
+      image_filter_(LoadComponent<ImageFilterObject>(kImageFilterLibrary)) {}
 
 TemplateFile::~TemplateFile() {
   CloseFile();

@@ -18,6 +18,7 @@
 #include "imaging/raster_image.h"
 #include "platform/library.h"
 #include "platform/memory_manager.h"
+#include "platform/qk_image_filter.h"
 #include "platform/qk_scaler.h"
 
 namespace lumo {
@@ -46,9 +47,6 @@ inline constexpr uint16_t kTemplateMagic = 0x5450;
 inline constexpr uint64_t kSaveSizeLimit = 4194304;  // a file of exactly this size is accepted
 inline constexpr uint16_t kFlagWatermark = 0x0001;
 inline constexpr uint16_t kFlagGold = 0x0002;
-
-// The image-filter component, used for the gold layer's stored form.
-inline constexpr const char* kImageFilterLibrary = "QKSIP3.dll";
 
 class TemplateFile {
  public:
@@ -149,8 +147,8 @@ class TemplateFile {
   bool legacy_ = false;
   MemoryManager* memory_;
   FileSystem* files_;
-  LibraryObjectPtr<ScalerObject> scaler_;
-  LibraryObjectPtr<> image_filter_;
+  LibraryObjectPtr<ScalerObject> scaler_;             // for the thumbnail and the crops
+  LibraryObjectPtr<ImageFilterObject> image_filter_;  // for the gold picture's stored form
   std::string last_error_;
 };
 

@@ -111,6 +111,11 @@ TEST(InfoCommandTest, BrokenFilesGiveTheMessageAndTheDetail) {
     EXPECT_NE(second.find(c.detail), std::string::npos) << second;
     EXPECT_FALSE(std::getline(lines, more));
   }
+  // Page-layout files open through the page-layout import, not the template reader.
+  ASSERT_TRUE(WriteFileBytes(scratch.File("p.vpg"), test::SampleFile()));
+  Outcome page_layout = RunLumo({"info", scratch.File("p.vpg")});
+  EXPECT_EQ(page_layout.status, 2);
+  EXPECT_NE(page_layout.err.find("page-layout import"), std::string::npos) << page_layout.err;
   EXPECT_EQ(RunLumo({"info"}).status, 1);
   EXPECT_EQ(RunLumo({"info", "a.w4a", "b.w4a"}).status, 1);
 }

@@ -221,6 +221,26 @@ TEST_F(TemplateFileTest, ReadingTakesTheFileWhole) {
   EXPECT_FALSE(file.last_error().empty());
 }
 
+TEST_F(TemplateFileTest, LibrariesLiveAsLongAsTheObject) {
+  for (const char* library : {kScalerLibrary, kImageFilterLibrary}) {
+    SCOPED_TRACE(library);
+    int before = ModuleLoadCount(library);
+    {
+      TemplateFile file(nullptr);
+      EXPECT_EQ(ModuleLoadCount(library), before + 1);
+    }
+    EXPECT_EQ(ModuleLoadCount(library), before);
+    // Missing, the object is still made and still reads.
+    SetComponentMissing(library, true);
+    TemplateFile file(nullptr);
+    ASSERT_TRUE(file.OpenMemory(test::SampleFile(), "x.w4a"));
+    uint16_t flags;
+    uint8_t frames, groups;
+    EXPECT_TRUE(file.ReadHeader(&flags, &frames, &groups));
+    ResetComponentControls();
+  }
+}
+
 TEST_F(TemplateFileTest, ReplacingFileCreatesFreshNames) {
   std::vector<std::string> names;
   std::vector<std::unique_ptr<ReplacingFile>> open;
