@@ -360,15 +360,10 @@ class BmpDecoder final : public PictureDecoder {
     for (int c = 0; c < 256; ++c)
       grey[c] = GreyOf(palette.bgr[c][0], palette.bgr[c][1], palette.bgr[c][2]);
     const bool colour = d.bits == 24;
-    for (int32_t y = 0; y < d.height; ++y) {
-      uint8_t* row = d.Row(y);
-      for (int32_t x = 0; x < d.width; ++x) {
-        if (colour)
-          std::memcpy(row + 3 * x, palette.bgr[0], 3);
-        else
-          row[x] = grey[0];
-      }
-    }
+    const std::vector<uint8_t> zeros(size_t(d.width), 0);
+    ConvertRow(SourceFormat::kPalette8, zeros.data(), &palette, d.width, d.bits, d.Row(0));
+    for (int32_t y = 1; y < d.height; ++y)
+      std::memcpy(d.Row(y), d.Row(0), size_t(d.width) * (d.bits / 8));
     return WalkRle(bytes_.subspan(layout_.pixel_offset), layout_,
                    [&](int64_t x, int64_t file_row, uint8_t index) {
                      uint8_t* row = DestinationRow(d, file_row);

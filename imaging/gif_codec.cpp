@@ -118,14 +118,16 @@ class GifDecoder final : public PictureDecoder {
     if (!opened) return opened;
 
     const uint8_t grey = GreyOf(background_[0], background_[1], background_[2]);
-    for (int32_t y = 0; y < destination.height; ++y) {
-      uint8_t* row = destination.Row(y);
-      if (destination.bits == 8) {
-        std::memset(row, grey, size_t(destination.width));
-      } else {
-        for (int32_t x = 0; x < destination.width; ++x) std::memcpy(row + 3 * x, background_, 3);
-      }
+    uint8_t* first = destination.Row(0);
+    for (int32_t x = 0; x < destination.width; ++x) {
+      if (destination.bits == 8)
+        first[x] = grey;
+      else
+        std::memcpy(first + 3 * x, background_, 3);
     }
+    const size_t row_bytes = size_t(destination.width) * (destination.bits / 8);
+    for (int32_t y = 1; y < destination.height; ++y)
+      std::memcpy(destination.Row(y), first, row_bytes);
 
     // Frame positions are never negative, so only the right and bottom edges clip.
     const int32_t visible =

@@ -177,8 +177,9 @@ class TiffDecoder final : public PictureDecoder {
     if (!fits) return fits;
     const uint32_t width = uint32_t(info_.width);
     const uint32_t height = uint32_t(info_.height);
+    // Zeroed: no put routine of the reader can leave stale memory in the picture.
     std::unique_ptr<uint32_t[], RasterFree> raster(new (std::nothrow)
-                                                       uint32_t[size_t(width) * height]);
+                                                       uint32_t[size_t(width) * height]());
     if (!raster) return Status::Fail("out of memory for the TIFF picture");
 
     source_->errors = 0;
