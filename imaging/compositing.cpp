@@ -1,15 +1,18 @@
 #include "imaging/compositing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lumo {
 namespace {
 
-constexpr double kInverse255 = 1.0 / 255;
-
-inline uint8_t Blend(double a, uint8_t t, uint8_t p) {
-  return uint8_t((1 - a) * t + a * p);
+// trunc(((255 - m) t + m p) / 255) in integers: the exact weighted sum, so m = 255 gives p and
+// m = 0 gives t. The double-precision form (1 - a) t + a p with a = m / 255 can land a hair below
+// a whole number and drop one more level; the two never differ by more than 1.
+inline uint8_t Blend(unsigned m, unsigned t, unsigned p) {
+  unsigned x = (255 - m) * t + m * p;  // at most 65025
+  return uint8_t((x + 1 + (x >> 8)) >> 8);  // x / 255, exact for x < 65536
 }
 
 // The visible part of a w x h rectangle laid at (left, top) on a tw x th target.
@@ -43,21 +46,62 @@ void MaskRow(const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
   }
 }
 
+// Byte-wise over a whole row so the compiler can vectorise; the mask (and an 8-bit picture on a
+// colour target) is first spread to one value per target byte.
+void BlendBytes(const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_t* __restrict t,
+                int64_t bytes) {
+  for (int64_t i = 0; i < bytes; ++i) {
+    // 16 bits suffice: (255 - m) t + m p <= 65025, and the division step stays below 65536.
+    uint16_t x = uint16_t((255 - m[i]) * t[i] + m[i] * p[i]);
+    t[i] = uint8_t(uint16_t(x + 1 + (x >> 8)) >> 8);
+  }
+}
+
+// One multiply and one four-byte store a pixel: the fourth byte is overwritten by the next pixel,
+// so `out` needs room for 3 n + 1 bytes.
+void Spread3(const uint8_t* in, uint8_t* out, int64_t n) {
+  static_assert(std::endian::native == std::endian::little);
+  for (int64_t x = 0; x < n; ++x) {
+    uint32_t v = in[x] * 0x010101u;
+    std::memcpy(out + 3 * x, &v, 4);
+  }
+}
+
+// Runs where the mask is fully clear (photo windows, the page around foil) leave the target as it
+// is; checking for them costs one OR over the mask bytes.
+bool AllClear(const uint8_t* m, int64_t n) {
+  uint8_t any = 0;
+  for (int64_t i = 0; i < n; ++i) any |= m[i];
+  return any == 0;
+}
+
 void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
-  int tc = tbits / 8;
-  int pc = pbits / 8;
-  for (int64_t x = 0; x < n; ++x, t += tc, p += pc) {
-    uint8_t level = m[x];
-    if (level == 0) continue;
-    double a = level * kInverse255;
-    for (int c = 0; c < tc; ++c) t[c] = Blend(a, t[c], p[pc == 1 ? 0 : c]);
+  constexpr int64_t kChunk = 64;
+  uint8_t mask_bytes[kChunk * 3 + 1], picture_bytes[kChunk * 3 + 1];
+  const int tc = tbits / 8, pc = pbits / 8;
+  for (int64_t x = 0; x < n; x += kChunk) {
+    int64_t k = std::min(kChunk, n - x);
+    const uint8_t* mx = m + x;
+    if (AllClear(mx, k)) continue;
+    const uint8_t* px = p + x * pc;
+    uint8_t* tx = t + x * tc;
+    if (tc == 1) {
+      BlendBytes(px, mx, tx, k);
+      continue;
+    }
+    Spread3(mx, mask_bytes, k);
+    if (pc == 1) {
+      Spread3(px, picture_bytes, k);
+      px = picture_bytes;
+    }
+    BlendBytes(px, mask_bytes, tx, k * 3);
   }
 }
 
 }  // namespace
 
 uint8_t BlendLevel(uint8_t target, uint8_t picture, uint8_t mask) {
-  return Blend(mask * kInverse255, target, picture);
+  return Blend(mask, target, picture);
 }
 
 bool LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& rect,

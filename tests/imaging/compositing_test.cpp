@@ -15,12 +15,25 @@ TEST(BlendTest, WeightsThePictureByTheMaskLevel) {
     uint8_t target, picture, mask, result;
   } cases[] = {
       {0, 255, 128, 128}, {0, 255, 1, 1},      {0, 255, 0, 0},     {200, 10, 255, 10},
-      {200, 10, 0, 200},  {100, 200, 64, 125}, {255, 0, 128, 127}, {0, 255, 33, 32},
+      {200, 10, 0, 200},  {100, 200, 64, 125}, {255, 0, 128, 127}, {0, 255, 33, 33},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << int(c.target) << " " << int(c.picture) << " " << int(c.mask));
     EXPECT_EQ(BlendLevel(c.target, c.picture, c.mask), c.result);
+  }
+}
+
+TEST(BlendTest, StaysWithinOneOfTheDoublePrecisionRule) {
+  for (int m = 0; m < 256; ++m) {
+    double a = m * (1.0 / 255);
+    for (int t = 0; t < 256; ++t) {
+      for (int p = 0; p < 256; ++p) {
+        int rule = int((1 - a) * t + a * p);
+        int ours = BlendLevel(uint8_t(t), uint8_t(p), uint8_t(m));
+        ASSERT_LE(std::abs(ours - rule), 1) << t << " " << p << " " << m;
+      }
+    }
   }
 }
 
