@@ -1,0 +1,54 @@
+#pragma once
+// Command numbers. They are the contract between menus, accelerator keys, tool-window buttons,
+// context menus and the windows that act on them; the numbers never change.
+
+namespace lumo::command {
+
+// File
+inline constexpr int kNew = 40001, kNewKey = 40006;
+inline constexpr int kOpen = 40007, kOpenKey = 40037;
+inline constexpr int kSave = 40008, kSaveKey = 40012, kSaveButton = 30010;
+inline constexpr int kClose = 40009, kCloseKey = 40010;
+inline constexpr int kTemplateMaker = 40054;
+inline constexpr int kDownload = 40038, kDownloadButton = 30011;
+inline constexpr int kExit = 40036;
+// Edit
+inline constexpr int kUndo = 40029, kUndoKey = 40030;
+inline constexpr int kRedo = 40031, kRedoKey = 40032;
+// View
+inline constexpr int kAddTools = 40002, kImageTools = 40003, kStatusBar = 40004, kLayers = 40005;
+inline constexpr int kPreview = 40034, kPreviewKey = 40033, kPreviewButton = 30009;
+// Add
+inline constexpr int kAddTemplate = 40011, kAddTemplateKey = 40013, kAddTemplateButton = 30001;
+inline constexpr int kAddMask = 40014, kAddMaskKey = 40018, kAddMaskButton = 30002;
+inline constexpr int kAddWatermark = 40015, kAddWatermarkKey = 40027, kAddWatermarkButton = 30004;
+inline constexpr int kAddGold = 40016, kAddGoldKey = 40026, kAddGoldButton = 30003;
+inline constexpr int kAddGroupA = 40022;  // +1 for B, C, D
+inline constexpr int kAddGroupAButton = 30005;  // +1 for B, C, D
+// Image
+inline constexpr int kFitWidth = 40019, kFitWidthButton = 20001;
+inline constexpr int kFitHeight = 40020, kFitHeightButton = 20002;
+inline constexpr int kFitPage = 40028, kFitPageButton = 20003;
+inline constexpr int kOneToOne = 40021, kOneToOneButton = 20004;
+inline constexpr int kRotate180 = 40049, kRotate180Button = 20005;
+inline constexpr int kTemporaryPath = 40017;
+inline constexpr int kFormatConverter = 40048;
+// Help
+inline constexpr int kHelp = 40047, kAbout = 40035;
+// Keys routed to the editor
+inline constexpr int kDeleteKey = 40042;
+inline constexpr int kLeftKey = 40043, kRightKey = 40044, kUpKey = 40045, kDownKey = 40046;
+// Template Maker menu
+inline constexpr int kBrowser = 40050, kSaveTemplatePicture = 40052, kSaveMaskPicture = 40053;
+// Context menus
+inline constexpr int kContextDelete = 55001, kContextCopy = 55002;
+inline constexpr int kContextRotate90 = 55003, kContextRotateMinus90 = 55004;
+inline constexpr int kContextLock = 55006, kContextUnlock = 55007;
+inline constexpr int kContextGroupA = 55008;  // +1 for B, C, D
+inline constexpr int kContextTemplateMaker = 55055;
+// Frame messages
+inline constexpr int kMessageOpenTemplateMaker = 55055;
+inline constexpr int kMessageVisibilityChanged = 60001;
+inline constexpr int kMessageDeleteLayer = 60002;
+
+}  // namespace lumo::command

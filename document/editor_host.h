@@ -1,0 +1,74 @@
+#pragma once
+// What an editor window needs of the program around it. The desktop program implements it with
+// widgets; tests and the command-line tool with fakes. Texts arrive already localised.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/raster_record.h"
+
+namespace lumo {
+
+class LayerWindowModel;
+
+struct FileFilter {
+  std::string description;
+  std::string pattern;  // "*.jpg;*.jpeg"
+};
+
+struct MenuItem {
+  std::string text;  // empty for a separator
+  int command = 0;
+};
+
+enum class MessageButtons { kOk, kOkCancel, kYesNo };
+enum class MessageAnswer { kOk, kCancel, kYes, kNo };
+
+// The editing cursors by their resource numbers; 0 is the ordinary arrow.
+inline constexpr int kCursorArrow = 0;
+inline constexpr int kCursorDiagonalDown = 210;  // top-left / bottom-right
+inline constexpr int kCursorDiagonalUp = 212;    // top-right / bottom-left
+inline constexpr int kCursorHorizontal = 213;
+inline constexpr int kCursorVertical = 215;
+inline constexpr int kCursorMove = 216;
+
+class EditorHost {
+ public:
+  virtual ~EditorHost() = default;
+
+  // A command's menu item and tool-window button together.
+  virtual void EnableCommand(int command, bool enabled) = 0;
+  virtual void CheckCommand(int command, bool checked) = 0;
+  // Status-bar panes 0, 1, 2.
+  virtual void SetStatusText(int pane, const std::string& text) = 0;
+  // A modal message box; an empty caption shows the platform's default.
+  virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                                    MessageButtons buttons) = 0;
+  // Full path of the chosen file, or nothing on Cancel.
+  virtual std::optional<std::string> AskOpenFile(const std::string& title,
+                                                 const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> AskSaveFile(const std::string& title,
+                                                 const std::vector<FileFilter>& filters) = 0;
+  virtual void SetCursorShape(int cursor) = 0;
+  virtual void SetBusy(bool busy) = 0;
+  virtual void Repaint() = 0;
+  // Exclusive-or outline in window coordinates: drawing the same rectangle twice erases it.
+  virtual void DrawOutline(const Rect& window_rect) = 0;
+  // The chosen command, or nothing when the menu was dismissed.
+  virtual std::optional<int> ShowContextMenu(const std::vector<MenuItem>& items, int32_t x,
+                                             int32_t y) = 0;
+  // The frame's Layer window, or null when it does not exist.
+  virtual LayerWindowModel* layer_window() = 0;
+  // The frame's printer kind (of the last New dialog or page-layout import) and document name.
+  virtual int32_t current_printer() const = 0;
+  virtual std::string document_name() const = 0;
+  // Client size of the area that holds the document windows.
+  virtual std::pair<int32_t, int32_t> document_area_size() const = 0;
+  // Message 55055: open a Template Maker for this printer, paper and orientation.
+  virtual void OpenTemplateMaker(int32_t printer, int32_t paper, int32_t orientation) = 0;
+};
+
+}  // namespace lumo
