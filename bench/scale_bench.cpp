@@ -15,6 +15,7 @@
 #include "imaging/raster_image.h"
 #include "platform/library.h"
 #include "platform/qk_scaler.h"
+#include "platform/qk_scaler_kernels.h"
 
 namespace lumo {
 namespace {
@@ -196,7 +197,10 @@ void PrintAliasingCheck() {
 
 int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0]) != 0) return 1;
+  // The goal compares one thread with one thread; the program itself shares large reductions
+  // among a few threads.
   vips_concurrency_set(1);
+  lumo::scaling::SetMaxThreads(1);
   vips_cache_set_max(0);
   lumo::PrintAliasingCheck();
   std::fflush(stdout);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace lumo::scaling {
 namespace {
@@ -191,14 +194,14 @@ bool VerticalFirst(const AxisFilter& h, const AxisFilter& v) {
 }
 
 bool ResampleVerticalFirst(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
-                           int channels, RowTarget& target) {
+                           int channels, RowTarget& target, int32_t y0, int32_t y1) {
   const std::ptrdiff_t row_samples = std::ptrdiff_t(source.width) * channels;
   auto line = TryAllocate<uint16_t>(std::size_t(row_samples));
   auto rows = TryAllocate<const uint8_t*>(std::size_t(v.taps));
   auto weights = TryAllocate<uint16_t>(std::size_t(v.taps));
   if (!line || !rows || !weights) return false;
   auto source_row = [&](int32_t y) -> const uint8_t* { return source.Row(y); };
-  for (int32_t y = 0; y < v.output_size; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     const int used = GatherRows(v, y, source_row, rows.get(), weights.get());
     VerticalPass(rows.get(), weights.get(), used, line.get(), row_samples);
     HorizontalPass(line.get(), h, channels, target.Row(y));
@@ -324,6 +327,34 @@ bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& f) {
   return true;
 }
 
+// Output rows of the vertical-first order are independent of each other: a large source (a
+// full-resolution photo being reduced for the screen) is shared out in bands of rows.
+constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
+std::atomic<unsigned> g_max_bands{4};
+
+bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
+                     int channels, DirectRows& target) {
+  const unsigned bands =
+      std::min<unsigned>({g_max_bands.load(), std::max(1u, std::thread::hardware_concurrency()),
+                          unsigned(std::max(1, v.output_size / 16))});
+  std::vector<std::thread> workers;
+  std::vector<char> ok(bands, 0);
+  auto band_rows = [&](unsigned b) { return int32_t(int64_t(v.output_size) * b / bands); };
+  for (unsigned b = 1; b < bands; ++b) {
+    try {
+      workers.emplace_back([&, b] {
+        ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b),
+                                      band_rows(b + 1));
+      });
+    } catch (...) {  // no thread to be had: this thread does the band itself
+      ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
+    }
+  }
+  ok[0] = ResampleVerticalFirst(source, h, v, channels, target, 0, band_rows(1));
+  for (std::thread& w : workers) w.join();
+  return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
 bool ResampleInto(const RasterImage& source, const RasterImage& destination, bool quarter_turn) {
   const int channels = source.bits / 8;
   const int32_t width = quarter_turn ? destination.height : destination.width;
@@ -349,8 +380,11 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
     }
     return true;
   }
-  if (VerticalFirst(h, v)) return ResampleVerticalFirst(source, h, v, channels, target);
-  return ResampleHorizontalFirst(source, h, v, channels, target);
+  if (!VerticalFirst(h, v)) return ResampleHorizontalFirst(source, h, v, channels, target);
+  if (!turned && g_max_bands.load() > 1 &&
+      int64_t(source.width) * source.height >= kParallelSourcePixels)
+    return ResampleInBands(source, h, v, channels, direct);
+  return ResampleVerticalFirst(source, h, v, channels, target, 0, v.output_size);
 }
 
 void TurnQuarter(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width, int32_t height,
@@ -376,5 +410,7 @@ void TurnHalf(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width
   else
     TurnHalfRows<1>(source, source_stride, width, height, destination, destination_stride);
 }
+
+void SetMaxThreads(unsigned threads) { g_max_bands.store(std::max(1u, threads)); }
 
 }  // namespace lumo::scaling

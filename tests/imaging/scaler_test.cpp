@@ -10,6 +10,7 @@
 #include "imaging/rotation.h"
 #include "platform/library.h"
 #include "platform/qk_scaler.h"
+#include "platform/qk_scaler_kernels.h"
 #include "tests/support/test_support.h"
 
 namespace lumo {
@@ -350,6 +351,26 @@ TEST_F(ScalerTest, LoadsPairWithReleasesAndAMissingComponentGivesNoObject) {
   EXPECT_EQ(ModuleLoadCount(kScalerLibrary), 0);
   SetComponentMissing(kScalerLibrary, false);
   EXPECT_NE(LoadComponent<ScalerObject>(kScalerLibrary), nullptr);
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+TEST_F(ScalerTest, ALargeReductionSharedAmongThreadsGivesTheSameRows) {
+  // Past the size at which rows are shared out; odd sizes so the bands split unevenly.
+  PlainPicture source = test::MakePhotoLike(2701, 1603, 24);
+  for (auto [w, h] : {std::pair{1024, 607}, std::pair{333, 1001}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    scaling::SetMaxThreads(1);
+    PlainPicture alone = Scale(source.image(), w, h);
+    scaling::SetMaxThreads(4);
+    PlainPicture shared = Scale(source.image(), w, h);
+    ASSERT_TRUE(alone && shared);
+    EXPECT_TRUE(test::SamePixels(alone.image(), shared.image()));
+  }
 }
 
 }  // namespace
