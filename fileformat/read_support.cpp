@@ -140,6 +140,11 @@ Status DecodeFittedToWidth(std::span<const uint8_t> stream, int32_t width, uint8
   const PictureInfo& info = (*decoder)->info();
   if (info.bits != 8)
     return Status::Fail("the picture has " + std::to_string(info.bits) + " bits per pixel, not 8");
+  // The fitted picture takes its width from elsewhere: hold it to the same budget as the stream.
+  if (uint64_t(width) * uint64_t(info.height) > kMaxPixelsPerStreamByte * stream.size())
+    return Status::Fail(std::to_string(width) + " columns of " + std::to_string(info.height) +
+                        " rows are more than the picture's " + std::to_string(stream.size()) +
+                        " bytes can fill");
   PlainPicture fitted = PlainPicture::Create(width, info.height, 8);
   if (!fitted) return OutOfMemory(width, info.height);
   const RasterImage& f = fitted.image();

@@ -90,6 +90,13 @@ TEST(BadFilesTest, CurrentLayout) {
     }
   }));
   for (const BadFile& bad : cases) ExpectRefused(bad, "x.w4a");
+
+  // A long thin template and a tall thin watermark: fitted to the template's width, the
+  // watermark would be far larger than either stream could hold.
+  test::TemplateBuilder thin = test::SampleBuilder({.width = 4096, .height = 8, .frames = {}});
+  thin.watermark_stream = test::JpegOf(test::FlatPicture(8, 4096, 8, 110).image());
+  thin.frames = {{0, 0, 4, 4, 1, 0}};
+  ExpectRefused({"watermark fitted beyond its bytes", thin.Build().bytes}, "x.w4a");
 }
 
 TEST(BadFilesTest, LegacyLayout) {
