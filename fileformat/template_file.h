@@ -88,6 +88,9 @@ class TemplateFile {
   bool ComposePageOutput();
   // Copies of the composed template and mask; the mask's block is as large as the template's.
   bool TakeComposedPictures(PlainPicture* template_copy, PlainPicture* mask_copy);
+  // Hands the composed pictures over without copying (the mask keeps its own block size); for
+  // a save that does not go on to the page-layout export.
+  void ReleaseComposedPictures(PlainPicture* template_picture, PlainPicture* mask);
 
   // Reading (template_file_read.cpp, legacy_reader.cpp). After a failure last_error() says what
   // exactly was wrong.

@@ -1,0 +1,20 @@
+#pragma once
+// The page the template file writers start from: the document's working page, cleaned, with
+// every "Template" picture layer laid over it at output size. It feeds the thumbnail.
+
+#include <optional>
+
+#include "document/template_document.h"
+#include "platform/memory_manager.h"
+#include "platform/raster_record.h"
+
+namespace lumo {
+
+// Builds the output cache of every picture layer (with `lock` released, as that takes its own
+// locks), then locks again and composes into the working page. A caller that came with the lock
+// held gets it back held, on failure too when it can be taken; `page` then points into the locked
+// page block. A caller without the lock finds it released, and the page is only a header.
+bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
+                     RasterImage* page);
+
+}  // namespace lumo

@@ -1,0 +1,324 @@
+#include "fileformat/embedded_pictures.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/geometry.h"
+#include "imaging/compositing.h"
+#include "imaging/rotation.h"
+#include "platform/byte_order.h"
+
+namespace lumo {
+namespace {
+
+constexpr uint8_t kWhite = 255;
+constexpr int kGoldLevel = 128;
+
+// The letter, '#' for its pixels. Rows 4-28, columns 4-27: three prongs on top, the outer strokes
+// meeting the widening middle one at rows 15-17, two feet at the bottom.
+constexpr const char* kMarkRows[kMarkSide] = {
+    "................................",  // 0
+    "................................",  //
+    "................................",  //
+    "................................",  //
+    "....###........##........###....",  // 4
+    "....####......####......####....",  //
+    "....####.....######.....####....",  //
+    ".....####....######....####.....",  //
+    ".....####....######....####.....",  // 8
+    ".....####....######....####.....",  //
+    ".....####....######....####.....",  //
+    ".....####....######....####.....",  //
+    "......####...######...####......",  // 12
+    "......####..########..####......",  //
+    "......####.##########.####......",  //
+    "......####################......",  //
+    ".......##################.......",  // 16
+    ".......########..########.......",  //
+    ".......########..########.......",  //
+    ".......#######....#######.......",  //
+    ".......#######....#######.......",  // 20
+    "........######....######........",  //
+    "........######....######........",  //
+    "........#####......#####........",  //
+    "........#####......#####........",  // 24
+    "........#####......#####........",  //
+    ".........####......####.........",  //
+    ".........###........###.........",  //
+    ".........###........###.........",  // 28
+    "................................",  //
+    "................................",  //
+    "................................",  //
+};
+
+MarkPlanes MakeMark() {
+  MarkPlanes planes;
+  for (auto& plane : planes) plane.fill(kWhite);
+  for (int y = 0; y < kMarkSide; ++y) {
+    for (int x = 0; x < kMarkSide; ++x) {
+      if (kMarkRows[y][x] != '#') continue;
+      planes[0][y * kMarkSide + x] = 0;  // red: no blue, no green
+      planes[1][y * kMarkSide + x] = 0;
+    }
+  }
+  return planes;
+}
+
+bool Usable(const RasterImage& picture) {
+  return picture.HasPixels() && (picture.bits == 8 || picture.bits == 24) &&
+         int64_t(picture.stride) >= int64_t(picture.width) * (picture.bits / 8);
+}
+
+PlainPicture WhiteCanvas(int32_t width, int32_t height, int bits) {
+  PlainPicture canvas = PlainPicture::Create(width, height, bits);
+  if (canvas) std::memset(canvas.image().pixels, kWhite, canvas.image().ByteSize());
+  return canvas;
+}
+
+// One intermediate row into a 24-bit thumbnail row.
+void ThumbnailRow(const uint8_t* from, int bits, int32_t width, uint8_t* to) {
+  if (bits == 24) {
+    std::memcpy(to, from, size_t(width) * 3);
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x, to += 3) to[0] = to[1] = to[2] = from[x];
+}
+
+}  // namespace
+
+Result<PlainPicture> MakeThumbnail(ScalerObject* scaler, const RasterImage& source) {
+  if (!Usable(source)) return Status::Fail("the thumbnail source is not an 8- or 24-bit picture");
+  if (scaler == nullptr) return Status::Fail("no scaling component for the thumbnail");
+  const double w = source.width, h = source.height;
+  int32_t target_width = kThumbnailWidth, target_height = kThumbnailWidth;
+  float angle = 0.0f;
+  if (source.height > source.width) {
+    target_width = TruncateToInt32(kThumbnailWidth / h * w + 0.5);
+    angle = 90.0f;
+  } else {
+    target_height = TruncateToInt32(kThumbnailWidth / w * h + 0.5);
+  }
+  int32_t iw = 0, ih = 0;
+  if (!scaler->Prepare(target_width, target_height, angle, &iw, &ih) || iw <= 0 || ih <= 0)
+    return Status::Fail("the scaler refused a thumbnail of " + std::to_string(target_width) +
+                        " x " + std::to_string(target_height));
+  const int bytes = source.bits / 8;
+  PlainPicture middle = PlainPicture::CreateWithStride(iw, ih, source.bits, (bytes * iw + 1) & ~1);
+  if (!middle) return Status::Fail("no memory for the thumbnail");
+  if (!scaler->Resample(source, middle.image())) return Status::Fail("the scaler failed");
+
+  PlainPicture thumbnail = PlainPicture::Create(kThumbnailWidth, kThumbnailHeight, 24);
+  if (!thumbnail) return Status::Fail("no memory for the thumbnail");
+  // Rows outside the picture stay black; a picture taller than the thumbnail gives its middle.
+  const int32_t rows = std::min(ih, kThumbnailHeight);
+  const int32_t top = std::max(0, (kThumbnailHeight - ih) / 2);
+  const int32_t skip = std::max(0, (ih - kThumbnailHeight) / 2);
+  const int32_t columns = std::min(iw, kThumbnailWidth);
+  for (int32_t y = 0; y < rows; ++y)
+    ThumbnailRow(middle.Row(skip + y), source.bits, columns, thumbnail.Row(top + y));
+  return thumbnail;
+}
+
+const MarkPlanes& WatermarkMark() {
+  static const MarkPlanes kMark = MakeMark();
+  return kMark;
+}
+
+bool DrawWatermarkMark(const RasterImage& thumbnail) {
+  if (!thumbnail.HasPixels() || thumbnail.bits != 24 || thumbnail.width < kMarkLeft + kMarkSide ||
+      thumbnail.height < kMarkSide)
+    return false;
+  const MarkPlanes& mark = WatermarkMark();
+  for (int y = 0; y < kMarkSide; ++y) {
+    uint8_t* to = thumbnail.Row(y) + kMarkLeft * 3;
+    for (int x = 0; x < kMarkSide; ++x, to += 3)
+      for (int c = 0; c < 3; ++c) to[c] = mark[c][y * kMarkSide + x];
+  }
+  return true;
+}
+
+std::array<uint8_t, kThumbnailSegmentHeader> ThumbnailSegmentHeader(uint32_t jpeg_length) {
+  std::array<uint8_t, kThumbnailSegmentHeader> h{};
+  uint8_t* p = h.data();
+  p[0] = 0xFF;
+  p[1] = 0xE1;
+  WriteBE16(p + 2, uint16_t(jpeg_length + 64));
+  std::memcpy(p + 4, "Exif\0\0", 6);
+  p[10] = 0x49;  // "II": little-endian from here on
+  p[11] = 0x49;
+  WriteLE16(p + 12, 42);
+  WriteLE32(p + 14, 8);   // first directory
+  WriteLE16(p + 18, 0);   // ... with no entries
+  WriteLE32(p + 20, 14);  // second directory
+  WriteLE16(p + 24, 3);
+  // Compression JPEG, stream length, stream offset: in this order, not ascending.
+  const uint32_t entries[3][3] = {{0x0103, 3, 6}, {0x0202, 4, jpeg_length}, {0x0201, 4, 56}};
+  uint8_t* e = p + 26;
+  for (const auto& entry : entries) {
+    WriteLE16(e, uint16_t(entry[0]));
+    WriteLE16(e + 2, uint16_t(entry[1]));
+    WriteLE32(e + 4, 1);
+    WriteLE32(e + 8, entry[2]);
+    e += 12;
+  }
+  WriteLE32(p + 62, 0);  // no next directory
+  return h;
+}
+
+Result<uint32_t> WriteThumbnailSegment(ReplacingFile& file, std::span<const uint8_t> jpeg) {
+  if (jpeg.empty() || jpeg.size() >= kMaxThumbnailStream)
+    return Status::Fail("a thumbnail stream of " + std::to_string(jpeg.size()) +
+                        " bytes does not fit its segment");
+  const uint32_t length = uint32_t(jpeg.size());
+  const auto header = ThumbnailSegmentHeader(length);
+  if (Status s = file.Write(header); !s) return s;
+  if (Status s = file.Write(jpeg); !s) return s;
+  return uint32_t(uint16_t(length + 64)) + 2;
+}
+
+CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page_width,
+                          int32_t page_height, int32_t printer, int32_t paper) {
+  CanvasPlacement placement{page_width, page_height, layer_rect};
+  const bool landscape = IsLandscapePage(page_width, page_height);
+  auto move = [&](int32_t dx, int32_t dy) {
+    Rect& r = placement.rect;
+    r = {ClampToInt32(int64_t(r.left) + dx), ClampToInt32(int64_t(r.top) + dy),
+         ClampToInt32(int64_t(r.right) + dx), ClampToInt32(int64_t(r.bottom) + dy)};
+  };
+  if (role == PictureRole::kTemplate || role == PictureRole::kMask) {
+    if (!HasStickerMargin(printer, paper)) return placement;
+    // The band lies right of a landscape page, which the counter-clockwise turn puts on top.
+    if (landscape) {
+      placement.width += kStickerMargin;
+    } else {
+      placement.height += kStickerMargin;
+      move(0, kStickerMargin);
+    }
+    return placement;
+  }
+  if (printer != 0) return placement;
+  if (landscape) {
+    placement.height = kPrinter0LevelWidth;
+    move(0, (kPrinter0LevelWidth - page_height) / 2);
+  } else {
+    placement.width = kPrinter0LevelWidth;
+    move((kPrinter0LevelWidth - page_width) / 2, 0);
+  }
+  return placement;
+}
+
+Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& rect, int32_t width,
+                                      int32_t height) {
+  if (!Usable(picture)) return Status::Fail("not an 8- or 24-bit picture");
+  if (Width64(rect) != picture.width || Height64(rect) != picture.height)
+    return Status::Fail("the rectangle does not measure the picture");
+  PlainPicture canvas = PlainPicture::Create(width, height, picture.bits);
+  if (!canvas) return Status::Fail("no memory for a canvas");
+  // Only what the picture leaves uncovered is whitened: a page-sized canvas is filled once.
+  const RasterImage& c = canvas.image();
+  const int bytes = picture.bits / 8;
+  const int64_t x0 = std::clamp<int64_t>(rect.left, 0, width);
+  const int64_t x1 = std::clamp<int64_t>(rect.right, x0, width);
+  const int64_t y0 = std::clamp<int64_t>(rect.top, 0, height);
+  const int64_t y1 = std::clamp<int64_t>(rect.bottom, y0, height);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = c.Row(y);
+    if (y < y0 || y >= y1 || x0 == x1) {
+      std::memset(row, kWhite, size_t(c.stride));
+      continue;
+    }
+    std::memset(row, kWhite, size_t(x0 * bytes));
+    std::memset(row + x1 * bytes, kWhite, size_t(c.stride - x1 * bytes));
+  }
+  // Clipped on every side; a rectangle wholly outside leaves the canvas white.
+  if (x0 < x1 && y0 < y1 && !LayOver(&picture, nullptr, rect, c))
+    return Status::Fail("the picture cannot be laid on its canvas");
+  return canvas;
+}
+
+Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
+                                  const Rect& layer_rect, int32_t page_width, int32_t page_height,
+                                  int32_t printer, int32_t paper) {
+  const CanvasPlacement at = CanvasFor(role, layer_rect, page_width, page_height, printer, paper);
+  return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
+}
+
+Status TurnPicture(PlainPicture& picture, Turn turn) {
+  if (turn == Turn::kNone) return Status::Ok();
+  if (picture.empty() || !RotateByCode(picture.image(), int(turn), picture))
+    return Status::Fail("the picture cannot be turned");
+  return Status::Ok();
+}
+
+Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterImage& gold) {
+  if (filter == nullptr) return Status::Fail("no image-filter component for the gold picture");
+  if (!Usable(gold)) return Status::Fail("the gold picture has no pixels");
+  PlainPicture stored =
+      PlainPicture::CreateWithStride(gold.width, gold.height, gold.bits, gold.stride);
+  if (!stored) return Status::Fail("no memory for the gold picture");
+  if (!filter->Filter(gold, stored.image(), kFilterInvertLevels, 0, 0, 0, kGoldLevel))
+    return Status::Fail("the image filter failed on the gold picture");
+  return stored;
+}
+
+Turn CropTurn(bool landscape_page, int32_t printer, int32_t paper, bool high) {
+  if (landscape_page) {
+    if (printer == 0) return Turn::kCounterClockwise;
+    if (!high) return Turn::kNone;
+    return paper == 0 ? Turn::kClockwise : Turn::kCounterClockwise;
+  }
+  if (printer == 0) return Turn::kNone;
+  if (high) return Turn::kClockwise;
+  return paper == 0 ? Turn::kHalf : Turn::kNone;
+}
+
+Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& source, const Rect& rect,
+                                  Turn turn, int32_t fitted_width, int32_t fitted_height) {
+  if (!Usable(source)) return Status::Fail("the crop source is not an 8- or 24-bit picture");
+  const int64_t w = Width64(rect), h = Height64(rect);
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+    return Status::Fail("an empty frame cannot be cut");
+  PlainPicture crop = WhiteCanvas(int32_t(w), int32_t(h), source.bits);
+  if (!crop) return Status::Fail("no memory for a frame crop");
+  // The source laid at minus the rectangle's corner puts the rectangle at the crop's origin.
+  const Rect source_at{ClampToInt32(-int64_t(rect.left)), ClampToInt32(-int64_t(rect.top)),
+                       ClampToInt32(int64_t(source.width) - rect.left),
+                       ClampToInt32(int64_t(source.height) - rect.top)};
+  if (Width64(source_at) == source.width && Height64(source_at) == source.height &&
+      !LayOver(&source, nullptr, source_at, crop.image()))
+    return Status::Fail("the frame crop cannot be cut");
+  if (Status s = TurnPicture(crop, turn); !s) return s;
+  if (scaler == nullptr) return Status::Fail("no scaling component for the frame crop");
+  PlainPicture fitted = PlainPicture::Create(fitted_width, fitted_height, source.bits);
+  if (!fitted) return Status::Fail("no memory for a fitted frame crop");
+  if (!scaler->Prepare(fitted_width, fitted_height, 0.0f, nullptr, nullptr) ||
+      !scaler->Resample(crop.image(), fitted.image()))
+    return Status::Fail("the scaler failed on a frame crop");
+  return fitted;
+}
+
+Status BlendOverWhite(const RasterImage& t, const RasterImage& m) {
+  if (!Usable(t) || !Usable(m) || m.bits != 8 || t.width != m.width || t.height != m.height)
+    return Status::Fail("the template and mask cannot be blended");
+  // The result depends on the two bytes alone; one table keeps the rule's arithmetic exact.
+  static const auto kTable = [] {
+    std::array<std::array<uint8_t, 256>, 256> table{};
+    const double kInverse255 = 1.0 / 255;
+    for (int level = 0; level < 256; ++level)
+      for (int byte = 0; byte < 256; ++byte)
+        table[size_t(level)][size_t(byte)] = uint8_t(level * kInverse255 * byte + (255 - level));
+    return table;
+  }();
+  const int bytes = t.bits / 8;
+  for (int32_t y = 0; y < t.height; ++y) {
+    uint8_t* row = t.Row(y);
+    const uint8_t* levels = m.Row(y);
+    for (int32_t x = 0; x < t.width; ++x) {
+      const auto& blend = kTable[levels[x]];
+      for (int c = 0; c < bytes; ++c, ++row) *row = blend[*row];
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace lumo

@@ -1,0 +1,135 @@
+#include "fileformat/stored_layout.h"
+
+#include <utility>
+
+#include "document/geometry.h"
+
+namespace lumo {
+namespace {
+
+// Odd and even keep their arithmetic meaning for negative values: -3 rises to -2, falls to -4.
+int32_t RaiseToEven(int32_t v) {
+  return int32_t(int64_t(v) + (v & 1));
+}
+int32_t LowerToEven(int32_t v) {
+  return int32_t(int64_t(v) - (v & 1));
+}
+
+int32_t Narrow(int64_t v) {
+  return ClampToInt32(v);
+}
+
+}  // namespace
+
+Turn StoredTurn(int32_t page_width, int32_t page_height, int32_t printer, int32_t paper) {
+  const bool landscape = IsLandscapePage(page_width, page_height);
+  if (StoresLandscape(printer, paper)) return landscape ? Turn::kNone : Turn::kClockwise;
+  return landscape ? Turn::kCounterClockwise : Turn::kNone;
+}
+
+Rect EvenRect(const Rect& r) {
+  return {RaiseToEven(r.left), RaiseToEven(r.top), LowerToEven(r.right), LowerToEven(r.bottom)};
+}
+
+Rect TurnRectCounterClockwise(const Rect& r, int32_t page_width) {
+  return {r.top, Narrow(int64_t(page_width) - r.right), r.bottom,
+          Narrow(int64_t(page_width) - r.left)};
+}
+
+Rect TurnRectClockwise(const Rect& r, int32_t page_height) {
+  return {Narrow(int64_t(page_height) - r.bottom), r.left, Narrow(int64_t(page_height) - r.top),
+          r.right};
+}
+
+Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_height,
+                     int32_t printer, int32_t paper) {
+  Rect r = page_rect;
+  switch (StoredTurn(page_width, page_height, printer, paper)) {
+    case Turn::kCounterClockwise:
+      r = TurnRectCounterClockwise(r, page_width);
+      break;
+    case Turn::kClockwise:
+      r = TurnRectClockwise(r, page_height);
+      break;
+    default:
+      break;
+  }
+  if (HasStickerMargin(printer, paper)) {
+    r.top = Narrow(int64_t(r.top) + kStickerMargin);
+    r.bottom = Narrow(int64_t(r.bottom) + kStickerMargin);
+  }
+  return EvenRect(r);
+}
+
+int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t printer,
+                            int32_t paper) {
+  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
+  return turn == Turn::kNone ? page_width : page_height;
+}
+
+uint32_t FramePosition(const Rect& stored, int32_t stored_width) {
+  return uint32_t((int64_t(stored.left) + int64_t(stored.top) * stored_width) * 2);
+}
+
+PreviewBox PreviewBoxFor(int32_t printer, int32_t paper, int32_t short_side, int32_t long_side) {
+  double l = 256, s = 192;
+  if (printer == 0) {
+    l = 228;
+    s = HasStickerMargin(printer, paper) ? 162 : 152;
+  }
+  PreviewBox box;
+  const double by_short = s / short_side;
+  const double by_long = l / long_side;
+  if (by_short < by_long) {
+    box.scale = by_short;
+    box.long_offset = (int32_t(l) - TruncateToInt32(long_side * box.scale)) / 2;
+  } else {
+    box.scale = by_long;
+    box.short_offset = (int32_t(s) - TruncateToInt32(short_side * box.scale)) / 2;
+  }
+  return box;
+}
+
+Rect PreviewRect(const PreviewBox& box, const Rect& r) {
+  auto x = [&](int32_t v) {
+    return Narrow(int64_t(TruncateToInt32(box.scale * v)) + box.short_offset);
+  };
+  auto y = [&](int32_t v) {
+    return Narrow(int64_t(TruncateToInt32(box.scale * v)) + box.long_offset);
+  };
+  return EvenRect({x(r.left), y(r.top), x(r.right), y(r.bottom)});
+}
+
+GroupBox GroupBoxFor(int32_t printer) {
+  if (printer == 1) return {244, 164, 0, 0};
+  if (printer == 2) return {240, 160, 0, 0};
+  return kConvertedGroupBox;
+}
+
+GroupFit FitInGroupBox(const GroupBox& box, int32_t width, int32_t height, bool turned) {
+  double w = width, h = height;
+  if (turned) std::swap(w, h);
+  const double rw = box.width / w;
+  const double rh = box.height / h;
+  GroupFit fit;
+  if (rw < rh) {
+    fit.width = box.width;
+    fit.height = TruncateToInt32(h * rw);
+    fit.rect.left = box.x0;
+    fit.rect.top = Narrow(box.y0 + (int64_t(box.height) - fit.height) / 2);
+  } else {
+    fit.height = box.height;
+    fit.width = TruncateToInt32(w * rh);
+    fit.rect.left = Narrow(box.x0 + (int64_t(box.width) - fit.width) / 2);
+    fit.rect.top = box.y0;
+  }
+  fit.rect.right = Narrow(int64_t(fit.rect.left) + fit.width);
+  fit.rect.bottom = Narrow(int64_t(fit.rect.top) + fit.height);
+  const Rect even = EvenRect(fit.rect);
+  fit.width -= (even.left != fit.rect.left) + (even.right != fit.rect.right);
+  fit.height -= (even.top != fit.rect.top) + (even.bottom != fit.rect.bottom);
+  fit.rect = even;
+  return fit;
+}
+
+}  // namespace lumo

@@ -1,0 +1,79 @@
+#pragma once
+// The arithmetic of a template file's stored form: the printer's orientation, the sticker band,
+// even rectangles, frame positions, and the two small boxes the printer previews frames in. Each
+// rule is written once here so both writers and their tests share it.
+
+#include <cstdint>
+
+#include "platform/raster_record.h"
+
+namespace lumo {
+
+inline constexpr int32_t kStickerMargin = 40;         // rows above a w4c or w4d page
+inline constexpr int32_t kPrinter0LevelWidth = 1664;  // watermark and gold width on printer 0
+
+// Printer 0 with paper 2 or 3 (w4c, w4d).
+inline bool HasStickerMargin(int32_t printer, int32_t paper) {
+  return printer == 0 && (paper == 2 || paper == 3);
+}
+// Only v5a (printer 1, paper 0) is stored landscape.
+inline bool StoresLandscape(int32_t printer, int32_t paper) {
+  return printer == 1 && paper == 0;
+}
+// A square page counts as portrait.
+inline bool IsLandscapePage(int32_t page_width, int32_t page_height) {
+  return page_width > page_height;
+}
+
+// Quarter turns by the rotation primitives' codes.
+enum class Turn : int { kNone = 0, kClockwise = 1, kHalf = 2, kCounterClockwise = 3 };
+
+// How a page picture is turned into stored orientation.
+Turn StoredTurn(int32_t page_width, int32_t page_height, int32_t printer, int32_t paper);
+
+// Left and top raised, right and bottom lowered to even values.
+Rect EvenRect(const Rect& r);
+// Page rectangle turned with the page: (top, W - right, bottom, W - left).
+Rect TurnRectCounterClockwise(const Rect& r, int32_t page_width);
+// (H - bottom, left, H - top, right).
+Rect TurnRectClockwise(const Rect& r, int32_t page_height);
+
+// A frame's page rectangle in stored coordinates: turned, moved below the sticker band, even.
+Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_height,
+                     int32_t printer, int32_t paper);
+// The width of the stored template picture.
+int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t printer,
+                            int32_t paper);
+// The byte offset of the frame's top-left pixel at two bytes a pixel; the file keeps 32 bits.
+uint32_t FramePosition(const Rect& stored, int32_t stored_width);
+
+// The frame preview list's box: the page seen portrait, scaled to fit L x S.
+struct PreviewBox {
+  double scale = 0.0;
+  int32_t short_offset = 0;  // along x
+  int32_t long_offset = 0;   // along y
+};
+PreviewBox PreviewBoxFor(int32_t printer, int32_t paper, int32_t short_side, int32_t long_side);
+// A rectangle in portrait-sense page coordinates into the preview box, even.
+Rect PreviewRect(const PreviewBox& box, const Rect& portrait_rect);
+
+// Where the representative frame of a group is previewed.
+struct GroupBox {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+};
+GroupBox GroupBoxFor(int32_t printer);
+inline constexpr GroupBox kConvertedGroupBox = {220, 220, 8, 4};
+
+struct GroupFit {
+  int32_t width = 0;
+  int32_t height = 0;
+  Rect rect;
+};
+// Fits a frame of `width` x `height` into the box (exchanged first when `turned`), centred on the
+// short axis; the evenness rule then trims the fitted size by one per adjusted side.
+GroupFit FitInGroupBox(const GroupBox& box, int32_t width, int32_t height, bool turned);
+
+}  // namespace lumo
