@@ -234,12 +234,18 @@ TEST_F(OverTheLimitTest, AsksForALowerQualityAndWritesAgain) {
   EXPECT_FALSE(kept_.template_picture.empty());
 }
 
-TEST_F(OverTheLimitTest, CancellingTheQualityDialogKeepsTheOldFile) {
+TEST_F(OverTheLimitTest, CancellingTheQualityDialogLeavesNoFileOrTheOldOne) {
+  const Events expected = {"file dialog", "busy", "idle", "quality 75",
+                           "Error: Save the file error!"};
+  EXPECT_EQ(Save(document_), SaveResult::kFailed);
+  EXPECT_EQ(host_.events, expected);
+  EXPECT_TRUE(FolderNames(scratch_.path()).empty()) << "a new name gets no file";
+
   const std::vector<uint8_t> old = {9, 8, 7};
   ASSERT_TRUE(WriteFileBytes(Path(), old));
+  host_.events.clear();
   EXPECT_EQ(Save(document_), SaveResult::kFailed);
-  EXPECT_EQ(host_.events,
-            (Events{"file dialog", "busy", "idle", "quality 75", "Error: Save the file error!"}));
+  EXPECT_EQ(host_.events, expected);
   EXPECT_EQ(Contents(Path()), old);
   EXPECT_EQ(FolderNames(scratch_.path()), Events{"saved.w4a"});
 }
