@@ -13,5 +13,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

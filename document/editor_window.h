@@ -11,6 +11,7 @@
 //   editor_fit.cpp           fitting, Rotate 180, placing the page picture
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@
 namespace lumo {
 
 enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
+
+// The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
+struct PictureRole;
 
 // What the button-down, move and button-up handlers get from the window.
 struct MouseEvent {
@@ -45,6 +49,9 @@ class EditorWindow {
   // area, view and page rectangles, status pane 0, SetPageSize, the undo link. False when the page
   // pictures cannot be made (the caller then deletes the editor).
   bool Open(int32_t printer, int32_t paper, int32_t orientation, const std::string& title);
+  // A zoom for the next Open instead of the one that fits the document area (the command-line
+  // tool renders at a zoom it is given). Not a positive finite number: the fitting zoom again.
+  void SetFixedZoom(double zoom) { fixed_zoom_ = zoom; }
   // Window size for the window kit: truncate(W x zoom) + 50 by truncate(H x zoom) + 60.
   std::pair<int32_t, int32_t> WindowSize() const;
   // The window became the active document window.
@@ -122,6 +129,24 @@ class EditorWindow {
   // Status panes 1 and 2 for a layer (or cleared for none), as after a hit.
   void ShowLayerStatus(const LayerEntry* entry, bool activation);
   void AfterRecordedChange();  // Undo on, Redo off
+  // Pane 0: the zoom in per cent.
+  void ShowZoom();
+  // The frame's Layer window with this document's page size and the frame's printer copied in;
+  // null when there is none.
+  LayerWindowModel* LayerWindow();
+  // Rows, fitting and group commands after an undo or redo step.
+  void AfterReplay(const UndoReplay& replay, bool undo);
+  // Message of the deletion rule when the next redo would remove the last frame of a group below
+  // another one; null when it may run.
+  const char* RedoRefusal() const;
+  // A frame of `group` left the list: without another one the higher groups cannot be added.
+  void GroupLeft(uint32_t group);
+  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask.
+  bool AddRolePicture(const PictureRole& role, int which,
+                      const std::function<bool(LayerImages&)>& load, bool record_failure);
+  bool ReplaceRoleLayer(const PictureRole& role, const std::function<bool(LayerImages&)>& load);
+  LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
+  void ShowRoleStatus(const PictureRole& role);
 
   EditorHost& host_;
   MemoryManager* memory_;
@@ -145,6 +170,7 @@ class EditorWindow {
 
   PlainPicture composed_picture_;
   PlainPicture composed_mask_;
+  double fixed_zoom_ = 0.0;
 };
 
 }  // namespace lumo

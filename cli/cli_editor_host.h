@@ -1,0 +1,72 @@
+#pragma once
+// The editor's host in the command-line tool: no windows, so the file dialogs answer with the
+// paths the command was given, messages go to standard error and everything shown is dropped.
+
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/startup.h"
+#include "document/editor_host.h"
+#include "platform/memory_manager.h"
+
+namespace lumo::cli {
+
+class CliEditorHost : public EditorHost {
+ public:
+  explicit CliEditorHost(std::ostream& err) : err_(err) {}
+
+  // The answers of the next open dialogs, in order; an empty queue cancels.
+  std::deque<std::string> open_answers;
+  int32_t printer = 0;
+  std::string name;
+  int messages = 0;
+
+  void EnableCommand(int, bool) override {}
+  void CheckCommand(int, bool) override {}
+  void SetStatusText(int, const std::string&) override {}
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                            MessageButtons) override {
+    ++messages;
+    err_ << "lumo: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    return MessageAnswer::kOk;
+  }
+  std::optional<std::string> AskOpenFile(const std::string&,
+                                         const std::vector<FileFilter>&) override {
+    if (open_answers.empty()) return std::nullopt;
+    std::string path = open_answers.front();
+    open_answers.pop_front();
+    return path;
+  }
+  std::optional<std::string> AskSaveFile(const std::string&,
+                                         const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
+  void SetCursorShape(int) override {}
+  void SetBusy(bool) override {}
+  void Repaint() override {}
+  void DrawOutline(const Rect&) override {}
+  std::optional<int> ShowContextMenu(const std::vector<MenuItem>&, int32_t, int32_t) override {
+    return std::nullopt;
+  }
+  LayerWindowModel* layer_window() override { return nullptr; }
+  int32_t current_printer() const override { return printer; }
+  std::string document_name() const override { return name; }
+  // Nobody looks at the view: an area that keeps the display copies small.
+  std::pair<int32_t, int32_t> document_area_size() const override { return {200, 300}; }
+  void OpenTemplateMaker(int32_t, int32_t, int32_t) override {}
+
+ private:
+  std::ostream& err_;
+};
+
+// The one memory manager of a command, in the system's temporary folder; null (and said so) when
+// it cannot be started.
+inline std::unique_ptr<MemoryManager> StartMemoryManager(const char* command, std::ostream& err) {
+  std::unique_ptr<MemoryManager> memory = CreateMemoryManager(nullptr, SystemTemporaryFolder());
+  if (!memory) err << "lumo " << command << ": the memory manager cannot be started\n";
+  return memory;
+}
+
+}  // namespace lumo::cli

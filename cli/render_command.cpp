@@ -1,0 +1,79 @@
+// lumo render: a template file opened as Open does, its view picture written at a given zoom.
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+#include "cli/cli_editor_host.h"
+#include "cli/lumo_cli.h"
+#include "fileformat/file_io.h"
+#include "fileformat/open_into_editor.h"
+#include "imaging/picture_codec.h"
+
+namespace lumo::cli {
+namespace {
+
+constexpr const char* kRenderUsage = "Usage: lumo render FILE OUT [--zoom Z]\n";
+// A 6x9 page at this zoom is about 7400 x 11000 pixels, some 245 MB of view picture.
+constexpr double kMaxZoom = 4.0;
+
+}  // namespace
+
+int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+  std::vector<std::string> files;
+  double zoom = 1.0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--zoom") {
+      char* end = nullptr;
+      const char* text = i + 1 < args.size() ? args[++i].c_str() : "";
+      zoom = std::strtod(text, &end);
+      if (*text == '\0' || *end != '\0' || !std::isfinite(zoom) || zoom <= 0 || zoom > kMaxZoom) {
+        err << "lumo render: --zoom needs a number above 0 and at most 4\n" << kRenderUsage;
+        return 1;
+      }
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) {
+    err << kRenderUsage;
+    return 1;
+  }
+  const std::string& path = files[0];
+  const std::string& output = files[1];
+  const PictureType type = PictureTypeFromName(output.c_str());
+  if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
+    err << "lumo render: " << output << ": the view is written as .png, .bmp or .jpg\n";
+    return 1;
+  }
+
+  std::unique_ptr<MemoryManager> memory = StartMemoryManager("render", err);
+  if (!memory) return 2;
+  CliEditorHost host(err);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(host, memory.get(), path, zoom);
+  if (opened.page_layout) {
+    err << "lumo render: " << path
+        << ": page-layout files open through the page-layout import, which this tool lacks\n";
+    return 2;
+  }
+  if (!opened.editor) {
+    err << "lumo render: " << path << ": " << opened.detail << "\n";
+    return 2;
+  }
+  const RasterImage* view = opened.editor->document()->GetViewPicture();
+  if (view == nullptr) {
+    err << "lumo render: " << path << ": no view picture at zoom " << zoom << "\n";
+    return 2;
+  }
+  auto bytes = EncodePicture(type, *view, 90);
+  if (!bytes) {
+    err << "lumo render: " << output << ": " << bytes.error() << "\n";
+    return 2;
+  }
+  if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
+    err << "lumo render: " << output << ": " << written.message() << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace lumo::cli
