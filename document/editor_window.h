@@ -147,6 +147,12 @@ class EditorWindow {
   bool ReplaceRoleLayer(const PictureRole& role, const std::function<bool(LayerImages&)>& load);
   LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
   void ShowRoleStatus(const PictureRole& role);
+  // Drag steps (editor_mouse.cpp).
+  void FinishDrag(LayerEntry& entry);
+  void AbandonDrag();
+  void EndDrag();
+  void RedrawOutlines(std::vector<std::pair<const LayerEntry*, Rect>> next);
+  void EraseOutlines();
 
   EditorHost& host_;
   MemoryManager* memory_;
@@ -167,6 +173,9 @@ class EditorWindow {
   bool shift_held_ = false;
   Rect rect_before_drag_;
   bool outline_drawn_ = false;
+  // The exclusive-or outlines on screen during a drag, by layer, in window coordinates; erasing
+  // draws exactly these again.
+  std::vector<std::pair<const LayerEntry*, Rect>> drawn_outlines_;
 
   PlainPicture composed_picture_;
   PlainPicture composed_mask_;
