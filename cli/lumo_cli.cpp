@@ -21,10 +21,9 @@ const Command kCommands[] = {
      InfoCommand},
     {"thumbnail", "thumbnail FILE OUT", "write a template file's thumbnail as PNG, BMP or JPEG",
      ThumbnailCommand},
-    {"make",
-     "make OUT --printer P --paper Q [--landscape] [--template FILE] [--mask FILE]"
-     " [--watermark FILE] [--gold FILE] [--frame G:L,T,R,B]... [--quality N]",
-     "build a template as the desktop program would and save it", MakeCommand},
+    {"make", "make OUT OPTIONS",
+     "build and save a template as the desktop program would ('lumo make' lists the options)",
+     MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
      "open a template file and write its view picture (layers and photo frames)", RenderCommand},
 };
