@@ -1,8 +1,5 @@
 // Adding a 6000 x 4000 JPEG as the template picture of a layer on a 4x6 page (decode into managed
 // storage, reduced copy, display copy) against bare libjpeg-turbo decoding of the same file.
-#include <cstdio>
-// jpeglib.h needs FILE declared first.
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_jpeg.h"
 #include "bench/bench_support.h"
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
@@ -84,22 +82,9 @@ void BM_AddPhoto(benchmark::State& state) {
 void BM_BareDecode(benchmark::State& state) {
   const std::vector<uint8_t>& jpeg = GetInputs().jpeg;
   PlainPicture target = PlainPicture::Create(kWidth, kHeight, 24);
-  std::vector<JSAMPROW> rows(kHeight);
-  for (int y = 0; y < kHeight; ++y) rows[size_t(y)] = target.Row(y);
+  const std::vector<JSAMPROW> rows = lumo::bench::RowsOf(target.image());
   for (auto _ : state) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height)
-      jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
-                          cinfo.output_height - cinfo.output_scanline);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    lumo::bench::BareDecode(jpeg, JCS_EXT_BGR, rows);
     benchmark::DoNotOptimize(target.Row(kHeight - 1)[0]);
   }
 }

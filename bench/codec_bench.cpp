@@ -1,8 +1,5 @@
 // JPEG decode and encode through our codec layer against bare libjpeg-turbo with the same settings
 // (default DCT, quality 75), on a photo-sized picture in colour and in grey.
-#include <cstdio>
-// jpeglib.h needs FILE declared first.
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_jpeg.h"
 #include "bench/bench_support.h"
 #include "imaging/picture_codec.h"
 
@@ -57,53 +55,6 @@ const Inputs& GetInputs() {
   return inputs;
 }
 
-std::vector<JSAMPROW> RowsOf(const lumo::RasterImage& picture) {
-  std::vector<JSAMPROW> rows(size_t(picture.height));
-  for (int y = 0; y < picture.height; ++y) rows[size_t(y)] = picture.Row(y);
-  return rows;
-}
-
-void BareDecode(const std::vector<uint8_t>& jpeg, J_COLOR_SPACE space,
-                std::vector<JSAMPROW>& rows) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = space;
-  jpeg_start_decompress(&cinfo);
-  while (cinfo.output_scanline < cinfo.output_height)
-    jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
-                        cinfo.output_height - cinfo.output_scanline);
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-}
-
-void BareEncode(const lumo::RasterImage& picture, std::vector<JSAMPROW>& rows) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = JDIMENSION(picture.width);
-  cinfo.image_height = JDIMENSION(picture.height);
-  cinfo.input_components = picture.bits / 8;
-  cinfo.in_color_space = picture.bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height)
-    jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline,
-                         cinfo.image_height - cinfo.next_scanline);
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  benchmark::DoNotOptimize(size);
-  std::free(out);
-}
-
 void OurDecode(benchmark::State& state, const std::vector<uint8_t>& jpeg, int bits) {
   PlainPicture target = PlainPicture::Create(kWidth, kHeight, bits);
   for (auto _ : state) {
@@ -122,9 +73,9 @@ void BM_OurDecodeGrey(benchmark::State& state) {
 
 void BareDecodeLoop(benchmark::State& state, const std::vector<uint8_t>& jpeg, int bits) {
   PlainPicture target = PlainPicture::Create(kWidth, kHeight, bits);
-  std::vector<JSAMPROW> rows = RowsOf(target.image());
+  std::vector<JSAMPROW> rows = lumo::bench::RowsOf(target.image());
   for (auto _ : state) {
-    BareDecode(jpeg, bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE, rows);
+    lumo::bench::BareDecode(jpeg, bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE, rows);
     benchmark::DoNotOptimize(target.Row(kHeight - 1)[0]);
   }
 }
@@ -152,8 +103,8 @@ void BM_OurEncodeGrey(benchmark::State& state) {
 }
 
 void BareEncodeLoop(benchmark::State& state, const PlainPicture& picture) {
-  std::vector<JSAMPROW> rows = RowsOf(picture.image());
-  for (auto _ : state) BareEncode(picture.image(), rows);
+  std::vector<JSAMPROW> rows = lumo::bench::RowsOf(picture.image());
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::bench::BareEncode(picture.image(), kQuality, rows));
 }
 
 void BM_BareEncodeRgb(benchmark::State& state) {

@@ -13,9 +13,7 @@
 #include <memory>
 #include <optional>
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-
+#include "bench/bare_jpeg.h"
 #include "bench/bench_support.h"
 #include "fileformat/open_template.h"
 #include "fileformat/save_template.h"
@@ -162,37 +160,11 @@ void BM_SaveAfterTemplateChange(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAfterTemplateChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// libjpeg-turbo into memory with the codec's settings.
-size_t BareEncode(const lumo::RasterImage& picture) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = JDIMENSION(picture.width);
-  cinfo.image_height = JDIMENSION(picture.height);
-  cinfo.input_components = picture.bits == 24 ? 3 : 1;
-  cinfo.in_color_space = picture.bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = picture.Row(int(cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return size;
-}
-
 void BM_BareEncodes(benchmark::State& state) {
   const Fixture& f = Shared();
   for (auto _ : state) {
     size_t total = 0;
-    for (const PlainPicture& picture : f.streams) total += BareEncode(picture.image());
+    for (const PlainPicture& picture : f.streams) total += lumo::bench::BareEncode(picture.image(), kQuality);
     benchmark::DoNotOptimize(total);
   }
 }
