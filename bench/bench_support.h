@@ -19,6 +19,8 @@ struct RatioGoal {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // No colour codes: the ratio lines must start their lines for whoever reads them.
+  CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
