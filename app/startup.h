@@ -25,6 +25,9 @@ class SettingsStore {
   // Nothing when the value is missing or unreadable; an empty text is a successful read.
   virtual std::optional<std::string> ReadString(const std::string& name) const = 0;
   virtual bool WriteString(const std::string& name, const std::string& value) = 0;
+  // Deletes the value; false when it could not be deleted. Stores that cannot delete keep the
+  // default.
+  virtual bool RemoveValue(const std::string& /*name*/) { return false; }
 };
 
 // The system temporary folder, empty when there is none.

@@ -1,0 +1,78 @@
+#include "dialogs/ui/file_dialogs.h"
+
+#include <QFileDialog>
+
+#include "app/localisation.h"
+#include "dialogs/file_filters.h"
+#include "dialogs/ui/dialog_support.h"
+
+namespace lumo {
+namespace {
+
+// Each dialog starts in the folder the previous one ended in, as the platform's dialogs do.
+QString& LastFolder() {
+  static QString folder;
+  return folder;
+}
+
+void Prepare(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const QStringList names = NameFilters(filters);
+  dialog.setNameFilters(names);
+  if (!names.isEmpty()) dialog.selectNameFilter(names.front());
+  if (!LastFolder().isEmpty()) dialog.setDirectory(LastFolder());
+}
+
+std::optional<std::string> Run(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  LastFolder() = dialog.directory().absolutePath();
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.front().toStdString();
+}
+
+}  // namespace
+
+QString NameFilter(const FileFilter& filter) {
+  QString patterns = FromUtf8(filter.pattern);
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return FromUtf8(filter.description) + QStringLiteral(" (") + patterns.simplified() +
+         QLatin1Char(')');
+}
+
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+  QStringList out;
+  for (const FileFilter& filter : filters) out << NameFilter(filter);
+  return out;
+}
+
+std::optional<std::string> AskOpenFileName(QWidget* parent, const std::string& title,
+                                           const std::vector<FileFilter>& filters) {
+  QFileDialog dialog(parent, FromUtf8(title));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  Prepare(dialog, filters);
+  return Run(dialog);
+}
+
+std::optional<std::string> AskSaveFileName(QWidget* parent, const std::string& title,
+                                           const std::vector<FileFilter>& filters,
+                                           const std::string& proposed_name) {
+  QFileDialog dialog(parent, FromUtf8(title));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  Prepare(dialog, filters);
+  if (filters.size() == 1) {
+    const std::string& pattern = filters.front().pattern;
+    if (pattern.rfind("*.", 0) == 0 && pattern.find_first_of(";*?", 2) == std::string::npos)
+      dialog.setDefaultSuffix(FromUtf8(pattern.substr(2)));
+  }
+  if (!proposed_name.empty()) dialog.selectFile(FromUtf8(proposed_name));
+  return Run(dialog);
+}
+
+std::optional<std::string> AskOpenTemplateFile(QWidget* parent) {
+  return AskOpenFileName(parent, LookupText("File", kOpenTemplateTitle), OpenTemplateFilters());
+}
+
+}  // namespace lumo
