@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -89,8 +90,8 @@ void BM_OpenTemplate(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTemplate)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5)
+    ->MinTime(0.5)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 struct FreeBlock {
@@ -133,12 +134,18 @@ void BM_BareDecodes(benchmark::State& state) {
 }
 BENCHMARK(BM_BareDecodes)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5)
+    ->MinTime(0.5)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return lumo::bench::RunWithRatios(argc, argv, {{"open", "BM_OpenTemplate", "BM_BareDecodes"}});
+  // Repetitions of the two alternate in random order, so that both meet the same machine load.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = int(args.size());
+  return lumo::bench::RunWithRatios(count, args.data(),
+                                    {{"open", "BM_OpenTemplate", "BM_BareDecodes"}});
 }
