@@ -1,0 +1,48 @@
+#include "app/ui/document_window.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPointer>
+
+#include "app/ui/editor_view.h"
+#include "app/ui/frame_editor_host.h"
+#include "app/ui/icons.h"
+#include "app/ui/main_frame.h"
+#include "document/editor_window.h"
+
+namespace lumo::ui {
+
+DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
+                               std::unique_ptr<EditorWindow> editor)
+    : frame_(frame), host_(std::move(host)), editor_(std::move(editor)) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  view_ = CreateEditorView(*editor_, this);
+  setWidget(view_);
+  host_->SetView(view_);
+  setWindowTitle(QString::fromStdString(editor_->title()));
+  setWindowIcon(ProgramIcon());
+  const auto [width, height] = editor_->WindowSize();
+  resize(width, height);
+}
+
+DocumentWindow::~DocumentWindow() {
+  // The view refers to the editor, and the editor to the host.
+  host_->SetView(nullptr);
+  setWidget(nullptr);
+  delete view_;
+  editor_.reset();
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event) {
+  // The close box asks the frame, which destroys the window once this event is over.
+  event->ignore();
+  QPointer<DocumentWindow> self(this);
+  QMetaObject::invokeMethod(
+      &frame_,
+      [self, frame = &frame_] {
+        if (self) frame->DestroyDocumentWindow(self);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace lumo::ui

@@ -1,0 +1,91 @@
+#include "app/ui/frame_editor_host.h"
+
+#include "app/ui/editor_view.h"
+#include "app/ui/main_frame.h"
+
+namespace lumo::ui {
+
+void FrameEditorHost::EnableCommand(int command, bool enabled) {
+  frame_.EnableCommand(command, enabled);
+}
+
+void FrameEditorHost::CheckCommand(int command, bool checked) {
+  frame_.CheckCommand(command, checked);
+}
+
+void FrameEditorHost::SetStatusText(int pane, const std::string& text) {
+  frame_.SetStatusText(pane, text);
+}
+
+MessageAnswer FrameEditorHost::ShowMessage(const std::string& text, const std::string& caption,
+                                           MessageButtons buttons) {
+  return frame_.dialogs().message(&frame_, text, caption, buttons);
+}
+
+std::optional<std::string> FrameEditorHost::AskOpenFile(const std::string& title,
+                                                        const std::vector<FileFilter>& filters) {
+  return frame_.dialogs().file(&frame_, {title, filters, false});
+}
+
+std::optional<std::string> FrameEditorHost::AskSaveFile(const std::string& title,
+                                                        const std::vector<FileFilter>& filters) {
+  return frame_.dialogs().file(&frame_, {title, filters, true});
+}
+
+void FrameEditorHost::SetCursorShape(int cursor) {
+  if (view_) SetEditorCursor(view_, cursor);
+}
+
+void FrameEditorHost::SetBusy(bool busy) {
+  frame_.SetBusy(busy);
+}
+
+void FrameEditorHost::Repaint() {
+  if (view_) RepaintEditorView(view_);
+}
+
+void FrameEditorHost::DrawOutline(const Rect& window_rect) {
+  if (view_) DrawEditorOutline(view_, window_rect);
+}
+
+std::optional<int> FrameEditorHost::ShowContextMenu(const std::vector<MenuItem>& items, int32_t x,
+                                                    int32_t y) {
+  if (!view_) return std::nullopt;
+  return RunEditorMenu(view_, items, x, y);
+}
+
+LayerWindowModel* FrameEditorHost::layer_window() {
+  return &frame_.layer_rows();
+}
+
+int32_t FrameEditorHost::current_printer() const {
+  return frame_.current_printer();
+}
+
+std::string FrameEditorHost::document_name() const {
+  return frame_.document_name();
+}
+
+std::pair<int32_t, int32_t> FrameEditorHost::document_area_size() const {
+  return frame_.document_area_size();
+}
+
+void FrameEditorHost::OpenTemplateMaker(int32_t, int32_t, int32_t) {
+  // Message 55055: the Template Maker window comes with its own part.
+}
+
+std::optional<std::string> FrameEditorHost::AskFileName(const std::string& title,
+                                                        const std::string& filter_description,
+                                                        const std::string& filter_pattern) {
+  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true});
+}
+
+std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {
+  return frame_.dialogs().save_quality(&frame_, quality);
+}
+
+void FrameEditorHost::ShowMessage(const std::string& text, const std::string& caption) {
+  frame_.dialogs().message(&frame_, text, caption, MessageButtons::kOk);
+}
+
+}  // namespace lumo::ui

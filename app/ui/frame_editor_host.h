@@ -1,0 +1,58 @@
+#pragma once
+// What one editor document window gets from the frame: enabling, status panes, messages, file
+// dialogs, the busy cursor and the Layer window go to the frame; painting, outlines, cursors and
+// the context menu go to the document's own view.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "document/editor_host.h"
+#include "fileformat/save_template.h"
+
+namespace lumo::ui {
+
+class MainFrame;
+
+class FrameEditorHost : public EditorHost, public SaveHost {
+ public:
+  explicit FrameEditorHost(MainFrame& frame) : frame_(frame) {}
+
+  // The editor's view, once its window exists; until then painting requests are dropped.
+  void SetView(QWidget* view) { view_ = view; }
+  QWidget* view() const { return view_; }
+
+  // EditorHost
+  void EnableCommand(int command, bool enabled) override;
+  void CheckCommand(int command, bool checked) override;
+  void SetStatusText(int pane, const std::string& text) override;
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                            MessageButtons buttons) override;
+  std::optional<std::string> AskOpenFile(const std::string& title,
+                                         const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> AskSaveFile(const std::string& title,
+                                         const std::vector<FileFilter>& filters) override;
+  void SetCursorShape(int cursor) override;
+  void SetBusy(bool busy) override;
+  void Repaint() override;
+  void DrawOutline(const Rect& window_rect) override;
+  std::optional<int> ShowContextMenu(const std::vector<MenuItem>& items, int32_t x,
+                                     int32_t y) override;
+  LayerWindowModel* layer_window() override;
+  int32_t current_printer() const override;
+  std::string document_name() const override;
+  std::pair<int32_t, int32_t> document_area_size() const override;
+  void OpenTemplateMaker(int32_t printer, int32_t paper, int32_t orientation) override;
+
+  // SaveHost
+  std::optional<std::string> AskFileName(const std::string& title,
+                                         const std::string& filter_description,
+                                         const std::string& filter_pattern) override;
+  std::optional<uint8_t> AskQuality(uint8_t quality) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+
+ private:
+  MainFrame& frame_;
+  QPointer<QWidget> view_;
+};
+
+}  // namespace lumo::ui

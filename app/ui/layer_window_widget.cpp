@@ -1,0 +1,162 @@
+#include "app/ui/layer_window_widget.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QColor>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include "document/layer_window_model.h"
+
+namespace lumo::ui {
+
+// The model's rows as the list view reads them.
+class LayerRowsTable : public QAbstractTableModel {
+ public:
+  LayerRowsTable(LayerWindowModel& model, QObject* parent)
+      : QAbstractTableModel(parent), model_(model), columns_(LayerWindowModel::Columns()) {
+    shown_rows_ = int(model_.rows().size());
+  }
+
+  const std::vector<LayerColumn>& columns() const { return columns_; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(model_.rows().size());
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(columns_.size());
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= int(columns_.size()))
+      return {};
+    return QString::fromStdString(columns_[size_t(section)].title);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(model_.rows().size())) return {};
+    const LayerRow& row = model_.rows()[size_t(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+        return QString::fromStdString(Text(row, index.column()));
+      case Qt::CheckStateRole:
+        if (index.column() == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+      case Qt::ForegroundRole:
+        if (index.column() == 1 && row.kind == LayerRowKind::kFrame)
+          return QColor(row.colour.red, row.colour.green, row.colour.blue);
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    return f;
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid()) return false;
+    model_.UserSetChecked(size_t(index.row()), value.toInt() == Qt::Checked);
+    return true;
+  }
+
+  // The model changed its rows; it does not say which, so the view reads them all again.
+  void RowsChanged() {
+    const int now = int(model_.rows().size());
+    if (now != shown_rows_) {
+      beginResetModel();
+      shown_rows_ = now;
+      endResetModel();
+    } else if (now > 0) {
+      emit dataChanged(index(0, 0), index(now - 1, int(columns_.size()) - 1));
+    }
+  }
+
+ private:
+  static std::string Text(const LayerRow& row, int column) {
+    switch (column) {
+      case 1:
+        return row.name;
+      case 2:
+        return row.left;
+      case 3:
+        return row.top;
+      case 4:
+        return row.width;
+      case 5:
+        return row.height;
+      default:
+        return {};
+    }
+  }
+
+  LayerWindowModel& model_;
+  std::vector<LayerColumn> columns_;
+  int shown_rows_ = 0;
+};
+
+LayerWindowWidget::LayerWindowWidget(LayerWindowModel& model, QWidget* parent)
+    : QDockWidget(parent),
+      model_(model),
+      table_(new LayerRowsTable(model, this)),
+      holder_(new QWidget(this)),
+      view_(new QTreeView(holder_)) {
+  setObjectName("Layer Window");
+  setWindowTitle(QString::fromStdString(LayerWindowModel::Title()));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+  view_->setModel(table_);
+  view_->setRootIsDecorated(false);
+  view_->setItemsExpandable(false);
+  view_->setUniformRowHeights(true);
+  view_->setAllColumnsShowFocus(true);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The columns fill the list exactly; a frame's border must not bring up a scroll bar.
+  view_->header()->setStretchLastSection(true);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->header()->setSectionsMovable(false);
+  for (size_t i = 0; i < table_->columns().size(); ++i)
+    view_->setColumnWidth(int(i), table_->columns()[i].width);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &LayerWindowWidget::OpenRowMenu);
+  holder_->installEventFilter(this);
+  setWidget(holder_);
+  run_menu = [this](const std::vector<MenuItem>& items, const QPoint& global) {
+    return RunPopupMenu(items, global, this);
+  };
+  model_.SetChangeHandler([this] { table_->RowsChanged(); });
+}
+
+LayerWindowWidget::~LayerWindowWidget() {
+  model_.SetChangeHandler(nullptr);
+}
+
+void LayerWindowWidget::OpenRowMenu(const QPoint& at) {
+  const QModelIndex index = view_->indexAt(at);
+  if (!index.isValid()) return;
+  const size_t row = size_t(index.row());
+  const std::vector<MenuItem> items = model_.RowMenu(row);
+  if (items.empty()) return;
+  if (std::optional<int> chosen = run_menu(items, view_->viewport()->mapToGlobal(at)))
+    model_.RowMenuChosen(row, *chosen);
+}
+
+void LayerWindowWidget::closeEvent(QCloseEvent* event) {
+  QDockWidget::closeEvent(event);
+  if (event->isAccepted()) emit closedByUser();
+}
+
+bool LayerWindowWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == holder_ && event->type() == QEvent::Resize) {
+    const auto [w, h] = LayerWindowModel::ListSize(holder_->width(), holder_->height());
+    view_->setGeometry(5, 5, std::max(w, 0), std::max(h, 0));
+  }
+  return QDockWidget::eventFilter(watched, event);
+}
+
+}  // namespace lumo::ui

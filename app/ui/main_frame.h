@@ -1,0 +1,200 @@
+#pragma once
+// The program's one top-level window: a multiple-document frame with the menu bar, the accelerator
+// keys, the status bar, the two tool windows and the Layer window. Every command arrives here as a
+// number and goes to the active document window or to a dialog.
+//
+// Split by concern:
+//   main_frame.cpp            construction, creation, status bar, enabling, close, drops
+//   main_frame_menus.cpp      menus 101 and 223, the accelerator table, their localisation
+//   main_frame_commands.cpp   the command table
+//   main_frame_documents.cpp  document windows: adding, activating, closing
+//   main_frame_open.cpp       New, Open and Save
+//   main_frame_dialogs.cpp    the dialogs the frame opens, and their stand-ins
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/ui/busy_cursor.h"
+#include "document/editor_host.h"
+#include "document/layer_window_model.h"
+#include "document/new_document.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace lumo {
+class EditorWindow;
+}
+
+namespace lumo::ui {
+
+class DocumentWindow;
+class FrameEditorHost;
+struct PopupSpec;
+class LayerWindowWidget;
+class ToolWindow;
+
+struct FileRequest {
+  std::string title;
+  std::vector<FileFilter> filters;
+  bool save = false;  // a save dialog asks before replacing a file
+};
+
+// The dialogs the frame opens. Each has its real form by default; tests answer them instead.
+struct FrameDialogs {
+  // The New dialog offered the number `number`; nothing on Cancel.
+  std::function<std::optional<NewDocumentChoice>(QWidget* parent, int number)> new_document;
+  // Full path of the chosen file, nothing on Cancel.
+  std::function<std::optional<std::string>(QWidget* parent, const FileRequest& request)> file;
+  std::function<MessageAnswer(QWidget* parent, const std::string& text, const std::string& caption,
+                              MessageButtons buttons)>
+      message;
+  // The Save Quality dialog; its quality on OK.
+  std::function<std::optional<uint8_t>(QWidget* parent, uint8_t quality)> save_quality;
+  std::function<void(QWidget* parent, EditorWindow& editor)> preview;
+  std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
+  std::function<void(QWidget* parent)> about;
+  // Opens the help file; the result is not looked at.
+  std::function<void(const std::string& path)> open_help;
+};
+
+FrameDialogs RealDialogs();
+
+class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListener {
+  Q_OBJECT
+
+ public:
+  // Builds the tool windows, the Layer window and the status bar, then the memory manager from
+  // the settings; without one the quit request is posted, so the program ends as its loop starts.
+  explicit MainFrame(std::unique_ptr<SettingsStore> settings);
+  ~MainFrame() override;
+
+  // The creation handler: icon, keys, maximised, status bar, menus, enabling, the Layer window
+  // and the tool windows, localisation.
+  void Create();
+
+  // --- commands and their states --------------------------------------------------------------
+  void HandleCommand(int command);
+  // The menu item (and the keys that stand for it) and the tool-window button with this number.
+  void EnableCommand(int command, bool enabled);
+  void CheckCommand(int command, bool checked);
+  void SetStatusText(int pane, const std::string& text);
+  // Nested on and off calls; on repaints the frame first, so a closed dialog leaves no hole.
+  void SetBusy(bool busy);
+
+  // --- what editors read -----------------------------------------------------------------------
+  LayerWindowModel& layer_rows() { return layer_rows_; }
+  MemoryManager* memory() const { return memory_.get(); }
+  int32_t current_printer() const { return current_printer_; }
+  const std::string& document_name() const { return document_name_; }
+  std::pair<int32_t, int32_t> document_area_size() const;
+  int document_counter() const { return document_counter_; }
+
+  FrameDialogs& dialogs() { return dialogs_; }
+  QMdiArea* document_area() const { return documents_; }
+  ToolWindow* add_tools() const { return add_tools_; }
+  ToolWindow* image_tools() const { return image_tools_; }
+  LayerWindowWidget* layer_window() const { return layer_window_; }
+  QLabel* status_pane(int pane) const;
+  // The menu actions carrying a command number, the key actions included.
+  std::vector<QAction*> ActionsFor(int command) const;
+  DocumentWindow* ActiveDocument() const;
+  EditorWindow* ActiveEditor() const;
+  // The top-level menus of menu 101 (the menu bar) and menu 223 (the Template Maker's).
+  const std::vector<QMenu*>& main_menu() const { return main_menu_; }
+  const std::vector<QMenu*>& template_maker_menu() const { return template_maker_menu_; }
+
+  // --- document windows (main_frame_documents.cpp) ---------------------------------------------
+  // Wraps a made editor in a document window and shows it; the window owns both.
+  DocumentWindow* AddDocumentWindow(std::unique_ptr<FrameEditorHost> host,
+                                    std::unique_ptr<EditorWindow> editor);
+  // Destroys the window at once, without asking, then applies what follows a close.
+  void DestroyDocumentWindow(DocumentWindow* window);
+
+  // --- CloseHost ---------------------------------------------------------------------------------
+  bool HasDocumentWindow() const override;
+  void DestroyActiveDocumentWindow() override;
+  void DestroyMemoryManager() override;
+  void PostQuit(int exit_code) override;
+
+  // --- LayerWindowListener: messages 60001 and 60002 --------------------------------------------
+  void LayerVisibilityChanged(LayerEntry* entry, bool checked) override;
+  void LayerDeleteRequested(LayerEntry* entry) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // main_frame.cpp
+  void BuildStatusBar();
+  void BuildToolWindows();
+  void BuildLayerWindow();
+  void PlaceLayerWindow();
+  // Whoever is docked first owns the corners of its side, as the frame lays them out in order.
+  void UpdateDockCorners();
+  // A drop goes only to a Template Maker window, inside its client area.
+  bool AcceptsDrop(const QPoint& frame_point) const;
+  void ToggleDock(QWidget* window, int command);
+
+  // main_frame_menus.cpp
+  void BuildMenus();
+  void BuildAccelerators();
+  void LocaliseMenus();
+  void ShowMenuBar(const std::vector<QMenu*>& menus);
+  QMenu* BuildPopup(const PopupSpec& spec);
+  QAction* AddCommandAction(QWidget* owner, int command, const QString& text);
+
+  // main_frame_commands.cpp
+  void ToggleView(int command);
+  void SaveActiveDocument();
+  void ShowHelp();
+
+  // main_frame_documents.cpp
+  void AfterDocumentWindowClosed(bool was_template_maker);
+  void DisableDocumentCommands();
+
+  // main_frame_open.cpp
+  void NewDocument();
+  void OpenDocument();
+
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<MemoryManager> memory_;
+  // The page-layout import's working record, zero-filled.
+  std::array<uint8_t, 156> page_layout_scratch_{};
+  LayerWindowModel layer_rows_;
+  FrameDialogs dialogs_;
+
+  QMdiArea* documents_ = nullptr;
+  ToolWindow* add_tools_ = nullptr;
+  ToolWindow* image_tools_ = nullptr;
+  LayerWindowWidget* layer_window_ = nullptr;
+  std::array<QLabel*, 3> status_panes_{};
+  std::vector<QMenu*> main_menu_;
+  std::vector<QMenu*> template_maker_menu_;
+  std::multimap<int, QAction*> actions_;  // by command number
+  // Key actions by the command of the menu item they stand for.
+  std::multimap<int, QAction*> key_actions_;
+  std::deque<BusyCursor> busy_;
+
+  int32_t current_printer_ = 0;
+  std::string document_name_;
+  int document_counter_ = 0;
+};
+
+}  // namespace lumo::ui

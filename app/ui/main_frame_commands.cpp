@@ -1,0 +1,110 @@
+// The command table: every menu item, key and tool-window button arrives here by its number and
+// goes to the active document window or to a dialog. A document command without a document window
+// does nothing; so does a command whose window has not been built yet.
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QStatusBar>
+
+#include "app/ui/document_window.h"
+#include "app/ui/frame_editor_host.h"
+#include "app/ui/layer_window_widget.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tool_window.h"
+#include "document/commands.h"
+#include "document/editor_window.h"
+
+namespace lumo::ui {
+
+using namespace lumo::command;
+
+void MainFrame::HandleCommand(int command) {
+  switch (command) {
+    case kNew:
+    case kNewKey:
+      NewDocument();
+      return;
+    case kOpen:
+    case kOpenKey:
+      OpenDocument();
+      return;
+    case kSave:
+    case kSaveKey:
+    case kSaveButton:
+      SaveActiveDocument();
+      return;
+    case kClose:
+    case kCloseKey:
+      if (DocumentWindow* active = ActiveDocument()) DestroyDocumentWindow(active);
+      return;
+    case kExit:
+      close();
+      return;
+    case kAddTools:
+    case kImageTools:
+    case kStatusBar:
+    case kLayers:
+      ToggleView(command);
+      return;
+    case kPreview:
+    case kPreviewKey:
+    case kPreviewButton:
+      if (EditorWindow* editor = ActiveEditor()) {
+        dialogs_.preview(this, *editor);
+        if (DocumentWindow* active = ActiveDocument()) active->host().Repaint();
+      }
+      return;
+    case kTemporaryPath:
+      dialogs_.temporary_path(this, settings_.get());
+      return;
+    case kHelp:
+      ShowHelp();
+      return;
+    case kAbout:
+      dialogs_.about(this);
+      return;
+    case kDownload:
+    case kDownloadButton:
+    case kFormatConverter:
+    case kBrowser:
+    case kSaveTemplatePicture:
+    case kSaveMaskPicture:
+      // Their windows come with the transfer, converter and Template Maker parts.
+      return;
+    default:
+      break;
+  }
+  // The rest acts on the document: adding, fitting, turning, undo, keys.
+  if (EditorWindow* editor = ActiveEditor()) editor->HandleCommand(command);
+}
+
+void MainFrame::ToggleView(int command) {
+  QWidget* window = nullptr;
+  switch (command) {
+    case kAddTools:
+      window = add_tools_;
+      break;
+    case kImageTools:
+      window = image_tools_;
+      break;
+    case kStatusBar:
+      window = statusBar();
+      break;
+    case kLayers:
+      window = layer_window_;
+      break;
+    default:
+      return;
+  }
+  const bool show = window->isHidden();
+  window->setVisible(show);
+  CheckCommand(command, show);
+  if (command == kAddTools || command == kImageTools) UpdateDockCorners();
+}
+
+void MainFrame::ShowHelp() {
+  const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+  dialogs_.open_help(folder + "/LumoConvertHelp.chm");
+}
+
+}  // namespace lumo::ui

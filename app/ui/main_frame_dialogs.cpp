@@ -1,0 +1,59 @@
+// The dialogs the frame opens, in their real form. Tests put answers in their place.
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/ui/about_box.h"
+#include "app/ui/main_frame.h"
+#include "dialogs/ui/file_dialogs.h"
+#include "dialogs/ui/new_document_dialog.h"
+#include "dialogs/ui/preview_dialog.h"
+#include "dialogs/ui/save_quality_dialog.h"
+#include "dialogs/ui/temporary_path_dialog.h"
+
+namespace lumo::ui {
+namespace {
+
+MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                             MessageButtons buttons) {
+  QMessageBox::StandardButtons shown = QMessageBox::Ok;
+  if (buttons == MessageButtons::kOkCancel) shown = QMessageBox::Ok | QMessageBox::Cancel;
+  if (buttons == MessageButtons::kYesNo) shown = QMessageBox::Yes | QMessageBox::No;
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
+                  QString::fromStdString(text), shown, parent);
+  switch (box.exec()) {
+    case QMessageBox::Cancel:
+      return MessageAnswer::kCancel;
+    case QMessageBox::Yes:
+      return MessageAnswer::kYes;
+    case QMessageBox::No:
+      return MessageAnswer::kNo;
+    default:
+      return buttons == MessageButtons::kOkCancel ? MessageAnswer::kCancel : MessageAnswer::kOk;
+  }
+}
+
+}  // namespace
+
+FrameDialogs RealDialogs() {
+  FrameDialogs d;
+  d.new_document = [](QWidget* parent, int number) { return RunNewDocumentDialog(number, parent); };
+  d.file = [](QWidget* parent, const FileRequest& request) {
+    return request.save ? AskSaveFileName(parent, request.title, request.filters)
+                        : AskOpenFileName(parent, request.title, request.filters);
+  };
+  d.message = ShowMessageBox;
+  d.save_quality = [](QWidget* parent, uint8_t quality) { return AskSaveQuality(quality, parent); };
+  d.preview = [](QWidget* parent, EditorWindow& editor) { RunPreview(editor, parent); };
+  d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
+    (void)RunTemporaryPathDialog(settings, parent);
+  };
+  d.about = RunAboutBox;
+  d.open_help = [](const std::string& path) {
+    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
+  return d;
+}
+
+}  // namespace lumo::ui

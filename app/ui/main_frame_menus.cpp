@@ -1,0 +1,210 @@
+// Menus 101 and 223, the accelerator table 105, and their localisation: the top-level items by
+// position under "Menu", every item by its own text under the section of its area.
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <span>
+
+#include "app/localisation.h"
+#include "app/ui/main_frame.h"
+#include "document/commands.h"
+
+namespace lumo::ui {
+
+using namespace lumo::command;
+
+struct MenuItemSpec {
+  int command;  // 0: a separator
+  const char* text;
+  const char* section;
+  bool checkable;
+};
+
+struct PopupSpec {
+  const char* title;
+  std::span<const MenuItemSpec> items;
+};
+
+namespace {
+
+constexpr MenuItemSpec kSeparator = {0, "", "", false};
+
+constexpr MenuItemSpec kFileItems[] = {
+    {kNew, "&New", "File", false},
+    {kOpen, "&Open", "File", false},
+    {kSave, "&Save", "File", false},
+    {kClose, "&Close", "File", false},
+    kSeparator,
+    {kTemplateMaker, "Lumo  Template Maker", "File", false},
+    kSeparator,
+    {kDownload, "&Download", "File", false},
+    kSeparator,
+    {kExit, "E&xit Pictor", "File", false},
+};
+constexpr MenuItemSpec kEditItems[] = {
+    {kUndo, "&Undo      Ctrl + Z", "Edit", false},
+    {kRedo, "&Redo      Ctrl + Y", "Edit", false},
+};
+constexpr MenuItemSpec kViewItems[] = {
+    {kAddTools, "&Add Tools", "View", true},
+    {kImageTools, "&Image Tools", "View", true},
+    {kStatusBar, "&Status Bar", "View", true},
+    {kLayers, "&Layers", "View", true},
+    kSeparator,
+    {kPreview, "&Preview", "View", false},
+};
+constexpr MenuItemSpec kAddItems[] = {
+    {kAddTemplate, "Add Lumo &Template", "Add", false},
+    {kAddMask, "Add &Mask", "Add", false},
+    {kAddWatermark, "Add &Watermark", "Add", false},
+    {kAddGold, "Add &Gold Format", "Add", false},
+    kSeparator,
+    {kAddGroupA, "Add Photo Group &A", "Add", false},
+    {kAddGroupA + 1, "Add Photo Group &B", "Add", false},
+    {kAddGroupA + 2, "Add Photo Group &C", "Add", false},
+    {kAddGroupA + 3, "Add Photo Group &D", "Add", false},
+};
+constexpr MenuItemSpec kImageItems[] = {
+    {kFitWidth, "Fit to &Width", "Tools", false},
+    {kFitHeight, "Fit to &Height", "Tools", false},
+    {kFitPage, "Fit to &Page", "Tools", false},
+    {kOneToOne, "1 : 1(&O)", "Tools", false},
+    {kRotate180, "&Rotate 180", "Tools", false},
+    {kTemporaryPath, "&Temporal File Location", "Tools", false},
+};
+constexpr MenuItemSpec kConverterItems[] = {
+    {kFormatConverter, "Format &Converter", "FormatConvert", false},
+};
+constexpr MenuItemSpec kHelpItems[] = {
+    {kHelp, "&Help", "Help", false},
+    {kAbout, "&About Lumo Converter", "Help", false},
+};
+
+constexpr PopupSpec kMainMenu[] = {
+    {"&File", kFileItems}, {"&Edit", kEditItems},   {"&View", kViewItems},
+    {"&Add", kAddItems},   {"&Image", kImageItems}, {"Format &Converter", kConverterItems},
+    {"&Help", kHelpItems},
+};
+
+constexpr MenuItemSpec kTemplateMakerFileItems[] = {
+    {kBrowser, "&Browser", "File", true},
+    {kSaveTemplatePicture, "Save &Template", "File", false},
+    {kSaveMaskPicture, "Save &Mask", "File", false},
+    {kClose, "&Close", "File", false},
+    {kExit, "E&xit NaloMaruvel Deluxe", "File", false},
+};
+
+constexpr PopupSpec kTemplateMakerMenu[] = {
+    {"&File", kTemplateMakerFileItems},
+};
+
+// Accelerator table 105: each key has a command number of its own; `stands_for` is the menu item
+// whose state the key follows (0 for keys without one).
+struct KeySpec {
+  QKeyCombination key;
+  int command;
+  int stands_for;
+};
+
+const KeySpec kKeys[] = {
+    {Qt::CTRL | Qt::Key_N, kNewKey, kNew},
+    {Qt::CTRL | Qt::Key_O, kOpenKey, kOpen},
+    {Qt::CTRL | Qt::Key_S, kSaveKey, kSave},
+    {Qt::CTRL | Qt::Key_P, kPreviewKey, kPreview},
+    {Qt::CTRL | Qt::Key_T, kAddTemplateKey, kAddTemplate},
+    {Qt::CTRL | Qt::Key_M, kAddMaskKey, kAddMask},
+    {Qt::CTRL | Qt::Key_G, kAddGoldKey, kAddGold},
+    {Qt::CTRL | Qt::Key_A, kAddWatermarkKey, kAddWatermark},
+    {Qt::CTRL | Qt::Key_W, kCloseKey, kClose},
+    {Qt::CTRL | Qt::Key_Z, kUndoKey, kUndo},
+    {Qt::CTRL | Qt::Key_Y, kRedoKey, kRedo},
+    {QKeyCombination(Qt::Key_Delete), kDeleteKey, 0},
+    {QKeyCombination(Qt::Key_Left), kLeftKey, 0},
+    {QKeyCombination(Qt::Key_Right), kRightKey, 0},
+    {QKeyCombination(Qt::Key_Up), kUpKey, 0},
+    {QKeyCombination(Qt::Key_Down), kDownKey, 0},
+};
+
+bool MovesInDocument(int command) {
+  return command == kDeleteKey || (command >= kLeftKey && command <= kDownKey);
+}
+
+}  // namespace
+
+QAction* MainFrame::AddCommandAction(QWidget* owner, int command, const QString& text) {
+  auto* action = new QAction(text, owner);
+  action->setData(command);
+  action->setObjectName(QString::number(command));
+  connect(action, &QAction::triggered, this, [this, command] { HandleCommand(command); });
+  owner->addAction(action);
+  return action;
+}
+
+QMenu* MainFrame::BuildPopup(const PopupSpec& spec) {
+  auto* menu = new QMenu(QString::fromUtf8(spec.title), this);
+  for (const MenuItemSpec& item : spec.items) {
+    if (item.command == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = AddCommandAction(menu, item.command, QString::fromUtf8(item.text));
+    action->setCheckable(item.checkable);
+    actions_.emplace(item.command, action);
+  }
+  return menu;
+}
+
+void MainFrame::BuildMenus() {
+  for (const PopupSpec& popup : kTemplateMakerMenu)
+    template_maker_menu_.push_back(BuildPopup(popup));
+  for (const PopupSpec& popup : kMainMenu) main_menu_.push_back(BuildPopup(popup));
+  ShowMenuBar(main_menu_);
+}
+
+void MainFrame::ShowMenuBar(const std::vector<QMenu*>& menus) {
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  for (QMenu* menu : menus) bar->addMenu(menu);
+}
+
+void MainFrame::BuildAccelerators() {
+  for (const KeySpec& key : kKeys) {
+    // Moving and deleting keys belong to the document area, so the Layer window's list keeps its
+    // arrow keys; the others work wherever the frame has the focus.
+    QWidget* owner = MovesInDocument(key.command) ? static_cast<QWidget*>(documents_) : this;
+    QAction* action = AddCommandAction(owner, key.command, QString());
+    action->setShortcut(QKeySequence(key.key));
+    action->setShortcutContext(MovesInDocument(key.command) ? Qt::WidgetWithChildrenShortcut
+                                                            : Qt::WindowShortcut);
+    actions_.emplace(key.command, action);
+    if (key.stands_for != 0) key_actions_.emplace(key.stands_for, action);
+  }
+}
+
+void MainFrame::LocaliseMenus() {
+  const auto localise = [](const char* section, const QString& text) {
+    return QString::fromStdString(LookupText(section, text.toStdString()));
+  };
+  const auto localise_menu = [&](const std::vector<QMenu*>& menus,
+                                 std::span<const PopupSpec> specs) {
+    for (size_t i = 0; i < menus.size() && i < specs.size(); ++i) {
+      menus[i]->setTitle(localise("Menu", menus[i]->title()));
+      size_t item = 0;
+      for (QAction* action : menus[i]->actions()) {
+        if (action->isSeparator()) {
+          ++item;
+          continue;
+        }
+        if (item < specs[i].items.size())
+          action->setText(localise(specs[i].items[item].section, action->text()));
+        ++item;
+      }
+    }
+  };
+  localise_menu(main_menu_, kMainMenu);
+  localise_menu(template_maker_menu_, kTemplateMakerMenu);
+}
+
+}  // namespace lumo::ui

@@ -1,0 +1,58 @@
+// New, Open and Save: the dialogs are the frame's, the steps after them the core's.
+
+#include "app/localisation.h"
+#include "app/ui/document_window.h"
+#include "app/ui/frame_editor_host.h"
+#include "app/ui/main_frame.h"
+#include "dialogs/file_filters.h"
+#include "document/editor_window.h"
+#include "document/new_document.h"
+#include "fileformat/open_into_editor.h"
+#include "fileformat/save_template.h"
+
+namespace lumo::ui {
+
+void MainFrame::NewDocument() {
+  std::optional<NewDocumentChoice> choice = dialogs_.new_document(this, document_counter_ + 1);
+  if (!choice) return;
+  // The editor reads the frame's printer and name while it is made.
+  current_printer_ = choice->printer;
+  document_name_ = choice->name;
+  auto host = std::make_unique<FrameEditorHost>(*this);
+  std::unique_ptr<EditorWindow> editor = CreateNewDocument(*host, memory_.get(), *choice);
+  if (!editor) return;
+  AddDocumentWindow(std::move(host), std::move(editor));
+  ++document_counter_;
+}
+
+void MainFrame::OpenDocument() {
+  std::optional<std::string> path =
+      dialogs_.file(this, {LookupText("File", kOpenTemplateTitle), OpenTemplateFilters(), false});
+  if (!path) return;
+  auto host = std::make_unique<FrameEditorHost>(*this);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), *path);
+  // A page-layout file goes to the page-layout import, which comes with its own part.
+  if (opened.page_layout || !opened.editor) return;
+  AddDocumentWindow(std::move(host), std::move(opened.editor));
+  ++document_counter_;
+}
+
+void MainFrame::SaveActiveDocument() {
+  DocumentWindow* active = ActiveDocument();
+  EditorWindow* editor = active != nullptr ? active->editor() : nullptr;
+  if (editor == nullptr || editor->document() == nullptr) return;
+  SaveRequest request;
+  request.document = editor->document();
+  request.printer = editor->printer();
+  request.paper = editor->paper();
+  ComposedPictures kept;
+  const SaveResult result = SaveTemplate(request, active->host(), &kept);
+  if (result == SaveResult::kSaved || result == SaveResult::kComposed) {
+    editor->composed_picture() = std::move(kept.template_picture);
+    editor->composed_mask() = std::move(kept.mask);
+  }
+  // A composed page-layout document goes on to the page-layout export, which comes with its own
+  // part.
+}
+
+}  // namespace lumo::ui

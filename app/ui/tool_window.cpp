@@ -1,0 +1,133 @@
+#include "app/ui/tool_window.h"
+
+#include <QCloseEvent>
+
+#include "app/localisation.h"
+#include "app/ui/icons.h"
+
+namespace lumo::ui {
+
+int SideOf(Qt::DockWidgetArea area) {
+  switch (area) {
+    case Qt::LeftDockWidgetArea:
+      return kSideLeft;
+    case Qt::RightDockWidgetArea:
+      return kSideRight;
+    case Qt::TopDockWidgetArea:
+      return kSideTop;
+    case Qt::BottomDockWidgetArea:
+      return kSideBottom;
+    default:
+      return kSideFloating;
+  }
+}
+
+ToolWindow::ToolWindow(ToolWindowKind kind, QWidget* parent)
+    : QDockWidget(parent),
+      spec_(ToolWindowSpecFor(kind)),
+      strip_(new QWidget(this)),
+      side_(spec_.initial_side),
+      row_(IsRowSide(spec_.initial_side)),
+      thickness_(spec_.docked_thickness) {
+  setObjectName(QString::fromUtf8(spec_.title));
+  setWindowTitle(QString::fromStdString(LookupText("View", spec_.title)));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+  for (const ToolButtonSpec& b : spec_.buttons) {
+    auto* button =
+        new IconButton(b.command, ButtonFaces(QString::fromUtf8(b.icon), spec_.icon_size),
+                       QString::fromStdString(LookupText(b.label_section, b.label)), strip_);
+    button->setToolTip(QString::fromStdString(LookupText(b.tip_section, b.tip)));
+    button->setFixedSize(spec_.icon_size, spec_.icon_size);
+    // The document window keeps the keyboard.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->move(b.x, b.y);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, command = b.command] { emit commandClicked(command); });
+    buttons_.push_back(button);
+  }
+  setWidget(strip_);
+  ApplySizes();
+  connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+    MovedTo(isFloating() ? kSideFloating : SideOf(area));
+  });
+  connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    if (floating) MovedTo(kSideFloating);
+  });
+}
+
+Qt::DockWidgetArea ToolWindow::InitialArea() const {
+  switch (spec_.initial_side) {
+    case kSideLeft:
+      return Qt::LeftDockWidgetArea;
+    case kSideRight:
+      return Qt::RightDockWidgetArea;
+    case kSideBottom:
+      return Qt::BottomDockWidgetArea;
+    default:
+      return Qt::TopDockWidgetArea;
+  }
+}
+
+int ToolWindow::CommandOf(const IconButton* button) {
+  return button->objectName().toInt();
+}
+
+IconButton* ToolWindow::Button(int command) const {
+  for (IconButton* b : buttons_)
+    if (CommandOf(b) == command) return b;
+  return nullptr;
+}
+
+void ToolWindow::EnableButton(int command, bool enabled) {
+  if (IconButton* b = Button(command)) b->setEnabled(enabled);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event) {
+  QDockWidget::closeEvent(event);
+  if (event->isAccepted()) emit closedByUser();
+}
+
+void ToolWindow::MovedTo(int side) {
+  // A window docked across from its arrangement turns it, even when it floated in between.
+  if ((IsRowSide(side) && !row_) || (IsColumnSide(side) && row_)) Arrange(IsRowSide(side));
+  side_ = side;
+  ApplySizes();
+}
+
+void ToolWindow::Arrange(bool row) {
+  row_ = row;
+  thickness_ = DockedThicknessFor(row);
+  const QSize first = buttons_.front()->size();
+  const std::vector<ButtonPlace> places =
+      ArrangeButtons(spec_.kind, row, first.width(), first.height());
+  for (size_t i = 0; i < buttons_.size() && i < places.size(); ++i)
+    buttons_[i]->move(places[i].x, places[i].y);
+}
+
+void ToolWindow::ApplySizes() {
+  int extent_w = 0, extent_h = 0;
+  for (const IconButton* b : buttons_) {
+    extent_w = std::max(extent_w, b->geometry().right() + 1);
+    extent_h = std::max(extent_h, b->geometry().bottom() + 1);
+  }
+  const QSize first = buttons_.front()->size();
+  // A row keeps its strip as thin as the docked thickness, with the caption at its side.
+  setFeatures(row_ && side_ != kSideFloating ? features() | DockWidgetVerticalTitleBar
+                                             : features() & ~DockWidgetVerticalTitleBar);
+  if (side_ == kSideFloating) {
+    const WindowSize least = MinimumSize(spec_.kind, row_, first.width(), first.height());
+    strip_->setMinimumSize(std::max(least.width, extent_w), std::max(least.height, extent_h));
+    strip_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return;
+  }
+  if (row_) {
+    strip_->setMinimumSize(extent_w, thickness_);
+    strip_->setMaximumSize(QWIDGETSIZE_MAX, thickness_);
+  } else {
+    strip_->setMinimumSize(thickness_, extent_h);
+    strip_->setMaximumSize(thickness_, QWIDGETSIZE_MAX);
+  }
+}
+
+}  // namespace lumo::ui

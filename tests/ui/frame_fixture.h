@@ -1,0 +1,118 @@
+#pragma once
+// A main frame built as the program builds it, with its dialogs answered by the test: the New
+// dialog returns a queued choice, the file dialogs a queued path, and messages are recorded.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/localisation.h"
+#include "app/startup.h"
+#include "app/ui/main_frame.h"
+#include "imaging/picture_codec.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/qt_application.h"
+
+namespace lumo::test {
+
+class MemorySettings : public SettingsStore {
+ public:
+  std::map<std::string, std::string> values;
+  bool Available() const override { return true; }
+  std::optional<std::string> ReadString(const std::string& name) const override {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  bool WriteString(const std::string& name, const std::string& value) override {
+    values[name] = value;
+    return true;
+  }
+};
+
+class FrameTest : public ::testing::Test {
+ public:
+  ui::MainFrame* frame() const { return frame_.get(); }
+  void TearDown() override {
+    frame_.reset();
+    SetLocalisationFile(std::string());
+  }
+
+  // The frame, its dialogs answered from the queues below, after its creation handler.
+  ui::MainFrame& MakeFrame() {
+    auto settings = std::make_unique<MemorySettings>();
+    settings->values[kTemporaryPathValue] = scratch_.path().string();
+    frame_ = std::make_unique<ui::MainFrame>(std::move(settings));
+    ui::FrameDialogs& d = frame_->dialogs();
+    d.new_document = [this](QWidget*, int number) -> std::optional<NewDocumentChoice> {
+      offered_numbers_.push_back(number);
+      if (new_answers_.empty()) return std::nullopt;
+      NewDocumentChoice choice = new_answers_.front();
+      new_answers_.pop_front();
+      return choice;
+    };
+    d.file = [this](QWidget*, const ui::FileRequest& request) -> std::optional<std::string> {
+      file_titles_.push_back(request.title);
+      if (file_answers_.empty()) return std::nullopt;
+      std::string path = file_answers_.front();
+      file_answers_.pop_front();
+      return path;
+    };
+    d.message = [this](QWidget*, const std::string& text, const std::string&, MessageButtons) {
+      messages_.push_back(text);
+      return MessageAnswer::kOk;
+    };
+    d.save_quality = [](QWidget*, uint8_t) { return std::optional<uint8_t>(); };
+    d.preview = [](QWidget*, EditorWindow&) {};
+    d.temporary_path = [](QWidget*, SettingsStore*) {};
+    d.about = [](QWidget*) {};
+    d.open_help = [this](const std::string& path) { help_paths_.push_back(path); };
+    frame_->Create();
+    return *frame_;
+  }
+
+  // New with the dialog answering this printer, paper and orientation.
+  void NewDocument(int32_t printer, int32_t paper = 0, int32_t orientation = 1,
+                   const std::string& name = "Card") {
+    new_answers_.push_back({name, printer, paper, orientation});
+    frame_->HandleCommand(40001);
+  }
+
+  std::string PictureFile(const std::string& name, int width, int height) {
+    const std::string path = scratch_.File(name);
+    PlainPicture picture = MakePhotoLike(width, height, 24);
+    auto bytes = EncodePicture(PictureTypeFromName(name), picture.image(), 90);
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (bytes) {
+      EXPECT_TRUE(WriteFileBytes(path, *bytes));
+    }
+    return path;
+  }
+
+  // The menu item's state (the first action carrying the number).
+  bool MenuEnabled(int command) const {
+    const auto actions = frame_->ActionsFor(command);
+    return !actions.empty() && actions.front()->isEnabled();
+  }
+  bool MenuChecked(int command) const {
+    const auto actions = frame_->ActionsFor(command);
+    return !actions.empty() && actions.front()->isChecked();
+  }
+
+  ScratchFolder scratch_;
+  std::unique_ptr<ui::MainFrame> frame_;
+  std::deque<NewDocumentChoice> new_answers_;
+  std::deque<std::string> file_answers_;
+  std::vector<int> offered_numbers_;
+  std::vector<std::string> file_titles_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> help_paths_;
+};
+
+}  // namespace lumo::test
