@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "cli/lumo_cli.h"
 #include "imaging/picture_codec.h"
+#include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
 
 namespace lumo {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunLumo(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = test::LumoOutcome;
+using test::RunLumo;
 
 TEST(CliTest, HelpVersionAndUsageErrors) {
   Outcome help = RunLumo({"--help"});

@@ -5,7 +5,7 @@
 
 #include "fileformat/open_template.h"
 #include "imaging/picture_codec.h"
-#include "tests/cli/run_lumo.h"
+#include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
 
 namespace lumo {

@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "cli/lumo_cli.h"
 #include "fileformat/open_template.h"
 #include "imaging/picture_codec.h"
 #include "tests/fileformat/template_builder.h"
+#include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
 
 namespace lumo {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunLumo(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = test::LumoOutcome;
+using test::RunLumo;
 
 // The top-level keys of a one-line JSON object, in order (values are skipped by nesting depth).
 std::vector<std::string> TopLevelKeys(const std::string& json) {
