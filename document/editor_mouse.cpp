@@ -88,6 +88,7 @@ void EditorWindow::LeftButtonDown(const MouseEvent& event) {
   stored_x_ = event.x;
   stored_y_ = event.y;
   rect_before_drag_ = selected->layer()->view_rect();
+  page_before_drag_ = selected->layer()->page_rect();
   // The painted selection frame is the first outline the drag erases.
   drawn_outlines_.emplace_back(selected, ToWindow(view_origin_, rect_before_drag_));
   for (LayerEntry* mate : GroupMates(*document_, *selected))
@@ -174,21 +175,25 @@ void EditorWindow::FinishDrag(LayerEntry& entry) {
   const bool group_resize =
       entry.frame() != nullptr && !shift_held_ && drag_code_ != kHitBody && !mates.empty();
   bool recorded = false;
+  // The rectangles are applied first so the record can keep the page rectangles they gave.
   if (group_resize) {
-    GroupResizeList list{{&entry, rect_before_drag_, after}};
+    GroupResizeList list{{&entry, rect_before_drag_, after, true, page_before_drag_, {}}};
     bool changed = after != rect_before_drag_;
     for (LayerEntry* mate : mates) {
-      list.push_back({mate, mate->layer()->view_rect(), mate->layer()->outline_rect()});
+      Layer* m = mate->layer();
+      list.push_back({mate, m->view_rect(), m->outline_rect(), true, m->page_rect(), {}});
       changed = changed || list.back().before != list.back().after;
     }
-    // A click on a handle changes nothing and leaves Redo alone.
-    if (changed) recorded = undo_->Record(UndoRecord::GroupResize(entry, std::move(list)));
     layer->SetViewRect(after);
     for (LayerEntry* mate : mates) mate->layer()->SetViewRect(mate->layer()->outline_rect());
+    for (GroupResizeItem& item : list) item.page_after = item.entry->layer()->page_rect();
+    // A click on a handle changes nothing and leaves Redo alone.
+    if (changed) recorded = undo_->Record(UndoRecord::GroupResize(entry, std::move(list)));
   } else {
-    if (after != rect_before_drag_)
-      recorded = undo_->Record(UndoRecord::ViewRectChanged(entry, rect_before_drag_, after));
     layer->SetViewRect(after);
+    if (after != rect_before_drag_)
+      recorded = undo_->Record(UndoRecord::ViewRectChanged(entry, rect_before_drag_, after,
+                                                           page_before_drag_, layer->page_rect()));
     for (LayerEntry* mate : mates) mate->layer()->SetOutlineRect(mate->layer()->view_rect());
   }
   if (LayerWindowModel* rows = LayerWindow(); rows != nullptr && entry.frame() != nullptr) {
@@ -260,9 +265,11 @@ void EditorWindow::ArrowKey(int command) {
     auto [view_width, view_height] = ViewAreaSize(*document_);
     if (!InsideView(after, view_width, view_height)) return;
   }
-  const bool recorded = undo_->Record(UndoRecord::ViewRectChanged(*selected, before, after));
+  const Rect page_before = layer->page_rect();
   layer->SetOutlineRect(after);
   layer->SetViewRect(after);
+  const bool recorded = undo_->Record(
+      UndoRecord::ViewRectChanged(*selected, before, after, page_before, layer->page_rect()));
   document_->MarkViewStale();
   host_.Repaint();
   if (recorded) AfterRecordedChange();

@@ -77,6 +77,14 @@ void Layer::SetViewRect(const Rect& rect) {
   if (!SameSize(rect, old_view)) ViewResized();
 }
 
+void Layer::RestoreRects(const Rect& page, const Rect& view) {
+  const Rect old_view = geometry_.view;
+  geometry_.page = page;
+  geometry_.view = view;
+  geometry_.outline = view;
+  if (!SameSize(view, old_view)) ViewResized();
+}
+
 void Layer::SetZoom(double zoom) {
   if (!std::isfinite(zoom) || zoom <= 0.0) return;
   geometry_.zoom = zoom;

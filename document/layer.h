@@ -55,6 +55,8 @@ class Layer {
   // Refuses codes above 3 (returns the current code then); returns the old code.
   uint8_t SetRotation(uint8_t code);
   void SetOutlineRect(const Rect& rect) { geometry_.outline = rect; }
+  // Puts back a page and view rectangle pair as recorded, without deriving one from the other.
+  void RestoreRects(const Rect& page, const Rect& view);
 
   const Rect& page_rect() const { return geometry_.page; }
   const Rect& view_rect() const { return geometry_.view; }

@@ -77,18 +77,26 @@ bool TemplateDocument::Replay(const UndoRecord& record, bool undo) {
       const auto* change = std::get_if<RectChange>(&record.payload);
       if (change == nullptr) return false;
       const Rect& rect = undo ? change->before : change->after;
-      if (record.action == UndoAction::kViewRectChanged)
-        layer->SetViewRect(rect);
-      else
+      if (record.action == UndoAction::kPageRectChanged)
         layer->SetPageRect(rect);
+      else if (change->has_pages)
+        layer->RestoreRects(undo ? change->page_before : change->page_after, rect);
+      else
+        layer->SetViewRect(rect);
       break;
     }
     case UndoAction::kGroupResize: {
       const auto* frames = std::get_if<GroupResizeList>(&record.payload);
       if (frames == nullptr) return false;
-      for (const GroupResizeItem& item : *frames)
-        if (item.entry != nullptr && item.entry->layer() != nullptr)
-          item.entry->layer()->SetViewRect(undo ? item.before : item.after);
+      for (const GroupResizeItem& item : *frames) {
+        Layer* framed = item.entry != nullptr ? item.entry->layer() : nullptr;
+        if (framed == nullptr) continue;
+        const Rect& rect = undo ? item.before : item.after;
+        if (item.has_pages)
+          framed->RestoreRects(undo ? item.page_before : item.page_after, rect);
+        else
+          framed->SetViewRect(rect);
+      }
       break;
     }
     case UndoAction::kRotationChanged: {

@@ -63,6 +63,13 @@ UndoRecord UndoRecord::ViewRectChanged(LayerEntry& entry, const Rect& before, co
   return record;
 }
 
+UndoRecord UndoRecord::ViewRectChanged(LayerEntry& entry, const Rect& before, const Rect& after,
+                                       const Rect& page_before, const Rect& page_after) {
+  UndoRecord record = RecordFor(entry, UndoAction::kViewRectChanged);
+  record.payload = RectChange{before, after, true, page_before, page_after};
+  return record;
+}
+
 UndoRecord UndoRecord::PageRectChanged(LayerEntry& entry, const Rect& before, const Rect& after) {
   UndoRecord record = RecordFor(entry, UndoAction::kPageRectChanged);
   record.payload = RectChange{before, after};

@@ -40,9 +40,14 @@ struct SnapshotPair {
   PictureLayerState before;
   PictureLayerState after;
 };
+// View-rectangle changes also keep the page rectangles, so a replay puts the layer back exactly:
+// the page rectangle derived from a view rectangle can be off by up to 1 / zoom page pixels.
 struct RectChange {
   Rect before;
   Rect after;
+  bool has_pages = false;
+  Rect page_before;
+  Rect page_after;
 };
 struct RotationChange {
   uint8_t before = 0;
@@ -52,6 +57,9 @@ struct GroupResizeItem {
   LayerEntry* entry = nullptr;
   Rect before;
   Rect after;
+  bool has_pages = false;
+  Rect page_before;
+  Rect page_after;
 };
 using GroupResizeList = std::vector<GroupResizeItem>;
 
@@ -77,6 +85,8 @@ struct UndoRecord {
                                      PictureLayerState after);
   static UndoRecord Deleted(LayerEntry& entry);
   static UndoRecord ViewRectChanged(LayerEntry& entry, const Rect& before, const Rect& after);
+  static UndoRecord ViewRectChanged(LayerEntry& entry, const Rect& before, const Rect& after,
+                                    const Rect& page_before, const Rect& page_after);
   static UndoRecord PageRectChanged(LayerEntry& entry, const Rect& before, const Rect& after);
   // `entry` is the dragged frame; the list holds it and every other frame of its group.
   static UndoRecord GroupResize(LayerEntry& entry, GroupResizeList frames);

@@ -328,6 +328,45 @@ TEST_F(EditorMouseTest, UndoAfterAMovePutsItBack) {
   EXPECT_EQ(entry->layer()->page_rect(), (Rect{100, 100, 300, 300}));
 }
 
+// At a zoom below 1 a page rectangle derived back from a view rectangle can land up to 1 / zoom
+// pixels off; undo and redo put back the page rectangles themselves.
+TEST_F(EditorMouseTest, UndoAndRedoAtAReducedZoomRestoreThePageRectangleExactly) {
+  host_.area = {836, 1284};  // zoom 0.5
+  Open(0, 0, 1);
+  editor().Resize(1000, 1400);
+  LayerEntry* picture = AddPicture("Template", 8, 8, {101, 203, 501, 603});
+  LayerEntry* frame = AddFrame(1, {301, 701, 701, 1101});
+  LayerEntry* mate = AddFrame(1, {901, 1501, 1301, 1701});
+  struct Step {
+    const char* name;
+    LayerEntry* entry;
+    std::vector<std::pair<int32_t, int32_t>> path;  // view coordinates
+  } steps[] = {
+      {"move", picture, {{100, 150}, {113, 161}, {120, 170}}},
+      {"group resize", frame, {{350, 450}, {371, 450}}},
+      {"nudge", frame, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Rect page = step.entry->layer()->page_rect();
+    const Rect mate_page = mate->layer()->page_rect();
+    ASSERT_TRUE(doc().SelectEntry(step.entry));
+    if (step.path.empty())
+      editor().ArrowKey(command::kRightKey);
+    else
+      Drag(step.path);
+    const Rect moved = step.entry->layer()->page_rect();
+    const Rect mate_moved = mate->layer()->page_rect();
+    ASSERT_NE(moved, page);
+    ASSERT_TRUE(doc().UndoStep().replayed);
+    EXPECT_EQ(step.entry->layer()->page_rect(), page);
+    EXPECT_EQ(mate->layer()->page_rect(), mate_page);
+    ASSERT_TRUE(doc().RedoStep().replayed);
+    EXPECT_EQ(step.entry->layer()->page_rect(), moved);
+    EXPECT_EQ(mate->layer()->page_rect(), mate_moved);
+  }
+}
+
 TEST_F(EditorMouseTest, ArrowKeysNudgeAndFramesStayInside) {
   OpenAtZoomOne();
   LayerEntry* frame = AddFrame(1, {0, 100, 100, 200});
