@@ -110,6 +110,10 @@ LayerWindowWidget::LayerWindowWidget(LayerWindowModel& model, QWidget* parent)
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
               QDockWidget::DockWidgetFloatable);
   view_->setModel(table_);
+  // The columns are as narrow as the small list font they were made for.
+  QFont small = view_->font();
+  if (small.pointSizeF() > 8) small.setPointSizeF(8);
+  view_->setFont(small);
   view_->setRootIsDecorated(false);
   view_->setItemsExpandable(false);
   view_->setUniformRowHeights(true);

@@ -1,6 +1,8 @@
 #include "app/ui/tool_window.h"
 
 #include <QCloseEvent>
+#include <QMainWindow>
+#include <QTimer>
 
 #include "app/localisation.h"
 #include "app/ui/icons.h"
@@ -52,7 +54,13 @@ ToolWindow::ToolWindow(ToolWindowKind kind, QWidget* parent)
     MovedTo(isFloating() ? kSideFloating : SideOf(area));
   });
   connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-    if (floating) MovedTo(kSideFloating);
+    if (!floating) return;
+    MovedTo(kSideFloating);
+    // Torn off a long side, the window would keep its docked length; a palette needs no more
+    // than its buttons.
+    QTimer::singleShot(0, this, [this] {
+      if (isFloating()) resize(minimumSizeHint());
+    });
   });
 }
 
@@ -93,6 +101,19 @@ void ToolWindow::MovedTo(int side) {
   if ((IsRowSide(side) && !row_) || (IsColumnSide(side) && row_)) Arrange(IsRowSide(side));
   side_ = side;
   ApplySizes();
+  if (side != kSideFloating) {
+    // The frame placed the window while it still had its old shape; once the drop is over it
+    // gets the length and thickness of its new one.
+    QTimer::singleShot(0, this, [this] {
+      auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+      if (frame == nullptr || isFloating()) return;
+      const QSize least = minimumSizeHint();
+      frame->resizeDocks({this}, {row_ ? least.width() : least.height()},
+                         row_ ? Qt::Horizontal : Qt::Vertical);
+      frame->resizeDocks({this}, {row_ ? least.height() : least.width()},
+                         row_ ? Qt::Vertical : Qt::Horizontal);
+    });
+  }
 }
 
 void ToolWindow::Arrange(bool row) {
