@@ -32,4 +32,11 @@ bool QSettingsStore::WriteString(const std::string& name, const std::string& val
   return settings_->status() == QSettings::NoError;
 }
 
+bool QSettingsStore::RemoveValue(const std::string& name) {
+  if (!settings_) return false;
+  settings_->remove(QString::fromStdString(name));
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}
+
 }  // namespace lumo::ui

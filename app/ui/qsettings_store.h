@@ -19,6 +19,7 @@ class QSettingsStore : public SettingsStore {
   bool Available() const override;
   std::optional<std::string> ReadString(const std::string& name) const override;
   bool WriteString(const std::string& name, const std::string& value) override;
+  bool RemoveValue(const std::string& name) override;
 
  private:
   std::unique_ptr<QSettings> settings_;
