@@ -1,7 +1,9 @@
 #include "app/ui/document_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 
 #include "app/ui/editor_view.h"
@@ -21,6 +23,8 @@ DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost
   host_->SetView(view_);
   setWindowTitle(QString::fromStdString(editor_->title()));
   setWindowIcon(ProgramIcon());
+  // The window menu's own Close key would be Ctrl+W on some systems, which is the frame's key.
+  for (QAction* action : systemMenu()->actions()) action->setShortcuts({});
   const auto [width, height] = editor_->WindowSize();
   resize(width, height);
 }

@@ -64,6 +64,11 @@ TEST_F(FrameTest, MenusCarryTheirTextsMnemonicsSeparatorsAndNumbers) {
 
 TEST_F(FrameTest, EachKeyCarriesItsOwnCommandNumber) {
   ui::MainFrame& frame = MakeFrame();
+  // With a document window open, whose own menu must not take any of the keys (its Close is
+  // Ctrl+W on some systems).
+  NewDocument(0);
+  for (const QAction* a : frame.ActiveDocument()->systemMenu()->actions())
+    EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
   const struct {
     const char* key;
     int command;
