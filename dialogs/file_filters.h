@@ -8,7 +8,7 @@
 namespace lumo {
 
 // Looked up in section "File".
-inline constexpr const char* kOpenTemplateTitle = "Open Nalo File";
+inline constexpr const char* kOpenNaloFileTitle = "Open Nalo File";
 
 // Description and pattern pairs in the order the dialog lists them.
 std::vector<FileFilter> OpenTemplateFilters();

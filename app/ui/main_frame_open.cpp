@@ -27,7 +27,7 @@ void MainFrame::NewDocument() {
 
 void MainFrame::OpenDocument() {
   std::optional<std::string> path =
-      dialogs_.file(this, {LookupText("File", kOpenTemplateTitle), OpenTemplateFilters(), false});
+      dialogs_.file(this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false});
   if (!path) return;
   auto host = std::make_unique<FrameEditorHost>(*this);
   OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), *path);

@@ -72,7 +72,7 @@ std::optional<std::string> AskSaveFileName(QWidget* parent, const std::string& t
 }
 
 std::optional<std::string> AskOpenTemplateFile(QWidget* parent) {
-  return AskOpenFileName(parent, LookupText("File", kOpenTemplateTitle), OpenTemplateFilters());
+  return AskOpenFileName(parent, LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters());
 }
 
 }  // namespace lumo
