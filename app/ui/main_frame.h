@@ -43,7 +43,7 @@ namespace lumo::ui {
 
 class DocumentWindow;
 class FrameEditorHost;
-struct PopupSpec;
+struct PopupTable;
 class LayerWindowWidget;
 class ToolWindow;
 
@@ -157,7 +157,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void BuildAccelerators();
   void LocaliseMenus();
   void ShowMenuBar(const std::vector<QMenu*>& menus);
-  QMenu* BuildPopup(const PopupSpec& spec);
+  QMenu* BuildPopup(const PopupTable& table);
   QAction* AddCommandAction(QWidget* owner, int command, const QString& text);
 
   // main_frame_commands.cpp

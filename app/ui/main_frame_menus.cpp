@@ -15,23 +15,23 @@ namespace lumo::ui {
 
 using namespace lumo::command;
 
-struct MenuItemSpec {
+struct MenuItemRow {
   int command;  // 0: a separator
   const char* text;
   const char* section;
   bool checkable;
 };
 
-struct PopupSpec {
+struct PopupTable {
   const char* title;
-  std::span<const MenuItemSpec> items;
+  std::span<const MenuItemRow> items;
 };
 
 namespace {
 
-constexpr MenuItemSpec kSeparator = {0, "", "", false};
+constexpr MenuItemRow kSeparator = {0, "", "", false};
 
-constexpr MenuItemSpec kFileItems[] = {
+constexpr MenuItemRow kFileItems[] = {
     {kNew, "&New", "File", false},
     {kOpen, "&Open", "File", false},
     {kSave, "&Save", "File", false},
@@ -43,11 +43,11 @@ constexpr MenuItemSpec kFileItems[] = {
     kSeparator,
     {kExit, "E&xit Pictor", "File", false},
 };
-constexpr MenuItemSpec kEditItems[] = {
+constexpr MenuItemRow kEditItems[] = {
     {kUndo, "&Undo      Ctrl + Z", "Edit", false},
     {kRedo, "&Redo      Ctrl + Y", "Edit", false},
 };
-constexpr MenuItemSpec kViewItems[] = {
+constexpr MenuItemRow kViewItems[] = {
     {kAddTools, "&Add Tools", "View", true},
     {kImageTools, "&Image Tools", "View", true},
     {kStatusBar, "&Status Bar", "View", true},
@@ -55,7 +55,7 @@ constexpr MenuItemSpec kViewItems[] = {
     kSeparator,
     {kPreview, "&Preview", "View", false},
 };
-constexpr MenuItemSpec kAddItems[] = {
+constexpr MenuItemRow kAddItems[] = {
     {kAddTemplate, "Add Lumo &Template", "Add", false},
     {kAddMask, "Add &Mask", "Add", false},
     {kAddWatermark, "Add &Watermark", "Add", false},
@@ -66,7 +66,7 @@ constexpr MenuItemSpec kAddItems[] = {
     {kAddGroupA + 2, "Add Photo Group &C", "Add", false},
     {kAddGroupA + 3, "Add Photo Group &D", "Add", false},
 };
-constexpr MenuItemSpec kImageItems[] = {
+constexpr MenuItemRow kImageItems[] = {
     {kFitWidth, "Fit to &Width", "Tools", false},
     {kFitHeight, "Fit to &Height", "Tools", false},
     {kFitPage, "Fit to &Page", "Tools", false},
@@ -74,21 +74,21 @@ constexpr MenuItemSpec kImageItems[] = {
     {kRotate180, "&Rotate 180", "Tools", false},
     {kTemporaryPath, "&Temporal File Location", "Tools", false},
 };
-constexpr MenuItemSpec kConverterItems[] = {
+constexpr MenuItemRow kConverterItems[] = {
     {kFormatConverter, "Format &Converter", "FormatConvert", false},
 };
-constexpr MenuItemSpec kHelpItems[] = {
+constexpr MenuItemRow kHelpItems[] = {
     {kHelp, "&Help", "Help", false},
     {kAbout, "&About Lumo Converter", "Help", false},
 };
 
-constexpr PopupSpec kMainMenu[] = {
+constexpr PopupTable kMainMenu[] = {
     {"&File", kFileItems}, {"&Edit", kEditItems},   {"&View", kViewItems},
     {"&Add", kAddItems},   {"&Image", kImageItems}, {"Format &Converter", kConverterItems},
     {"&Help", kHelpItems},
 };
 
-constexpr MenuItemSpec kTemplateMakerFileItems[] = {
+constexpr MenuItemRow kTemplateMakerFileItems[] = {
     {kBrowser, "&Browser", "File", true},
     {kSaveTemplatePicture, "Save &Template", "File", false},
     {kSaveMaskPicture, "Save &Mask", "File", false},
@@ -96,19 +96,19 @@ constexpr MenuItemSpec kTemplateMakerFileItems[] = {
     {kExit, "E&xit NaloMaruvel Deluxe", "File", false},
 };
 
-constexpr PopupSpec kTemplateMakerMenu[] = {
+constexpr PopupTable kTemplateMakerMenu[] = {
     {"&File", kTemplateMakerFileItems},
 };
 
 // Accelerator table 105: each key has a command number of its own; `stands_for` is the menu item
 // whose state the key follows (0 for keys without one).
-struct KeySpec {
+struct KeyRow {
   QKeyCombination key;
   int command;
   int stands_for;
 };
 
-const KeySpec kKeys[] = {
+const KeyRow kKeys[] = {
     {Qt::CTRL | Qt::Key_N, kNewKey, kNew},
     {Qt::CTRL | Qt::Key_O, kOpenKey, kOpen},
     {Qt::CTRL | Qt::Key_S, kSaveKey, kSave},
@@ -142,9 +142,9 @@ QAction* MainFrame::AddCommandAction(QWidget* owner, int command, const QString&
   return action;
 }
 
-QMenu* MainFrame::BuildPopup(const PopupSpec& spec) {
-  auto* menu = new QMenu(QString::fromUtf8(spec.title), this);
-  for (const MenuItemSpec& item : spec.items) {
+QMenu* MainFrame::BuildPopup(const PopupTable& table) {
+  auto* menu = new QMenu(QString::fromUtf8(table.title), this);
+  for (const MenuItemRow& item : table.items) {
     if (item.command == 0) {
       menu->addSeparator();
       continue;
@@ -157,9 +157,9 @@ QMenu* MainFrame::BuildPopup(const PopupSpec& spec) {
 }
 
 void MainFrame::BuildMenus() {
-  for (const PopupSpec& popup : kTemplateMakerMenu)
+  for (const PopupTable& popup : kTemplateMakerMenu)
     template_maker_menu_.push_back(BuildPopup(popup));
-  for (const PopupSpec& popup : kMainMenu) main_menu_.push_back(BuildPopup(popup));
+  for (const PopupTable& popup : kMainMenu) main_menu_.push_back(BuildPopup(popup));
   ShowMenuBar(main_menu_);
 }
 
@@ -170,7 +170,7 @@ void MainFrame::ShowMenuBar(const std::vector<QMenu*>& menus) {
 }
 
 void MainFrame::BuildAccelerators() {
-  for (const KeySpec& key : kKeys) {
+  for (const KeyRow& key : kKeys) {
     // Moving and deleting keys belong to the document area, so the Layer window's list keeps its
     // arrow keys; the others work wherever the frame has the focus.
     QWidget* owner = MovesInDocument(key.command) ? static_cast<QWidget*>(documents_) : this;
@@ -188,8 +188,8 @@ void MainFrame::LocaliseMenus() {
     return QString::fromStdString(LookupText(section, text.toStdString()));
   };
   const auto localise_menu = [&](const std::vector<QMenu*>& menus,
-                                 std::span<const PopupSpec> specs) {
-    for (size_t i = 0; i < menus.size() && i < specs.size(); ++i) {
+                                 std::span<const PopupTable> popups) {
+    for (size_t i = 0; i < menus.size() && i < popups.size(); ++i) {
       menus[i]->setTitle(localise("Menu", menus[i]->title()));
       size_t item = 0;
       for (QAction* action : menus[i]->actions()) {
@@ -197,8 +197,8 @@ void MainFrame::LocaliseMenus() {
           ++item;
           continue;
         }
-        if (item < specs[i].items.size())
-          action->setText(localise(specs[i].items[item].section, action->text()));
+        if (item < popups[i].items.size())
+          action->setText(localise(popups[i].items[item].section, action->text()));
         ++item;
       }
     }

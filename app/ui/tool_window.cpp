@@ -26,21 +26,21 @@ int SideOf(Qt::DockWidgetArea area) {
 
 ToolWindow::ToolWindow(ToolWindowKind kind, QWidget* parent)
     : QDockWidget(parent),
-      spec_(ToolWindowSpecFor(kind)),
+      table_(ToolWindowTableFor(kind)),
       strip_(new QWidget(this)),
-      side_(spec_.initial_side),
-      row_(IsRowSide(spec_.initial_side)),
-      thickness_(spec_.docked_thickness) {
-  setObjectName(QString::fromUtf8(spec_.title));
-  setWindowTitle(QString::fromStdString(LookupText("View", spec_.title)));
+      side_(table_.initial_side),
+      row_(IsRowSide(table_.initial_side)),
+      thickness_(table_.docked_thickness) {
+  setObjectName(QString::fromUtf8(table_.title));
+  setWindowTitle(QString::fromStdString(LookupText("View", table_.title)));
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
               QDockWidget::DockWidgetFloatable);
-  for (const ToolButtonSpec& b : spec_.buttons) {
+  for (const ToolButtonRow& b : table_.buttons) {
     auto* button =
-        new IconButton(b.command, ButtonFaces(QString::fromUtf8(b.icon), spec_.icon_size),
+        new IconButton(b.command, ButtonFaces(QString::fromUtf8(b.icon), table_.icon_size),
                        QString::fromStdString(LookupText(b.label_section, b.label)), strip_);
     button->setToolTip(QString::fromStdString(LookupText(b.tip_section, b.tip)));
-    button->setFixedSize(spec_.icon_size, spec_.icon_size);
+    button->setFixedSize(table_.icon_size, table_.icon_size);
     // The document window keeps the keyboard.
     button->setFocusPolicy(Qt::NoFocus);
     button->move(b.x, b.y);
@@ -65,7 +65,7 @@ ToolWindow::ToolWindow(ToolWindowKind kind, QWidget* parent)
 }
 
 Qt::DockWidgetArea ToolWindow::InitialArea() const {
-  switch (spec_.initial_side) {
+  switch (table_.initial_side) {
     case kSideLeft:
       return Qt::LeftDockWidgetArea;
     case kSideRight:
@@ -121,7 +121,7 @@ void ToolWindow::Arrange(bool row) {
   thickness_ = DockedThicknessFor(row);
   const QSize first = buttons_.front()->size();
   const std::vector<ButtonPlace> places =
-      ArrangeButtons(spec_.kind, row, first.width(), first.height());
+      ArrangeButtons(table_.kind, row, first.width(), first.height());
   for (size_t i = 0; i < buttons_.size() && i < places.size(); ++i)
     buttons_[i]->move(places[i].x, places[i].y);
 }
@@ -137,7 +137,7 @@ void ToolWindow::ApplySizes() {
   setFeatures(row_ && side_ != kSideFloating ? features() | DockWidgetVerticalTitleBar
                                              : features() & ~DockWidgetVerticalTitleBar);
   if (side_ == kSideFloating) {
-    const WindowSize least = MinimumSize(spec_.kind, row_, first.width(), first.height());
+    const WindowSize least = MinimumSize(table_.kind, row_, first.width(), first.height());
     strip_->setMinimumSize(std::max(least.width, extent_w), std::max(least.height, extent_h));
     strip_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     return;

@@ -16,8 +16,8 @@ class ToolWindow : public QDockWidget {
  public:
   ToolWindow(ToolWindowKind kind, QWidget* parent);
 
-  ToolWindowKind kind() const { return spec_.kind; }
-  const ToolWindowSpec& spec() const { return spec_; }
+  ToolWindowKind kind() const { return table_.kind; }
+  const ToolWindowTable& table() const { return table_; }
   Qt::DockWidgetArea InitialArea() const;
   // The button's command number.
   static int CommandOf(const IconButton* button);
@@ -43,7 +43,7 @@ class ToolWindow : public QDockWidget {
   void Arrange(bool row);
   void ApplySizes();
 
-  const ToolWindowSpec& spec_;
+  const ToolWindowTable& table_;
   QWidget* strip_;
   std::vector<IconButton*> buttons_;
   int side_;

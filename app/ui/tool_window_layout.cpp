@@ -7,7 +7,7 @@ namespace {
 
 using namespace lumo::command;
 
-constexpr ToolButtonSpec kImageToolButtons[] = {
+constexpr ToolButtonRow kImageToolButtons[] = {
     {kFitWidthButton, 10, 0, "fit_width", "Tools", "Fit to Width", "Tools", "Fit Image to Width"},
     {kFitHeightButton, 60, 0, "fit_height", "Tools", "Fit to Height", "Tools",
      "Fit Image to Height"},
@@ -18,7 +18,7 @@ constexpr ToolButtonSpec kImageToolButtons[] = {
      "Rotate the all  image and layer 180"},
 };
 
-constexpr ToolButtonSpec kAddToolButtons[] = {
+constexpr ToolButtonRow kAddToolButtons[] = {
     {kAddTemplateButton, 15, 5, "add_template", "Add", "Add Lumo Template", "Add",
      "Add Lumo Template"},
     {kAddMaskButton, 15, 55, "add_mask", "Add", "Add Mask", "Add", "Add Mask"},
@@ -38,7 +38,7 @@ constexpr ToolButtonSpec kAddToolButtons[] = {
      "Download & Upload the File from Vexa Printer"},
 };
 
-constexpr ToolWindowSpec kImageTools = {ToolWindowKind::kImageTools,
+constexpr ToolWindowTable kImageTools = {ToolWindowKind::kImageTools,
                                         "Image Tools",
                                         40,
                                         kImageToolButtons,
@@ -48,19 +48,19 @@ constexpr ToolWindowSpec kImageTools = {ToolWindowKind::kImageTools,
                                         200,
                                         kSideTop,
                                         50};
-constexpr ToolWindowSpec kAddTools = {
+constexpr ToolWindowTable kAddTools = {
     ToolWindowKind::kAddTools, "Add Tools", 45, kAddToolButtons, 50, 50, 200, 630, kSideLeft, 80};
 
 }  // namespace
 
-const ToolWindowSpec& ToolWindowSpecFor(ToolWindowKind kind) {
+const ToolWindowTable& ToolWindowTableFor(ToolWindowKind kind) {
   return kind == ToolWindowKind::kImageTools ? kImageTools : kAddTools;
 }
 
 std::vector<ButtonPlace> ArrangeButtons(ToolWindowKind kind, bool row, int button_width,
                                         int button_height) {
   const bool add_tools = kind == ToolWindowKind::kAddTools;
-  const int count = int(ToolWindowSpecFor(kind).buttons.size());
+  const int count = int(ToolWindowTableFor(kind).buttons.size());
   // Add Tools keeps its groups of four apart.
   const int gap = add_tools ? 5 : 10;
   const int group_gap = add_tools ? 15 : 0;

@@ -17,7 +17,7 @@ inline constexpr int kSideRight = 2;
 inline constexpr int kSideTop = 4;
 inline constexpr int kSideBottom = 8;
 
-struct ToolButtonSpec {
+struct ToolButtonRow {
   int command = 0;
   int x = 0;  // initial position in the window's client area
   int y = 0;
@@ -29,17 +29,17 @@ struct ToolButtonSpec {
   const char* tip = "";
 };
 
-struct ToolWindowSpec {
+struct ToolWindowTable {
   ToolWindowKind kind;
   const char* title;  // looked up in section "View"
   int icon_size;
-  std::span<const ToolButtonSpec> buttons;
+  std::span<const ToolButtonRow> buttons;
   int floating_x, floating_y, floating_width, floating_height;
   int initial_side;
   int docked_thickness;
 };
 
-const ToolWindowSpec& ToolWindowSpecFor(ToolWindowKind kind);
+const ToolWindowTable& ToolWindowTableFor(ToolWindowKind kind);
 
 struct ButtonPlace {
   int x = 0;

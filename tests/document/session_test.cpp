@@ -174,11 +174,11 @@ class OpenKindTest : public EditorTest, public ::testing::WithParamInterface<Kin
 
 TEST_P(OpenKindTest, ExtensionGivesPrinterPaperAndOrientation) {
   const KindCase& c = GetParam();
-  test::SampleSpec spec;
-  spec.height = 128;
-  spec.frames = {{8, 48, 16, 24, 1, 0}, {24, 60, 16, 16, 2, 0}};
+  test::SampleShape shape;
+  shape.height = 128;
+  shape.frames = {{8, 48, 16, 24, 1, 0}, {24, 60, 16, 16, 2, 0}};
   const std::vector<uint8_t> bytes =
-      std::string(c.name).ends_with("v4a") ? test::SampleLegacyFile() : test::SampleFile(spec);
+      std::string(c.name).ends_with("v4a") ? test::SampleLegacyFile() : test::SampleFile(shape);
   const std::string path = scratch_.File(c.name);
   ASSERT_TRUE(WriteFileBytes(path, bytes));
   host_.enabled[command::kDownload] = false;

@@ -243,7 +243,7 @@ struct LegacyBuilder {
 
 // A small but complete file: a template and mask of the given stored size, optional watermark and
 // gold of the given widths, and the given frames. Pictures are flat so that they decode exactly.
-struct SampleSpec {
+struct SampleShape {
   int32_t width = 48;
   int32_t height = 64;
   int template_bits = 24;
@@ -252,22 +252,22 @@ struct SampleSpec {
   std::vector<StoredFrame> frames = {{8, 16, 16, 24, 1, 0}, {24, 8, 16, 16, 1, 0}};
 };
 
-inline TemplateBuilder SampleBuilder(const SampleSpec& spec) {
+inline TemplateBuilder SampleBuilder(const SampleShape& shape) {
   TemplateBuilder b;
   b.thumbnail = JpegOf(FlatPicture(160, 120, 24, 90).image());
-  b.template_stream = JpegOf(FlatPicture(spec.width, spec.height, spec.template_bits, 200).image());
-  b.mask_stream = JpegOf(FlatPicture(spec.width, spec.height, 8, 255).image());
-  if (spec.watermark_width > 0)
-    b.watermark_stream = JpegOf(FlatPicture(spec.watermark_width, spec.height, 8, 110).image());
-  if (spec.gold_width > 0)
-    b.gold_stream = JpegOf(FlatPicture(spec.gold_width, spec.height, 8, 10).image());
-  b.frames = spec.frames;
-  b.stored_width = spec.width;
+  b.template_stream = JpegOf(FlatPicture(shape.width, shape.height, shape.template_bits, 200).image());
+  b.mask_stream = JpegOf(FlatPicture(shape.width, shape.height, 8, 255).image());
+  if (shape.watermark_width > 0)
+    b.watermark_stream = JpegOf(FlatPicture(shape.watermark_width, shape.height, 8, 110).image());
+  if (shape.gold_width > 0)
+    b.gold_stream = JpegOf(FlatPicture(shape.gold_width, shape.height, 8, 10).image());
+  b.frames = shape.frames;
+  b.stored_width = shape.width;
   return b;
 }
 
-inline std::vector<uint8_t> SampleFile(const SampleSpec& spec = {}) {
-  return SampleBuilder(spec).Build().bytes;
+inline std::vector<uint8_t> SampleFile(const SampleShape& shape = {}) {
+  return SampleBuilder(shape).Build().bytes;
 }
 
 // A legacy file with template, mask, watermark and frames of two groups.

@@ -11,7 +11,7 @@ namespace {
 using test::FlatPicture;
 using test::JpegOf;
 using test::SampleFile;
-using test::SampleSpec;
+using test::SampleShape;
 using test::StoredFrame;
 
 // A reader on bytes, as the opener would have it after OpenFile.

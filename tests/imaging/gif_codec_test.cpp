@@ -22,7 +22,7 @@ struct GifFrame {
   std::vector<std::string> rows{};        // one digit a pixel, top row first
 };
 
-struct GifSpec {
+struct GifShape {
   int width = 0;
   int height = 0;
   int background = 0;
@@ -51,7 +51,7 @@ int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
 }
 
 // Written with giflib's own encoder; interlaced frames are handed over in pass order.
-std::vector<uint8_t> BuildGif(const GifSpec& s) {
+std::vector<uint8_t> BuildGif(const GifShape& s) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
@@ -98,7 +98,7 @@ const std::vector<uint32_t> kLocal = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
 
 struct DecodeCase {
   std::string name;
-  GifSpec spec;
+  GifShape shape;
   std::vector<uint32_t> expected;  // 0xRRGGBB, the whole canvas
   friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -138,7 +138,7 @@ class GifDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(GifDecodeTest, GivesTheCanvasThroughThePalette) {
   const DecodeCase& c = GetParam();
-  std::vector<uint8_t> file = BuildGif(c.spec);
+  std::vector<uint8_t> file = BuildGif(c.shape);
   std::vector<uint32_t> levels;
   for (uint32_t p : c.expected)
     levels.push_back(GreyOf(uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)));
@@ -146,8 +146,8 @@ TEST_P(GifDecodeTest, GivesTheCanvasThroughThePalette) {
     SCOPED_TRACE(bits);
     auto decoded = DecodePicture(file, PictureType::kGif, bits);
     ASSERT_TRUE(decoded) << decoded.error();
-    EXPECT_EQ(decoded->info.width, c.spec.width);
-    EXPECT_EQ(decoded->info.height, c.spec.height);
+    EXPECT_EQ(decoded->info.width, c.shape.width);
+    EXPECT_EQ(decoded->info.height, c.shape.height);
     EXPECT_EQ(decoded->info.bits, 8);
     EXPECT_TRUE(decoded->info.palette);
     EXPECT_TRUE(test::PixelsAre(decoded->picture.image(), bits == 24 ? c.expected : levels));
@@ -157,7 +157,7 @@ TEST_P(GifDecodeTest, GivesTheCanvasThroughThePalette) {
 INSTANTIATE_TEST_SUITE_P(Files, GifDecodeTest, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return info.param.name; });
 
-GifSpec OneFrame() {
+GifShape OneFrame() {
   return {
       3, 2, 0, {kGlobal.begin(), kGlobal.begin() + 4}, {{0, 0, 3, 2, false, {}, {"012", "321"}}}};
 }
@@ -182,7 +182,7 @@ TEST(GifBadInputTest, EveryBrokenFileFailsCleanly) {
   ASSERT_TRUE(DecodePicture(valid, PictureType::kGif, 24));
   const size_t frame = FrameOffset(valid);
   ASSERT_EQ(valid[frame], ',');
-  GifSpec no_frame = OneFrame();
+  GifShape no_frame = OneFrame();
   no_frame.frames.clear();
 
   struct Case {
@@ -226,11 +226,11 @@ TEST(GifBadInputTest, EveryBrokenFileFailsCleanly) {
 }
 
 TEST(GifBadInputTest, EveryTruncationInsideTheFirstFrameFails) {
-  GifSpec spec = OneFrame();
-  spec.frames[0].interlaced = true;
+  GifShape shape = OneFrame();
+  shape.frames[0].interlaced = true;
   // Nothing after the first frame is read, so only the trailer may go missing.
   EXPECT_TRUE(test::EveryCutFails(BuildGif(OneFrame()), PictureType::kGif, 1));
-  EXPECT_TRUE(test::EveryCutFails(BuildGif(spec), PictureType::kGif, 1));
+  EXPECT_TRUE(test::EveryCutFails(BuildGif(shape), PictureType::kGif, 1));
 }
 
 }  // namespace

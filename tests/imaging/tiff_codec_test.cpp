@@ -54,7 +54,7 @@ int MemoryMap(thandle_t, void**, toff_t*) {
 }
 void MemoryUnmap(thandle_t, void*, toff_t) {}
 
-struct TiffSpec {
+struct TiffShape {
   uint32_t width = 0;
   uint32_t height = 0;
   uint16_t samples = 1;
@@ -69,7 +69,7 @@ struct TiffSpec {
 };
 
 // Written by libtiff itself, little-endian, one strip.
-std::vector<uint8_t> BuildTiff(const TiffSpec& s) {
+std::vector<uint8_t> BuildTiff(const TiffShape& s) {
   MemoryFile file;
   TIFF* tif = TIFFClientOpen("test", "wl", &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
                              MemorySize, MemoryMap, MemoryUnmap);
@@ -102,7 +102,7 @@ std::vector<uint8_t> BuildTiff(const TiffSpec& s) {
 
 struct DecodeCase {
   std::string name;
-  TiffSpec spec;
+  TiffShape shape;
   int bits;
   bool palette;
   std::vector<uint32_t> expected;  // 0xRRGGBB, top row first
@@ -268,7 +268,7 @@ class TiffDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TiffDecodeTest, GivesThePixelsAndTheStoredDepth) {
   const DecodeCase& c = GetParam();
-  std::vector<uint8_t> file = BuildTiff(c.spec);
+  std::vector<uint8_t> file = BuildTiff(c.shape);
   for (int bits : {24, 8}) {
     SCOPED_TRACE(bits);
     auto decoded = DecodePicture(file, PictureType::kTiff, bits);
@@ -315,20 +315,20 @@ std::vector<uint8_t> WithStripBytes(std::vector<uint8_t> file, uint8_t value) {
   return file;
 }
 
-TiffSpec Grey(uint32_t width, uint32_t height, uint16_t compression = COMPRESSION_NONE) {
-  TiffSpec spec{.width = width, .height = height, .compression = compression};
+TiffShape Grey(uint32_t width, uint32_t height, uint16_t compression = COMPRESSION_NONE) {
+  TiffShape shape{.width = width, .height = height, .compression = compression};
   for (uint32_t y = 0; y < height; ++y) {
     std::vector<uint8_t> row(width);
     for (uint32_t x = 0; x < width; ++x) row[x] = uint8_t(x * 7 + y * 3);
-    spec.rows.push_back(row);
+    shape.rows.push_back(row);
   }
-  return spec;
+  return shape;
 }
 
 TEST(TiffBadInputTest, EveryBrokenFileFailsCleanly) {
   const std::vector<uint8_t> valid = BuildTiff(Grey(4, 3));
   ASSERT_TRUE(DecodePicture(valid, PictureType::kTiff, 24));
-  TiffSpec floats = Grey(2, 2);
+  TiffShape floats = Grey(2, 2);
   floats.bits = 32;
   floats.sample_format = SAMPLEFORMAT_IEEEFP;
   for (auto& row : floats.rows) row.resize(8);
