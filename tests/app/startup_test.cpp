@@ -5,25 +5,13 @@
 
 #include "app/startup.h"
 #include "platform/library.h"
+#include "tests/support/fake_settings.h"
 
 namespace lumo {
 namespace {
 
-class FakeSettings : public SettingsStore {
- public:
-  bool available = true;
-  std::map<std::string, std::string> values;
-  bool Available() const override { return available; }
-  std::optional<std::string> ReadString(const std::string& name) const override {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  bool WriteString(const std::string& name, const std::string& value) override {
-    values[name] = value;
-    return true;
-  }
-};
+using test::FakeSettings;
+
 
 TEST(SwapFilePathTest, FolderFromTheSettingElseTheTemporaryFolder) {
   struct Case {

@@ -15,11 +15,14 @@
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "tests/support/fake_settings.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"
 
 namespace lumo {
 namespace {
+
+using test::FakeSettings;
 
 class DialogsTest : public ::testing::Test {};
 
@@ -64,23 +67,6 @@ TEST_F(DialogsTest, SaveQualityStartsFromTheValueItIsGiven) {
   EXPECT_EQ(FindControl<QLineEdit>(&dialog, quality_dialog::kNumber)->text(), "100");
 }
 
-class FakeSettings : public SettingsStore {
- public:
-  bool available = true;
-  std::map<std::string, std::string> values;
-
-  bool Available() const override { return available; }
-  std::optional<std::string> ReadString(const std::string& name) const override {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  bool WriteString(const std::string& name, const std::string& value) override {
-    values[name] = value;
-    return true;
-  }
-  bool RemoveValue(const std::string& name) override { return values.erase(name) > 0; }
-};
 
 class TemporaryPathTest : public DialogsTest {
  protected:

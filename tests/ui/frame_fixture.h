@@ -17,24 +17,11 @@
 #include "app/ui/main_frame.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fake_settings.h"
 #include "tests/ui/qt_application.h"
 
 namespace lumo::test {
 
-class MemorySettings : public SettingsStore {
- public:
-  std::map<std::string, std::string> values;
-  bool Available() const override { return true; }
-  std::optional<std::string> ReadString(const std::string& name) const override {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  bool WriteString(const std::string& name, const std::string& value) override {
-    values[name] = value;
-    return true;
-  }
-};
 
 class FrameTest : public ::testing::Test {
  public:
@@ -46,7 +33,7 @@ class FrameTest : public ::testing::Test {
 
   // The frame, its dialogs answered from the queues below, after its creation handler.
   ui::MainFrame& MakeFrame() {
-    auto settings = std::make_unique<MemorySettings>();
+    auto settings = std::make_unique<FakeSettings>();
     settings->values[kTemporaryPathValue] = scratch_.path().string();
     frame_ = std::make_unique<ui::MainFrame>(std::move(settings));
     ui::FrameDialogs& d = frame_->dialogs();
