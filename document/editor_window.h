@@ -173,7 +173,6 @@ class EditorWindow {
   bool shift_held_ = false;
   Rect rect_before_drag_;
   Rect page_before_drag_;
-  bool outline_drawn_ = false;
   // The exclusive-or outlines on screen during a drag, by layer, in window coordinates; erasing
   // draws exactly these again.
   std::vector<std::pair<const LayerEntry*, Rect>> drawn_outlines_;
