@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/raster_image.h"
+
 namespace lumo::bench {
 
 struct RatioGoal {
@@ -51,6 +53,16 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<RatioGoal>& go
       std::printf("ratio %s unmeasured\n", goal.name.c_str());
   }
   return 0;
+}
+
+// A picture whose channel c at (x, y) is level(x, y, c), for building benchmark inputs.
+inline PlainPicture MakeLevels(int width, int height, int bits,
+                               uint8_t (*level)(int x, int y, int c)) {
+  PlainPicture p = PlainPicture::Create(width, height, bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < bits / 8; ++c) p.Row(y)[x * (bits / 8) + c] = level(x, y, c);
+  return p;
 }
 
 }  // namespace lumo::bench

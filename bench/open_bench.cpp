@@ -26,13 +26,7 @@ using lumo::PlainPicture;
 
 constexpr int kWidth = 1632, kHeight = 2448, kWide = 1664;
 
-PlainPicture Picture(int width, int height, int bits, uint8_t (*level)(int x, int y, int c)) {
-  PlainPicture p = PlainPicture::Create(width, height, bits);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < bits / 8; ++c) p.Row(y)[x * (bits / 8) + c] = level(x, y, c);
-  return p;
-}
+using lumo::bench::MakeLevels;
 
 bool InFrame(int x, int y) {
   return (x >= 200 && x < 1432 && y >= 240 && y < 1140) ||
@@ -55,11 +49,11 @@ struct Fixture {
       return uint8_t((x > 300 && x < 1300 && y < 200) ? 240 : 5);
     };
     auto jpeg = [](const PlainPicture& p) { return lumo::test::JpegOf(p.image(), 75); };
-    builder.thumbnail = jpeg(Picture(160, 120, 24, photo));
-    builder.template_stream = jpeg(Picture(kWidth, kHeight, 24, photo));
-    builder.mask_stream = jpeg(Picture(kWidth, kHeight, 8, mask));
-    builder.watermark_stream = jpeg(Picture(kWide, kHeight, 8, watermark));
-    builder.gold_stream = jpeg(Picture(kWide, kHeight, 8, gold));
+    builder.thumbnail = jpeg(MakeLevels(160, 120, 24, photo));
+    builder.template_stream = jpeg(MakeLevels(kWidth, kHeight, 24, photo));
+    builder.mask_stream = jpeg(MakeLevels(kWidth, kHeight, 8, mask));
+    builder.watermark_stream = jpeg(MakeLevels(kWide, kHeight, 8, watermark));
+    builder.gold_stream = jpeg(MakeLevels(kWide, kHeight, 8, gold));
     builder.frames = {{200, 240, 1232, 900, 1, 0}, {200, 1300, 1232, 900, 1, 0}};
     builder.stored_width = kWidth;
     path = (std::filesystem::temp_directory_path() /

@@ -29,13 +29,7 @@ using lumo::Rect;
 constexpr int kQuality = 75;
 const Rect kFrames[] = {{200, 240, 1432, 1140}, {200, 1300, 1432, 2200}};
 
-PlainPicture Picture(int width, int height, int bits, uint8_t (*level)(int x, int y, int c)) {
-  PlainPicture p = PlainPicture::Create(width, height, bits);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < bits / 8; ++c) p.Row(y)[x * (bits / 8) + c] = level(x, y, c);
-  return p;
-}
+using lumo::bench::MakeLevels;
 
 bool InFrame(int x, int y) {
   for (const Rect& r : kFrames)
@@ -73,16 +67,16 @@ struct Fixture {
     memory = lumo::MemoryManager::Create(folder + "/lumo-save-bench.swap");
     if (!memory) std::abort();
     document = lumo::test::MakeDocument(*memory, 0, 0, 1);
-    photo = Picture(1632, 2448, 24, [](int x, int y, int c) {
+    photo = MakeLevels(1632, 2448, 24, [](int x, int y, int c) {
       double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003) +
                  20 * std::sin(x * 0.05 + y * 0.03);
       return uint8_t(std::clamp(int(v), 0, 255));
     });
-    mask =
-        Picture(1632, 2448, 8, [](int x, int y, int) { return uint8_t(InFrame(x, y) ? 0 : 255); });
-    PlainPicture watermark = Picture(
+    mask = MakeLevels(1632, 2448, 8,
+                      [](int x, int y, int) { return uint8_t(InFrame(x, y) ? 0 : 255); });
+    PlainPicture watermark = MakeLevels(
         256, 256, 8, [](int x, int y, int) { return uint8_t(((x / 64 + y / 64) % 3) ? 240 : 40); });
-    PlainPicture gold = Picture(1632, 2448, 8, [](int x, int y, int) {
+    PlainPicture gold = MakeLevels(1632, 2448, 8, [](int x, int y, int) {
       return uint8_t((x > 300 && x < 1300 && y < 200) ? 5 : 240);
     });
     if (!document.AddTemplate(photo.get(), mask.get()) ||
@@ -164,7 +158,8 @@ void BM_BareEncodes(benchmark::State& state) {
   const Fixture& f = Shared();
   for (auto _ : state) {
     size_t total = 0;
-    for (const PlainPicture& picture : f.streams) total += lumo::bench::BareEncode(picture.image(), kQuality);
+    for (const PlainPicture& picture : f.streams)
+      total += lumo::bench::BareEncode(picture.image(), kQuality);
     benchmark::DoNotOptimize(total);
   }
 }
