@@ -16,21 +16,17 @@ int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, 
     err << "lumo: " << path << ": not a picture file name this program reads\n";
     return 2;
   }
-  auto info = ReadPictureInfo(path);
-  if (!info) {
-    err << "lumo: " << path << ": " << info.error() << "\n";
-    return 2;
-  }
   // The header alone can look fine in a truncated file: decode it all before vouching for it.
   auto decoded = DecodePictureFile(path, 24);
   if (!decoded) {
     err << "lumo: " << path << ": " << decoded.error() << "\n";
     return 2;
   }
+  const PictureInfo& info = decoded->info;
   out << "type " << int(type) << "\n"
-      << "width " << info->width << "\n"
-      << "height " << info->height << "\n"
-      << "bits " << info->bits << "\n";
+      << "width " << info.width << "\n"
+      << "height " << info.height << "\n"
+      << "bits " << info.bits << "\n";
   return 0;
 }
 
