@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/localisation.h"
-#include "app/startup.h"
+#include "settings/localisation.h"
+#include "settings/startup.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"

@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 
 #include "bench/bench_support.h"
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "imaging/picture_codec.h"
 #include "tests/fileformat/template_builder.h"
 

@@ -15,8 +15,8 @@
 
 #include "bench/bare_jpeg.h"
 #include "bench/bench_support.h"
-#include "fileformat/open_template.h"
-#include "fileformat/save_template.h"
+#include "editor/open_template.h"
+#include "editor/save_template.h"
 #include "imaging/picture_codec.h"
 #include "platform/memory_manager.h"
 #include "tests/fileformat/document_builder.h"

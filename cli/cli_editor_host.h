@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/startup.h"
-#include "document/editor_host.h"
+#include "settings/startup.h"
+#include "editor/editor_host.h"
 #include "platform/memory_manager.h"
 
 namespace lumo::cli {

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "cli/lumo_cli.h"
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 
 namespace lumo::cli {
 namespace {

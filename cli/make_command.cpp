@@ -6,13 +6,13 @@
 #include <optional>
 #include <ostream>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
-#include "document/new_document.h"
+#include "editor/new_document.h"
 #include "fileformat/file_kind.h"
-#include "fileformat/save_quality.h"
-#include "fileformat/save_template.h"
+#include "editor/save_quality.h"
+#include "editor/save_template.h"
 
 namespace lumo::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
 #include "fileformat/file_io.h"
-#include "fileformat/open_into_editor.h"
+#include "editor/open_into_editor.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {

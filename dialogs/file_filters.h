@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "document/editor_host.h"
+#include "editor/editor_host.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 
 namespace lumo {
 

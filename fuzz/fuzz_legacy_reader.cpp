@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);

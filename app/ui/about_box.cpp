@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "app/ui/icons.h"
 
 namespace lumo::ui {

@@ -10,7 +10,7 @@
 #include "app/ui/frame_editor_host.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
-#include "document/editor_window.h"
+#include "editor/editor_window.h"
 
 namespace lumo::ui {
 

@@ -1,6 +1,6 @@
 #include "app/ui/editor_view.h"
 
-#include "document/ui/editor_widget.h"
+#include "editor/ui/editor_widget.h"
 
 namespace lumo::ui {
 

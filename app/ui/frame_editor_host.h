@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "document/editor_host.h"
-#include "fileformat/save_template.h"
+#include "editor/editor_host.h"
+#include "editor/save_template.h"
 
 namespace lumo::ui {
 

@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "document/layer_window_model.h"
+#include "editor/layer_window_model.h"
 
 namespace lumo::ui {
 

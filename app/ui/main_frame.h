@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "app/ui/busy_cursor.h"
-#include "document/editor_host.h"
-#include "document/layer_window_model.h"
-#include "document/new_document.h"
+#include "editor/editor_host.h"
+#include "editor/layer_window_model.h"
+#include "editor/new_document.h"
 
 class QAction;
 class QLabel;

@@ -10,8 +10,8 @@
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tool_window.h"
-#include "document/commands.h"
-#include "document/editor_window.h"
+#include "editor/commands.h"
+#include "editor/editor_window.h"
 
 namespace lumo::ui {
 

@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <span>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "app/ui/main_frame.h"
-#include "document/commands.h"
+#include "editor/commands.h"
 
 namespace lumo::ui {
 

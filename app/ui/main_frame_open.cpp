@@ -1,14 +1,14 @@
 // New, Open and Save: the dialogs are the frame's, the steps after them the core's.
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
 #include "app/ui/main_frame.h"
 #include "dialogs/file_filters.h"
-#include "document/editor_window.h"
-#include "document/new_document.h"
-#include "fileformat/open_into_editor.h"
-#include "fileformat/save_template.h"
+#include "editor/editor_window.h"
+#include "editor/new_document.h"
+#include "editor/open_into_editor.h"
+#include "editor/save_template.h"
 
 namespace lumo::ui {
 

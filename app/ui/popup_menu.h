@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "document/editor_host.h"
+#include "editor/editor_host.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "app/ui/qsettings_store.h"
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 
 namespace lumo::ui {
 

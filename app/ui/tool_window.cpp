@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "app/ui/icons.h"
 
 namespace lumo::ui {

@@ -1,6 +1,6 @@
 #include "app/ui/tool_window_layout.h"
 
-#include "document/commands.h"
+#include "editor/commands.h"
 
 namespace lumo::ui {
 namespace {

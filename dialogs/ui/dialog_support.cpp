@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 

@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "dialogs/file_filters.h"
 #include "dialogs/ui/dialog_support.h"
 

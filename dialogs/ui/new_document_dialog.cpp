@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "app/localisation.h"
+#include "settings/localisation.h"
 #include "dialogs/ui/dialog_support.h"
 
 namespace lumo {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "document/new_document.h"
+#include "editor/new_document.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -9,7 +9,7 @@
 
 #include "dialogs/ui/dialog_support.h"
 #include "dialogs/ui/icon_button.h"
-#include "document/editor_window.h"
+#include "editor/editor_window.h"
 
 namespace lumo {
 namespace {

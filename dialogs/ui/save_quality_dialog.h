@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "fileformat/save_quality.h"
+#include "editor/save_quality.h"
 
 class QLineEdit;
 

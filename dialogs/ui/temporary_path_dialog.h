@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 
 class QLineEdit;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <random>
 
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"

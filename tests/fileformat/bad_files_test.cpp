@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "tests/fileformat/template_builder.h"
 
 namespace lumo {

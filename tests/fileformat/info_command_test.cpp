@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "imaging/picture_codec.h"
 #include "tests/fileformat/template_builder.h"
 #include "tests/support/run_lumo.h"

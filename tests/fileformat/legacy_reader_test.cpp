@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "fileformat/template_file.h"
 #include "tests/fileformat/template_builder.h"
 #include "tests/support/test_support.h"

@@ -7,7 +7,7 @@
 
 #include "fileformat/compose_save_page.h"
 #include "fileformat/embedded_pictures.h"
-#include "fileformat/open_template.h"
+#include "editor/open_template.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
 #include "tests/fileformat/document_builder.h"

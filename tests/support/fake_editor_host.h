@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/editor_host.h"
+#include "editor/editor_host.h"
 
 namespace lumo::test {
 

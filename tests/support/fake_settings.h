@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 
 namespace lumo::test {
 

@@ -1,7 +1,7 @@
 // The editor's document window on the real controller: a drag through Qt mouse events moves a
 // layer and one undo puts it back, a release outside the window abandons the drag, hover sets the
 // editing cursors, and the painting shows the page and inverts outlines reversibly.
-#include "document/ui/editor_widget.h"
+#include "editor/ui/editor_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
-#include "document/commands.h"
-#include "document/new_document.h"
+#include "editor/commands.h"
+#include "editor/new_document.h"
 #include "tests/support/fake_editor_host.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/localisation.h"
-#include "app/startup.h"
+#include "settings/localisation.h"
+#include "settings/startup.h"
 #include "app/ui/main_frame.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/test_support.h"

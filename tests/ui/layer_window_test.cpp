@@ -8,7 +8,7 @@
 #include <QTreeView>
 
 #include "app/ui/layer_window_widget.h"
-#include "document/commands.h"
+#include "editor/commands.h"
 #include "document/template_document.h"
 #include "tests/ui/frame_fixture.h"
 

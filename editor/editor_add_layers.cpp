@@ -1,0 +1,261 @@
+// The add commands: template, mask, watermark and gold pictures from files or decoded pictures,
+// and photo frames.
+#include "settings/localisation.h"
+#include "editor/commands.h"
+#include "editor/editor_support.h"
+#include "editor/editor_window.h"
+#include "editor/layer_window_model.h"
+#include "imaging/picture_codec.h"
+#include "platform/qk_picture_reader.h"
+
+namespace lumo {
+
+struct PictureRole {
+  const char* name;
+  bool locked;
+  const char* pane1;
+  const char* help;  // pane 2, section "Status"; null leaves it empty
+  bool fit_commands;
+};
+
+namespace {
+
+constexpr PictureRole kTemplateRole{kTemplateName, false, "\tTemplate & Mask", kPictureHelp, true};
+constexpr PictureRole kWaterMarkRole{kWaterMarkName, true, "\tWater Mark", nullptr, false};
+constexpr PictureRole kGoldRole{kGoldName, false, "\tGold", kPictureHelp, true};
+
+constexpr uint32_t kGroupCount = 4;
+
+// The stored depth as the picture library reports it; nothing when the library is missing.
+std::optional<int> StoredBits(const std::string& path) {
+  if (!LoadComponent<PictureReaderObject>(kPictureReaderLibrary)) return std::nullopt;
+  Result<PictureInfo> info = ReadPictureInfo(path);
+  return info ? info->bits : 0;
+}
+
+// The test is on the whole path and case-sensitive: a folder named jpg counts.
+bool PathNamesJpeg(const std::string& path) {
+  return path.find("jpg") != std::string::npos || path.find("jpeg") != std::string::npos;
+}
+
+void ShowUncaptioned(EditorHost& host, const std::string& english) {
+  host.ShowMessage(LookupText("Error", english), "", MessageButtons::kOk);
+}
+
+std::optional<std::string> AskPicture(EditorHost& host, const char* title) {
+  std::optional<std::string> path =
+      host.AskOpenFile(LookupText(kAddSection, title), PictureFileFilters());
+  if (path && path->empty()) return std::nullopt;
+  return path;
+}
+
+PictureLayer* RolePicture(const TemplateDocument& document, const PictureRole& role,
+                          LayerEntry** entry) {
+  *entry = document.FindLayer(role.name);
+  return *entry != nullptr ? (*entry)->picture() : nullptr;
+}
+
+}  // namespace
+
+void EditorWindow::ShowRoleStatus(const PictureRole& role) {
+  host_.SetStatusText(1, role.pane1);
+  host_.SetStatusText(2, role.help != nullptr ? LookupText(kStatusSection, role.help) : "");
+}
+
+LayerEntry* EditorWindow::PlaceRoleLayer(const PictureRole& role,
+                                         std::unique_ptr<PictureLayer> layer) {
+  // The name first: the stacking rule places a picture layer by its role.
+  layer->SetName(role.name);
+  layer->SetLocked(role.locked);
+  LayerEntry* entry = document_->PlacePicture(std::move(layer), true, false, nullptr);
+  if (entry == nullptr) return nullptr;
+  host_.Repaint();
+  if (LayerWindowModel* rows = LayerWindow()) {
+    rows->LayerWindowAddRows(entry, 0);
+    if (&role == &kTemplateRole) rows->LayerWindowAddRows(entry, 1);
+  }
+  ShowRoleStatus(role);
+  UpdateFitCommands(role.fit_commands);
+  return entry;
+}
+
+bool EditorWindow::AddRolePicture(const PictureRole& role, int which,
+                                  const std::function<bool(LayerImages&)>& load,
+                                  bool record_failure) {
+  if (!document_) return false;
+  BusyCursor busy(host_);
+  LayerEntry* entry = nullptr;
+  if (PictureLayer* layer = RolePicture(*document_, role, &entry)) {
+    PictureLayerState before = layer->TakeState();
+    const bool loaded = load(layer->images());
+    // The loaders drop what they replace before they decode, so a failure is undone here.
+    if (!loaded) layer->RestoreState(before);
+    if (!loaded && !record_failure) return false;
+    document_->MarkViewStale();
+    host_.Repaint();
+    if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, which);
+    (void)undo_->Record(
+        UndoRecord::PicturesReplaced(*entry, std::move(before), layer->TakeState()));
+    AfterRecordedChange();
+    return loaded;
+  }
+  auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
+  if (!load(layer->images()) || PlaceRoleLayer(role, std::move(layer)) == nullptr) return false;
+  AfterRecordedChange();
+  return true;
+}
+
+bool EditorWindow::ReplaceRoleLayer(const PictureRole& role,
+                                    const std::function<bool(LayerImages&)>& load) {
+  if (!document_) return false;
+  LayerEntry* old = nullptr;
+  if (RolePicture(*document_, role, &old) != nullptr) {
+    if (LayerWindowModel* rows = host_.layer_window()) rows->LayerWindowRemoveRows(old, 0);
+    document_->DeleteLayer(old);
+  }
+  auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
+  if (!load(layer->images()) || PlaceRoleLayer(role, std::move(layer)) == nullptr) return false;
+  AfterRecordedChange();
+  return true;
+}
+
+void EditorWindow::AddTemplateCommand() {
+  std::optional<std::string> path = AskPicture(host_, kOpenTemplateTitle);
+  if (!path) return;
+  if (PathNamesJpeg(*path) && StoredBits(*path) == 32) {
+    ShowUncaptioned(host_, kImageFileIncorrect);
+    return;
+  }
+  if (!AddTemplateFromFile(*path)) return;
+  // A 32-bit picture's fourth channel becomes the mask.
+  std::optional<int> bits = StoredBits(*path);
+  if (!bits)
+    ShowUncaptioned(host_, kWithoutPictureLibrary);
+  else if (*bits == 32)
+    AddMaskFromFile(*path);
+}
+
+void EditorWindow::AddMaskCommand() {
+  std::optional<std::string> path = AskPicture(host_, kOpenMaskTitle);
+  if (!path) return;
+  if (StoredBits(*path) == 32) {
+    if (PathNamesJpeg(*path)) {
+      ShowUncaptioned(host_, kImageFileIncorrect);
+      return;
+    }
+    AddTemplateFromFile(*path);
+  }
+  AddMaskFromFile(*path);
+}
+
+bool EditorWindow::AddTemplateFromFile(const std::string& path) {
+  const MessageSink sink = [this](const std::string& text) { ShowUncaptioned(host_, text); };
+  return AddRolePicture(
+      kTemplateRole, 0, [&](LayerImages& images) { return images.LoadTemplatePicture(path, sink); },
+      false);
+}
+
+bool EditorWindow::AddMaskFromFile(const std::string& path) {
+  const MessageSink sink = [this](const std::string& text) { ShowUncaptioned(host_, text); };
+  return AddRolePicture(
+      kTemplateRole, 1, [&](LayerImages& images) { return images.LoadMaskPicture(path, sink); },
+      true);
+}
+
+void EditorWindow::AddWatermarkCommand() {
+  if (!document_) return;
+  std::optional<std::string> path = AskPicture(host_, kOpenWatermarkTitle);
+  if (!path) return;
+  const PageSize page = document_->GetPageSize();
+  AddRolePicture(
+      kWaterMarkRole, 0,
+      [&](LayerImages& images) {
+        return images.LoadWatermark(*path, int32_t(page.width), int32_t(page.height));
+      },
+      false);
+}
+
+void EditorWindow::AddGoldCommand() {
+  std::optional<std::string> path = AskPicture(host_, kOpenGoldTitle);
+  if (!path) return;
+  AddRolePicture(
+      kGoldRole, 0, [&](LayerImages& images) { return images.LoadGold(*path); }, false);
+}
+
+bool EditorWindow::SetTemplatePictures(const RasterImage* picture, const RasterImage* mask) {
+  if (picture == nullptr && mask == nullptr) return false;
+  return ReplaceRoleLayer(
+      kTemplateRole, [&](LayerImages& images) { return images.SetLayerPictures(picture, mask); });
+}
+
+bool EditorWindow::SetWatermarkPicture(const RasterImage& picture) {
+  return ReplaceRoleLayer(kWaterMarkRole,
+                          [&](LayerImages& images) { return images.SetWatermark(picture); });
+}
+
+bool EditorWindow::SetGoldPicture(const RasterImage& picture) {
+  return ReplaceRoleLayer(kGoldRole, [&](LayerImages& images) { return images.SetGold(picture); });
+}
+
+void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
+  if (!document_ || group < 1 || group > kGroupCount) return;
+  const PageSize page = document_->GetPageSize();
+  const int64_t W = page.width, H = page.height;
+  Rect rect{0, 0, int32_t(W), int32_t(H)};
+  if (const LayerEntry* first = FirstFrameOfGroup(*document_, group)) {
+    const Rect& r = first->layer()->page_rect();
+    // A frame that covers the page already is the group's whole page; another one adds nothing.
+    if (r.left >= -4 && r.left <= 4 && r.top >= -4 && r.top <= 4 && W - 5 < r.right &&
+        r.right < W + 5 && H - 5 < r.bottom && r.bottom < H + 5)
+      return;
+    rect = Rect{0, 0, r.Width(), r.Height()};
+  }
+  AddPhotoFrame(rect, group, false);
+}
+
+bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, bool locked) {
+  if (!document_ || group < 1 || group > kGroupCount) return false;
+  auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
+  frame->SetLineWidth(kEditorFrameLineWidth);
+  frame->SetLocked(locked);
+  LayerEntry* entry = document_->AddLayer(std::move(frame), LayerKind::kPhotoFrame, rect, nullptr);
+  if (entry == nullptr) return false;
+  host_.Repaint();
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, 0);
+  AfterRecordedChange();
+  host_.SetStatusText(1, "\t" + GroupName(group));
+  host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
+  EnableNextGroup(group);
+  return true;
+}
+
+void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
+  if (!document_) return;
+  if (entry == nullptr) entry = document_->selected();
+  const PhotoFrame* source = entry != nullptr ? entry->frame() : nullptr;
+  if (source == nullptr || !document_->IsInList(entry)) return;
+  const Rect& r = source->page_rect();
+  if (int64_t(r.right) + 10 > int64_t(document_->GetPageSize().width)) return;
+  auto copy = std::make_unique<PhotoFrame>(source->group(), undo_.get());
+  copy->SetLineWidth(kEditorFrameLineWidth);
+  const FrameColour colour = source->colour();
+  copy->SetColour(colour.red, colour.green, colour.blue);
+  LayerEntry* added =
+      document_->AddLayer(std::move(copy), LayerKind::kPhotoFrame,
+                          Rect{r.left + 10, r.top, r.right + 10, r.bottom}, nullptr);
+  if (added == nullptr) return;
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(added, 0);
+  host_.Repaint();
+  AfterRecordedChange();
+}
+
+void EditorWindow::EnableNextGroup(uint32_t group) {
+  if ((printer_ == kPrinterKxR900 || printer_ == kPrinter720M) && group >= 1 &&
+      group < kGroupCount) {
+    host_.EnableCommand(command::kAddGroupA + int(group), true);
+    host_.EnableCommand(command::kAddGroupAButton + int(group), true);
+  }
+  UpdateFitCommands(false);
+}
+
+}  // namespace lumo

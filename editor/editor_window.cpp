@@ -1,0 +1,294 @@
+#include "editor/editor_window.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "settings/localisation.h"
+#include "editor/commands.h"
+#include "editor/editor_support.h"
+#include "document/geometry.h"
+#include "editor/layer_window_model.h"
+
+namespace lumo {
+
+EditorWindow::EditorWindow(EditorHost& host, MemoryManager* memory)
+    : host_(host), memory_(memory), undo_(std::make_unique<UndoHistory>(memory)) {}
+
+// The document goes first: its entries may be parked in the history.
+EditorWindow::~EditorWindow() {
+  // The Layer window must not keep rows that point into this document.
+  if (LayerWindowModel* rows = document_ ? host_.layer_window() : nullptr) {
+    bool ours = false;
+    for (const LayerEntry* e = document_->first(); e != nullptr && !ours; e = e->next())
+      ours = rows->RefersTo(e);
+    for (const auto& parked : undo_->parked()) ours = ours || rows->RefersTo(parked.get());
+    if (ours) rows->LayerWindowClear();
+  }
+  document_.reset();
+  undo_.reset();
+}
+
+bool EditorWindow::Open(int32_t printer, int32_t paper, int32_t orientation,
+                        const std::string& title) {
+  printer_ = NormalisePrinter(printer);
+  paper_ = NormalisePaper(paper);
+  orientation_ = NormaliseOrientation(orientation);
+  title_ = title;
+  document_ = std::make_unique<TemplateDocument>(memory_, printer_);
+
+  PageSize page = PageSizeTable::Lookup(printer_, paper_, orientation_);
+  auto [cw, ch] = host_.document_area_size();
+  double zoom = std::min((cw - 20) / double(page.width), (ch - 60) / double(page.height));
+  if (std::isfinite(fixed_zoom_) && fixed_zoom_ > 0) zoom = fixed_zoom_;
+  view_origin_ = {0, 0, TruncateToInt32(page.width * zoom), TruncateToInt32(page.height * zoom)};
+  document_->SetDisplayScale(zoom);
+
+  ShowZoom();
+  host_.EnableCommand(command::kRotate180, true);
+  host_.EnableCommand(command::kRotate180Button, true);
+
+  if (!document_->SetPageSize(page.width, page.height)) {
+    document_.reset();
+    return false;
+  }
+  document_->SetUndoHistory(undo_.get());
+  return true;
+}
+
+std::pair<int32_t, int32_t> EditorWindow::WindowSize() const {
+  return {view_origin_.Width() + 50, view_origin_.Height() + 60};
+}
+
+void EditorWindow::AfterRecordedChange() {
+  host_.EnableCommand(command::kUndo, true);
+  host_.EnableCommand(command::kRedo, false);
+}
+
+void EditorWindow::ShowZoom() {
+  if (!document_) return;
+  char pane[64];
+  std::snprintf(pane, sizeof pane, "\t%2.0f %%", document_->zoom() * 100);
+  host_.SetStatusText(0, pane);
+}
+
+LayerWindowModel* EditorWindow::LayerWindow() {
+  LayerWindowModel* rows = host_.layer_window();
+  if (rows == nullptr || !document_) return rows;
+  const PageSize page = document_->GetPageSize();
+  rows->SetPageSize(page.width, page.height);
+  rows->SetPrinter(host_.current_printer());
+  return rows;
+}
+
+void EditorWindow::ShowLayerStatus(const LayerEntry* entry, bool /*activation: same texts*/) {
+  const Layer* layer = entry != nullptr ? entry->layer() : nullptr;
+  if (layer == nullptr) {
+    host_.SetStatusText(1, "");
+    host_.SetStatusText(2, "");
+    return;
+  }
+  if (const PhotoFrame* frame = entry->frame()) {
+    host_.SetStatusText(1, "\t" + GroupName(frame->group()));
+    host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
+    return;
+  }
+  const std::string& name = layer->name();
+  host_.SetStatusText(1, "\t" + (name == kTemplateName ? std::string("Template & Mask") : name));
+  host_.SetStatusText(2, name == kWaterMarkName ? "" : LookupText(kStatusSection, kPictureHelp));
+}
+
+void EditorWindow::Activate() {
+  if (!document_) return;
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRebuild(document_->first());
+  UpdateGroupCommands();
+  host_.EnableCommand(command::kUndo, undo_->CanUndo());
+  host_.EnableCommand(command::kRedo, undo_->CanRedo());
+  host_.EnableCommand(command::kTemplateMaker, printer_ == kPrinterKxR900);
+  ShowZoom();
+  ShowLayerStatus(document_->selected(), true);
+}
+
+void EditorWindow::GroupLeft(uint32_t group) {
+  if (!document_ || group < 1 || group > 4 || CountFramesOfGroup(*document_, group) > 0) return;
+  for (uint32_t n = group + 1; n <= 4; ++n) {
+    host_.EnableCommand(command::kAddGroupA + int(n) - 1, false);
+    host_.EnableCommand(command::kAddGroupAButton + int(n) - 1, false);
+  }
+}
+
+const char* EditorWindow::RedoRefusal() const {
+  const int next = undo_->CurrentDistance() + 1;
+  if (!document_ || next > undo_->NewestDistance()) return nullptr;
+  const UndoRecord* record = undo_->RecordAt(next);
+  if (record == nullptr || record->action != UndoAction::kDeleted || record->entry == nullptr)
+    return nullptr;
+  return GroupRemovalRefusal(*document_, *record->entry);
+}
+
+void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
+  LayerWindowModel* rows = LayerWindow();
+  LayerEntry* entry = replay.entry;
+  const PhotoFrame* frame = entry != nullptr ? entry->frame() : nullptr;
+  const UndoAction action = replay.action;
+  const bool added_or_deleted = action == UndoAction::kAdded || action == UndoAction::kDeleted;
+  if (entry == nullptr || entry->layer() == nullptr) {
+    // The half turn moved every frame.
+    for (const LayerEntry* e = document_->first(); rows != nullptr && e != nullptr; e = e->next())
+      rows->RefreshGeometry(e);
+  } else if (added_or_deleted && (action == UndoAction::kAdded) == undo) {
+    // The entry left the list.
+    if (rows != nullptr) rows->LayerWindowRemoveRows(entry, 0);
+    if (frame != nullptr) GroupLeft(frame->group());
+  } else if (added_or_deleted) {
+    // The entry came back.
+    if (rows != nullptr) {
+      rows->LayerWindowAddRows(entry, 0);
+      rows->LayerWindowAddRows(entry, 1);
+    }
+    if (frame != nullptr) EnableNextGroup(frame->group());
+  } else if (action == UndoAction::kPicturesReplaced) {
+    if (rows != nullptr && entry->layer()->name() == kTemplateName) {
+      const int loaded = entry->picture() != nullptr ? entry->picture()->LoadedState() : 0;
+      if ((loaded & 1) == 0) rows->LayerWindowRemoveRows(entry, 1);
+      if ((loaded & 2) == 0) rows->LayerWindowRemoveRows(entry, 2);
+    }
+    if (rows != nullptr && !undo) {
+      rows->LayerWindowAddRows(entry, 0);
+      rows->LayerWindowAddRows(entry, 1);
+    }
+  } else if (rows != nullptr) {
+    // Rectangles, a group's sizes or a rotation changed.
+    rows->RefreshGeometry(entry);
+    if (const UndoRecord* record = undo_->RecordAt(undo_->CurrentDistance() + (undo ? 1 : 0)))
+      if (const auto* frames = std::get_if<GroupResizeList>(&record->payload))
+        for (const GroupResizeItem& item : *frames) rows->RefreshGeometry(item.entry);
+  }
+  // Fitting applies to the selection, which the replay may have changed.
+  const LayerEntry* selected = document_->selected();
+  UpdateFitCommands(selected != nullptr && selected->picture() != nullptr);
+}
+
+void EditorWindow::Undo() {
+  if (!document_) return;
+  const UndoReplay replay = document_->UndoStep();
+  if (!replay.replayed) return;
+  AfterReplay(replay, true);
+  host_.Repaint();
+  host_.EnableCommand(command::kUndo, undo_->CurrentDistance() >= 0);
+  host_.EnableCommand(command::kRedo, true);
+}
+
+void EditorWindow::Redo() {
+  if (!document_) return;
+  // Redoing such a deletion would leave a gap in the photo groups, which no file may have.
+  if (const char* refusal = RedoRefusal()) {
+    host_.ShowMessage(LookupText("Error", refusal), LookupText("Error", "Warnning"),
+                      MessageButtons::kOk);
+    return;
+  }
+  const UndoReplay replay = document_->RedoStep();
+  if (!replay.replayed) return;
+  AfterReplay(replay, false);
+  host_.Repaint();
+  host_.EnableCommand(command::kUndo, true);
+  host_.EnableCommand(command::kRedo, undo_->CanRedo());
+}
+
+bool EditorWindow::HandleCommand(int id) {
+  using namespace command;
+  if (id >= kAddGroupA && id < kAddGroupA + 4) {
+    AddPhotoGroupCommand(uint32_t(id - kAddGroupA + 1));
+    return true;
+  }
+  if (id >= kAddGroupAButton && id < kAddGroupAButton + 4) {
+    AddPhotoGroupCommand(uint32_t(id - kAddGroupAButton + 1));
+    return true;
+  }
+  if (id >= kContextGroupA && id < kContextGroupA + 4) {
+    MoveToGroup(uint32_t(id - kContextGroupA + 1));
+    return true;
+  }
+  switch (id) {
+    case kUndo:
+    case kUndoKey:
+      Undo();
+      return true;
+    case kRedo:
+    case kRedoKey:
+      Redo();
+      return true;
+    case kAddTemplate:
+    case kAddTemplateKey:
+    case kAddTemplateButton:
+      AddTemplateCommand();
+      return true;
+    case kAddMask:
+    case kAddMaskKey:
+    case kAddMaskButton:
+      AddMaskCommand();
+      return true;
+    case kAddWatermark:
+    case kAddWatermarkKey:
+    case kAddWatermarkButton:
+      AddWatermarkCommand();
+      return true;
+    case kAddGold:
+    case kAddGoldKey:
+    case kAddGoldButton:
+      AddGoldCommand();
+      return true;
+    case kFitWidth:
+    case kFitWidthButton:
+      FitSelected(FitMode::kWidth);
+      return true;
+    case kFitHeight:
+    case kFitHeightButton:
+      FitSelected(FitMode::kHeight);
+      return true;
+    case kFitPage:
+    case kFitPageButton:
+      FitSelected(FitMode::kPage);
+      return true;
+    case kOneToOne:
+    case kOneToOneButton:
+      FitSelected(FitMode::kOneToOne);
+      return true;
+    case kRotate180:
+    case kRotate180Button:
+      RotatePage180Command();
+      return true;
+    case kDeleteKey:
+    case kContextDelete:
+      DeleteSelected();
+      return true;
+    case kLeftKey:
+    case kRightKey:
+    case kUpKey:
+    case kDownKey:
+      ArrowKey(id);
+      return true;
+    case kContextCopy:
+      CopyPhotoFrame(document_ ? document_->selected() : nullptr);
+      return true;
+    case kContextRotate90:
+      RotateSelected(true);
+      return true;
+    case kContextRotateMinus90:
+      RotateSelected(false);
+      return true;
+    case kContextLock:
+      LockSelected(true);
+      return true;
+    case kContextUnlock:
+      LockSelected(false);
+      return true;
+    case kTemplateMaker:
+    case kContextTemplateMaker:
+      host_.OpenTemplateMaker(printer_, paper_, orientation_);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace lumo

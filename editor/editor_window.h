@@ -1,0 +1,185 @@
+#pragma once
+// The editor logic of one document window, without any widget: it owns the document and its undo
+// history, turns mouse, key and menu events into document changes and tells its host what to
+// show. The Qt window (editor/ui/) only forwards events and paints what it is told.
+//
+// The class is split across files by concern:
+//   editor_window.cpp        opening, activation, status panes, undo and redo commands
+//   editor_add_layers.cpp    adding pictures and photo frames
+//   editor_layer_rows.cpp    keeping the Layer window in step, its messages
+//   editor_mouse.cpp         hit tests, drags, keys, context menus, deletion, regrouping
+//   editor_fit.cpp           fitting, Rotate 180, placing the page picture
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor_host.h"
+#include "document/template_document.h"
+#include "document/undo_history.h"
+#include "platform/memory_manager.h"
+
+namespace lumo {
+
+enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
+
+// The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
+struct PictureRole;
+
+// What the button-down, move and button-up handlers get from the window.
+struct MouseEvent {
+  int32_t x = 0;  // window coordinates
+  int32_t y = 0;
+  bool left_button = false;
+  bool shift = false;
+};
+
+class EditorWindow {
+ public:
+  EditorWindow(EditorHost& host, MemoryManager* memory);
+  ~EditorWindow();
+  EditorWindow(const EditorWindow&) = delete;
+  EditorWindow& operator=(const EditorWindow&) = delete;
+
+  // --- editor_window.cpp -------------------------------------------------------------------
+  // OpenEditorWindow's steps: normalises printer, paper and orientation, zoom from the document
+  // area, view and page rectangles, status pane 0, SetPageSize, the undo link. False when the page
+  // pictures cannot be made (the caller then deletes the editor).
+  bool Open(int32_t printer, int32_t paper, int32_t orientation, const std::string& title);
+  // A zoom for the next Open instead of the one that fits the document area (the command-line
+  // tool renders at a zoom it is given). Not a positive finite number: the fitting zoom again.
+  void SetFixedZoom(double zoom) { fixed_zoom_ = zoom; }
+  // Window size for the window kit: truncate(W x zoom) + 50 by truncate(H x zoom) + 60.
+  std::pair<int32_t, int32_t> WindowSize() const;
+  // The window became the active document window.
+  void Activate();
+  void Undo();
+  void Redo();
+  // Routes a command number meant for the active document (menu, key, button, context menu).
+  // False when the command is not the editor's.
+  bool HandleCommand(int command);
+
+  // --- editor_add_layers.cpp ---------------------------------------------------------------
+  void AddTemplateCommand();
+  void AddMaskCommand();
+  void AddWatermarkCommand();
+  void AddGoldCommand();
+  void AddPhotoGroupCommand(uint32_t group);
+  bool AddTemplateFromFile(const std::string& path);
+  bool AddMaskFromFile(const std::string& path);
+  bool SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
+  bool SetWatermarkPicture(const RasterImage& picture);
+  bool SetGoldPicture(const RasterImage& picture);
+  bool AddPhotoFrame(const Rect& rect, uint32_t group, bool locked);
+  void CopyPhotoFrame(LayerEntry* entry);
+  // Enables the next group's add command after a frame of `group` was added.
+  void EnableNextGroup(uint32_t group);
+
+  // --- editor_layer_rows.cpp ---------------------------------------------------------------
+  // Message 60001 from the Layer window.
+  void VisibilityChanged(LayerEntry* entry, bool checked);
+  // Message 60002 from the Layer window.
+  void DeleteFromLayerWindow(LayerEntry* entry);
+
+  // --- editor_mouse.cpp --------------------------------------------------------------------
+  // 0 nothing, 2 body, 3-10 handles; `right` is the right-click mode (no handles, locked too).
+  int HitTest(int32_t x, int32_t y, bool right);
+  void LeftButtonDown(const MouseEvent& event);
+  void MouseMove(const MouseEvent& event);
+  void LeftButtonUp(const MouseEvent& event);
+  void RightButtonDown(const MouseEvent& event);
+  // Left, Right, Up, Down keys by their command numbers.
+  void ArrowKey(int command);
+  // Of the given entry, or the selected one when null.
+  void DeleteSelected(LayerEntry* entry = nullptr);
+  void RotateSelected(bool clockwise);
+  void LockSelected(bool locked);
+  void MoveToGroup(uint32_t group);
+  // The context menu for the entry just hit (texts through LookupText in "Menu").
+  std::vector<MenuItem> ContextMenuFor(const LayerEntry& entry) const;
+  void UpdateGroupCommands();
+  void UpdateFitCommands(bool on);
+
+  // --- editor_fit.cpp ----------------------------------------------------------------------
+  bool FitSelected(FitMode mode);
+  bool FitLayer(LayerEntry* entry, FitMode mode);
+  void RotatePage180Command();
+  // The page picture's place in a client area of this size.
+  void Resize(int32_t client_width, int32_t client_height);
+
+  // --- state -------------------------------------------------------------------------------
+  TemplateDocument* document() const { return document_.get(); }
+  UndoHistory* undo_history() const { return undo_.get(); }
+  EditorHost& host() const { return host_; }
+  int32_t printer() const { return printer_; }
+  int32_t paper() const { return paper_; }
+  int32_t orientation() const { return orientation_; }
+  const std::string& title() const { return title_; }
+  // Left and top of the page picture in the window, with the view's right and bottom.
+  const Rect& view_origin() const { return view_origin_; }
+  int drag_code() const { return drag_code_; }
+  // The page picture and mask of the last save, kept for the page-layout export.
+  PlainPicture& composed_picture() { return composed_picture_; }
+  PlainPicture& composed_mask() { return composed_mask_; }
+
+ private:
+  // Status panes 1 and 2 for a layer (or cleared for none), as after a hit.
+  void ShowLayerStatus(const LayerEntry* entry, bool activation);
+  void AfterRecordedChange();  // Undo on, Redo off
+  // Pane 0: the zoom in per cent.
+  void ShowZoom();
+  // The frame's Layer window with this document's page size and the frame's printer copied in;
+  // null when there is none.
+  LayerWindowModel* LayerWindow();
+  // Rows, fitting and group commands after an undo or redo step.
+  void AfterReplay(const UndoReplay& replay, bool undo);
+  // Message of the deletion rule when the next redo would remove the last frame of a group below
+  // another one; null when it may run.
+  const char* RedoRefusal() const;
+  // A frame of `group` left the list: without another one the higher groups cannot be added.
+  void GroupLeft(uint32_t group);
+  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask.
+  bool AddRolePicture(const PictureRole& role, int which,
+                      const std::function<bool(LayerImages&)>& load, bool record_failure);
+  bool ReplaceRoleLayer(const PictureRole& role, const std::function<bool(LayerImages&)>& load);
+  LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
+  void ShowRoleStatus(const PictureRole& role);
+  // Drag steps (editor_mouse.cpp).
+  void FinishDrag(LayerEntry& entry);
+  void AbandonDrag();
+  void EndDrag();
+  void RedrawOutlines(std::vector<std::pair<const LayerEntry*, Rect>> next);
+  void EraseOutlines();
+
+  EditorHost& host_;
+  MemoryManager* memory_;
+  std::unique_ptr<UndoHistory> undo_;
+  std::unique_ptr<TemplateDocument> document_;
+  int32_t printer_ = -1;
+  int32_t paper_ = -1;
+  int32_t orientation_ = 1;
+  std::string title_;
+  Rect view_origin_;
+
+  // Drag state.
+  int drag_code_ = 0;
+  int32_t stored_x_ = 0;
+  int32_t stored_y_ = 0;
+  double aspect_ratio_ = 0.0;
+  bool ratio_valid_ = false;
+  bool shift_held_ = false;
+  Rect rect_before_drag_;
+  Rect page_before_drag_;
+  // The exclusive-or outlines on screen during a drag, by layer, in window coordinates; erasing
+  // draws exactly these again.
+  std::vector<std::pair<const LayerEntry*, Rect>> drawn_outlines_;
+
+  PlainPicture composed_picture_;
+  PlainPicture composed_mask_;
+  double fixed_zoom_ = 0.0;
+};
+
+}  // namespace lumo

@@ -1,0 +1,68 @@
+#include "editor/open_into_editor.h"
+
+#include <optional>
+
+#include "settings/localisation.h"
+#include "editor/editor_support.h"
+#include "editor/new_document.h"
+#include "fileformat/file_kind.h"
+#include "editor/open_template.h"
+
+namespace lumo {
+namespace {
+
+OpenIntoEditorOutcome Refuse(EditorHost& host, const char* message, std::string detail) {
+  host.ShowMessage(LookupText("Error", message), LookupText("Error", "Error"), MessageButtons::kOk);
+  OpenIntoEditorOutcome outcome;
+  outcome.detail = std::move(detail);
+  return outcome;
+}
+
+// Step 10: the pictures, then the frames in file order.
+bool Fill(EditorWindow& editor, const OpenedTemplate& opened) {
+  if (!editor.SetTemplatePictures(opened.template_picture.get(), opened.mask.get())) return false;
+  if ((opened.flags & kFlagWatermark) && opened.watermark &&
+      !editor.SetWatermarkPicture(opened.watermark.image()))
+    return false;
+  if ((opened.flags & kFlagGold) && opened.gold && !editor.SetGoldPicture(opened.gold.image()))
+    return false;
+  // A frame that no group lists cannot be added and is left out.
+  for (const FrameRecord& f : opened.frames)
+    (void)editor.AddPhotoFrame(Rect{f.left, f.top, f.right, f.bottom}, uint32_t(f.group), false);
+  return true;
+}
+
+}  // namespace
+
+OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
+                                     const std::string& path, double fixed_zoom) {
+  OpenIntoEditorOutcome outcome;
+  if (NameEndsWithKind(path, "vpg")) {
+    outcome.page_layout = true;
+    return outcome;
+  }
+  // The wait cursor is off again before any message box.
+  std::optional<BusyCursor> busy;
+  busy.emplace(host);
+  OpenTemplateOutcome read = OpenTemplate(path);
+  if (!read.ok()) {
+    busy.reset();
+    return Refuse(host, read.message.c_str(), read.detail);
+  }
+  const OpenedTemplate& opened = *read.opened;
+  std::unique_ptr<EditorWindow> editor = OpenEditorWindow(
+      host, memory, opened.printer, opened.paper, opened.orientation, path, fixed_zoom);
+  const char* problem = editor == nullptr        ? "the page pictures cannot be made"
+                        : !Fill(*editor, opened) ? "the pictures read cannot be given to the editor"
+                                                 : nullptr;
+  if (problem != nullptr) {
+    editor.reset();
+    busy.reset();
+    return Refuse(host, kFormatErrorMessage, problem);
+  }
+  EnableAfterOpen(host, editor->printer());
+  outcome.editor = std::move(editor);
+  return outcome;
+}
+
+}  // namespace lumo

@@ -1,0 +1,84 @@
+#pragma once
+// The editor's Save command without any window: the document checks, the file name of the
+// document's kind, the write within the printer's size limit with lower qualities on request,
+// and the composition that the page-layout printer's export starts from. The window provides
+// the dialogs, messages and busy cursor through SaveHost.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "document/template_document.h"
+#include "fileformat/file_io.h"
+#include "editor/save_quality.h"
+#include "imaging/raster_image.h"
+
+namespace lumo {
+
+// English keys for LookupText, section "Error".
+inline constexpr const char* kErrorSection = "Error";
+inline constexpr const char* kWarningCaption = "Warnning";
+inline constexpr const char* kErrorCaption = "Error";
+inline constexpr const char* kSuccessCaption = "Success";
+inline constexpr const char* kNoTemplateLayerMessage =
+    "Please input Template and Mask, than save the file";
+inline constexpr const char* kNoTemplatePictureMessage = "Please input Template than save the file";
+inline constexpr const char* kNoMaskMessage = "Please input Mask, than save file";
+inline constexpr const char* kNoFrameMessage =
+    "Please set up more than one Photo Group before you saving the file.";
+inline constexpr const char* kTooManyFramesMessage =
+    "The template has more than 255 photo frames and can't be saved.";
+inline constexpr const char* kSaveErrorMessage = "Save the file error!";
+inline constexpr const char* kSaveSuccessMessage = "Save the file succefully!";
+// The dialog title, section "File"; the kind's label follows it.
+inline constexpr const char* kSaveTitle = "Save Lumo Template File";
+
+class SaveHost {
+ public:
+  virtual ~SaveHost() = default;
+  // The save-file dialog with one filter; it asks before replacing a file. Nothing on Cancel.
+  virtual std::optional<std::string> AskFileName(const std::string& title,
+                                                 const std::string& filter_description,
+                                                 const std::string& filter_pattern) = 0;
+  // The Save Quality dialog started at `quality`; its quality on OK, nothing on Cancel.
+  virtual std::optional<uint8_t> AskQuality(uint8_t quality) = 0;
+  // A modal box; both texts are already localised.
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // The busy cursor on or off; on also repaints what a closed dialog uncovered.
+  virtual void SetBusy(bool busy) = 0;
+};
+
+// What the editor keeps for the page-layout export; each save replaces it.
+struct ComposedPictures {
+  PlainPicture template_picture;
+  PlainPicture mask;
+};
+
+struct SaveRequest {
+  TemplateDocument* document = nullptr;
+  int32_t printer = 0;
+  int32_t paper = 0;
+  FileSystem* files = nullptr;  // null: the real file system
+  // The first write's picture quality (the command-line tool may start lower).
+  uint8_t quality = kInitialSaveQuality;
+};
+
+enum class SaveResult {
+  kRefused,        // a check failed; its message was shown
+  kNoKind,         // the printer and paper have no file kind; nothing shown
+  kComposed,       // printer 3: composed for the page-layout export, no file
+  kComposeFailed,  // printer 3: nothing to export
+  kCancelled,      // the file dialog was cancelled
+  kCantOpen,       // "Can't open the file !"
+  kFailed,         // "Save the file error!"; the chosen file is as it was
+  kSaved,          // "Save the file succefully!"
+};
+
+// The first failing check's message, in the order the command checks; null when it may be saved.
+const char* SaveCheckMessage(const TemplateDocument& document);
+
+// Runs the command. The document is not changed; `kept` is replaced after every complete write
+// and by a printer-3 composition.
+SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
+
+}  // namespace lumo
