@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "settings/localisation.h"
-#include "settings/startup.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"
+#include "settings/localisation.h"
+#include "settings/startup.h"
 
 namespace {
 

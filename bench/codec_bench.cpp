@@ -104,7 +104,8 @@ void BM_OurEncodeGrey(benchmark::State& state) {
 
 void BareEncodeLoop(benchmark::State& state, const PlainPicture& picture) {
   std::vector<JSAMPROW> rows = lumo::bench::RowsOf(picture.image());
-  for (auto _ : state) benchmark::DoNotOptimize(lumo::bench::BareEncode(picture.image(), kQuality, rows));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lumo::bench::BareEncode(picture.image(), kQuality, rows));
 }
 
 void BM_BareEncodeRgb(benchmark::State& state) {

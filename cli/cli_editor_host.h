@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "settings/startup.h"
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
+#include "settings/startup.h"
 
 namespace lumo::cli {
 

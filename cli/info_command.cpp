@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "settings/localisation.h"
 #include "cli/lumo_cli.h"
 #include "editor/open_template.h"
+#include "settings/localisation.h"
 
 namespace lumo::cli {
 namespace {

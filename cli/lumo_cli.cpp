@@ -35,8 +35,8 @@ void PrintHelp(std::ostream& out) {
          "Commands:\n";
   for (const Command& c : kCommands) {
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 28 ? 28 - usage.size() : 1, ' ')
-        << c.summary << "\n";
+    out << "  " << usage << std::string(usage.size() < 28 ? 28 - usage.size() : 1, ' ') << c.summary
+        << "\n";
   }
   out << "\nExit status: 0 success, 1 usage error, 2 the operation failed.\n";
 }

@@ -6,13 +6,13 @@
 #include <optional>
 #include <ostream>
 
-#include "settings/localisation.h"
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
 #include "editor/new_document.h"
-#include "fileformat/file_kind.h"
 #include "editor/save_quality.h"
 #include "editor/save_template.h"
+#include "fileformat/file_kind.h"
+#include "settings/localisation.h"
 
 namespace lumo::cli {
 namespace {

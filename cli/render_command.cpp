@@ -5,8 +5,8 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
-#include "fileformat/file_io.h"
 #include "editor/open_into_editor.h"
+#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {

@@ -59,7 +59,7 @@ UndoRecord UndoRecord::Deleted(LayerEntry& entry) {
 
 UndoRecord UndoRecord::ViewRectChanged(LayerEntry& entry, const Rect& before, const Rect& after) {
   UndoRecord record = RecordFor(entry, UndoAction::kViewRectChanged);
-  record.payload = RectChange{before, after};
+  record.payload = RectChange{before, after, false, {}, {}};
   return record;
 }
 
@@ -72,7 +72,7 @@ UndoRecord UndoRecord::ViewRectChanged(LayerEntry& entry, const Rect& before, co
 
 UndoRecord UndoRecord::PageRectChanged(LayerEntry& entry, const Rect& before, const Rect& after) {
   UndoRecord record = RecordFor(entry, UndoAction::kPageRectChanged);
-  record.payload = RectChange{before, after};
+  record.payload = RectChange{before, after, false, {}, {}};
   return record;
 }
 

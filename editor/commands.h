@@ -23,7 +23,7 @@ inline constexpr int kAddTemplate = 40011, kAddTemplateKey = 40013, kAddTemplate
 inline constexpr int kAddMask = 40014, kAddMaskKey = 40018, kAddMaskButton = 30002;
 inline constexpr int kAddWatermark = 40015, kAddWatermarkKey = 40027, kAddWatermarkButton = 30004;
 inline constexpr int kAddGold = 40016, kAddGoldKey = 40026, kAddGoldButton = 30003;
-inline constexpr int kAddGroupA = 40022;  // +1 for B, C, D
+inline constexpr int kAddGroupA = 40022;        // +1 for B, C, D
 inline constexpr int kAddGroupAButton = 30005;  // +1 for B, C, D
 // Image
 inline constexpr int kFitWidth = 40019, kFitWidthButton = 20001;

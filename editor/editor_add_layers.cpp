@@ -1,12 +1,12 @@
 // The add commands: template, mask, watermark and gold pictures from files or decoded pictures,
 // and photo frames.
-#include "settings/localisation.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/editor_window.h"
 #include "editor/layer_window_model.h"
 #include "imaging/picture_codec.h"
 #include "platform/qk_picture_reader.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 

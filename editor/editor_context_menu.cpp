@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "settings/localisation.h"
+#include "document/geometry.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/editor_window.h"
-#include "document/geometry.h"
 #include "editor/layer_window_model.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 

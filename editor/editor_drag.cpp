@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "editor/editor_host.h"
 #include "document/geometry.h"
 #include "document/template_document.h"
+#include "editor/editor_host.h"
 
 namespace lumo::editing {
 

@@ -1,7 +1,7 @@
 // Fitting a picture layer to the page, the half turn of the whole page, and the page picture's
 // place in the window.
-#include "editor/editor_window.h"
 #include "document/geometry.h"
+#include "editor/editor_window.h"
 #include "editor/layer_window_model.h"
 
 namespace lumo {

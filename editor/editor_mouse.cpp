@@ -2,10 +2,10 @@
 // commands.
 #include <algorithm>
 
+#include "document/geometry.h"
 #include "editor/commands.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_window.h"
-#include "document/geometry.h"
 #include "editor/layer_window_model.h"
 #include "imaging/view_render.h"
 

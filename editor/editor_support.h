@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_host.h"
 #include "document/template_document.h"
+#include "editor/editor_host.h"
 
 namespace lumo {
 

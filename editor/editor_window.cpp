@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "settings/localisation.h"
+#include "document/geometry.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
-#include "document/geometry.h"
 #include "editor/layer_window_model.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 

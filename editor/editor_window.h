@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_host.h"
 #include "document/template_document.h"
 #include "document/undo_history.h"
+#include "editor/editor_host.h"
 #include "platform/memory_manager.h"
 
 namespace lumo {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "settings/localisation.h"
-#include "editor/commands.h"
 #include "document/page_size_table.h"
 #include "document/template_document.h"
+#include "editor/commands.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "editor/editor_host.h"
 #include "document/layer.h"
+#include "editor/editor_host.h"
 
 namespace lumo {
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "settings/localisation.h"
+#include "document/page_size_table.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
-#include "document/page_size_table.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {

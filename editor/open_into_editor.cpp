@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "settings/localisation.h"
 #include "editor/editor_support.h"
 #include "editor/new_document.h"
-#include "fileformat/file_kind.h"
 #include "editor/open_template.h"
+#include "fileformat/file_kind.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {

@@ -1,11 +1,11 @@
 #include "editor/save_template.h"
 
-#include "settings/localisation.h"
 #include "document/page_size_table.h"
-#include "fileformat/file_kind.h"
 #include "editor/open_template.h"
 #include "editor/save_quality.h"
+#include "fileformat/file_kind.h"
 #include "fileformat/template_file.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {

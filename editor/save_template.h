@@ -9,8 +9,8 @@
 #include <string>
 
 #include "document/template_document.h"
-#include "fileformat/file_io.h"
 #include "editor/save_quality.h"
+#include "fileformat/file_io.h"
 #include "imaging/raster_image.h"
 
 namespace lumo {

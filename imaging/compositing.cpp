@@ -11,7 +11,7 @@ namespace {
 // m = 0 gives t. The double-precision form (1 - a) t + a p with a = m / 255 can land a hair below
 // a whole number and drop one more level; the two never differ by more than 1.
 inline uint8_t Blend(unsigned m, unsigned t, unsigned p) {
-  unsigned x = (255 - m) * t + m * p;  // at most 65025
+  unsigned x = (255 - m) * t + m * p;       // at most 65025
   return uint8_t((x + 1 + (x >> 8)) >> 8);  // x / 255, exact for x < 65536
 }
 

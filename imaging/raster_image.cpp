@@ -25,7 +25,9 @@ bool FitsPlain(int32_t width, int32_t height, int bits) {
   return uint64_t(width) * uint64_t(height) * uint64_t(bits / 8) <= kPlainLimit;
 }
 
-PlainPicture::~PlainPicture() { Reset(); }
+PlainPicture::~PlainPicture() {
+  Reset();
+}
 
 PlainPicture::PlainPicture(PlainPicture&& other) noexcept : image_(other.image_) {
   other.image_ = RasterImage();
@@ -68,7 +70,8 @@ PlainPicture PlainPicture::Create(int32_t width, int32_t height, int bits) {
 
 PlainPicture PlainPicture::CopyOf(const RasterImage& source) {
   PlainPicture copy = CreateWithStride(source.width, source.height, source.bits, source.stride);
-  if (copy && source.pixels != nullptr) std::memcpy(copy.image_.pixels, source.pixels, source.ByteSize());
+  if (copy && source.pixels != nullptr)
+    std::memcpy(copy.image_.pixels, source.pixels, source.ByteSize());
   if (copy) {
     copy.image_.kind = source.kind;
     copy.image_.planes = source.planes;

@@ -12,8 +12,6 @@
 
 namespace lumo {
 
-
-
 inline constexpr std::size_t kPlainLimit = 3145728;  // bytes; exactly this much is still plain
 inline constexpr int kRasterBlockHeader = 24;
 

@@ -43,7 +43,8 @@ Registry& GetRegistry() {
 // "QKScl.dll" -> "libQKScl.so"
 std::string SharedObjectName(std::string_view file_name) {
   std::string base(file_name);
-  if (base.size() > 4 && Lower(base.substr(base.size() - 4)) == ".dll") base.resize(base.size() - 4);
+  if (base.size() > 4 && Lower(base.substr(base.size() - 4)) == ".dll")
+    base.resize(base.size() - 4);
   return "lib" + base + ".so";
 }
 
@@ -58,7 +59,9 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-SharedLibrary::~SharedLibrary() { Unload(module_); }
+SharedLibrary::~SharedLibrary() {
+  Unload(module_);
+}
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
     : module_(other.module_), error_(std::move(other.error_)) {
@@ -125,7 +128,9 @@ ModuleHandle SharedLibrary::Release() {
   return module;
 }
 
-void* SharedLibrary::Symbol(const char* name) const { return ModuleSymbol(module_, name); }
+void* SharedLibrary::Symbol(const char* name) const {
+  return ModuleSymbol(module_, name);
+}
 
 void* ModuleSymbol(ModuleHandle module, const char* name) {
   if (module == nullptr || name == nullptr) return nullptr;

@@ -17,14 +17,23 @@ using AddressFn = void* (*)(uint32_t, uint32_t);
 
 // Looked up in this order; all must be present.
 constexpr const char* kEntryPoints[17] = {
-    "QKMM_CreateDLL",       "QKMM_mallocDLL",     "QKMM_freeDLL",        "QKMM_memcpyDLL",
-    "QKMM_memcpy1DLL",      "QKMM_memcpy2DLL",    "QKMM_memsetDLL",      "QKMM_ZeroMemoryDLL",
-    "QKMM_FlushMemoryDLL",  "QKMM_FlushMemory1DLL", "QKMM_ReferenceMemDLL", "QKMM_lockDLL",
-    "QKMM_unlockDLL",       "QKMM_GetAddressDLL", "QKMM_IsMemoryDLL",    "QKMM_IsHandleDLL",
+    "QKMM_CreateDLL",      "QKMM_mallocDLL",       "QKMM_freeDLL",         "QKMM_memcpyDLL",
+    "QKMM_memcpy1DLL",     "QKMM_memcpy2DLL",      "QKMM_memsetDLL",       "QKMM_ZeroMemoryDLL",
+    "QKMM_FlushMemoryDLL", "QKMM_FlushMemory1DLL", "QKMM_ReferenceMemDLL", "QKMM_lockDLL",
+    "QKMM_unlockDLL",      "QKMM_GetAddressDLL",   "QKMM_IsMemoryDLL",     "QKMM_IsHandleDLL",
     "QKMM_DestroyDLL",
 };
-enum Entry { kCreate, kMalloc, kFree, kFlush = 8, kReference = 10, kLock, kUnlock, kAddress,
-             kDestroy = 16 };
+enum Entry {
+  kCreate,
+  kMalloc,
+  kFree,
+  kFlush = 8,
+  kReference = 10,
+  kLock,
+  kUnlock,
+  kAddress,
+  kDestroy = 16
+};
 
 struct Binding {
   std::mutex mutex;
@@ -98,9 +107,13 @@ void MemoryManager::Reference(uint32_t handle) {
   if (handle != 0) EntryAs<HandleFn>(kReference)(instance_, handle);
 }
 
-bool MemoryManager::Lock() { return (EntryAs<InstanceFn>(kLock)(instance_) & 0xFF) != 0; }
+bool MemoryManager::Lock() {
+  return (EntryAs<InstanceFn>(kLock)(instance_) & 0xFF) != 0;
+}
 
-void MemoryManager::Unlock() { EntryAs<InstanceFn>(kUnlock)(instance_); }
+void MemoryManager::Unlock() {
+  EntryAs<InstanceFn>(kUnlock)(instance_);
+}
 
 uint8_t* MemoryManager::Address(uint32_t handle) {
   return static_cast<uint8_t*>(EntryAs<AddressFn>(kAddress)(instance_, handle));

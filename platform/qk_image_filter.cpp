@@ -29,7 +29,9 @@ class LevelFilter final : public ImageFilterObject {
   ModuleHandle module_;
 };
 
-LibraryObject* CreateClassOnce(ModuleHandle module) { return new LevelFilter(module); }
+LibraryObject* CreateClassOnce(ModuleHandle module) {
+  return new LevelFilter(module);
+}
 
 const BuiltinExport kExports[] = {
     {"CreateClassOnce", reinterpret_cast<void*>(&CreateClassOnce)},

@@ -57,8 +57,8 @@ Instance* Find(State& s, uint32_t instance) {
 Block* FindBlock(State& s, Instance& inst, uint32_t handle, const char* op) {
   auto it = inst.blocks.find(handle);
   if (it == inst.blocks.end()) {
-    Fault(s, inst, &Faults::unknown_handle, std::string(op) + ": unknown handle " +
-                                                std::to_string(handle));
+    Fault(s, inst, &Faults::unknown_handle,
+          std::string(op) + ": unknown handle " + std::to_string(handle));
     return nullptr;
   }
   return &it->second;
@@ -260,7 +260,8 @@ Faults FaultsOf(uint32_t instance) {
 }
 
 std::vector<std::string> FaultLog(uint32_t instance) {
-  return With(instance, std::vector<std::string>{}, [](State&, Instance& inst) { return inst.log; });
+  return With(instance, std::vector<std::string>{},
+              [](State&, Instance& inst) { return inst.log; });
 }
 
 int LiveBlocks(uint32_t instance) {
@@ -284,7 +285,8 @@ int TotalFaults() {
   return s.total_faults;
 }
 
-#define LUMO_EXPORT(name) {#name, reinterpret_cast<void*>(&name)}
+#define LUMO_EXPORT(name) \
+  { #name, reinterpret_cast < void*>(&name) }
 static const BuiltinExport kExports[] = {
     LUMO_EXPORT(QKMM_CreateDLL),       LUMO_EXPORT(QKMM_mallocDLL),
     LUMO_EXPORT(QKMM_freeDLL),         LUMO_EXPORT(QKMM_memcpyDLL),

@@ -13,7 +13,9 @@ class Reader final : public PictureReaderObject {
   ModuleHandle module_;
 };
 
-LibraryObject* CreateClassOnce(ModuleHandle module) { return new Reader(module); }
+LibraryObject* CreateClassOnce(ModuleHandle module) {
+  return new Reader(module);
+}
 
 const BuiltinExport kExports[] = {
     {"CreateClassOnce", reinterpret_cast<void*>(&CreateClassOnce)},

@@ -343,8 +343,8 @@ bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisF
   for (unsigned b = 1; b < bands; ++b) {
     try {
       workers.emplace_back([&, b] {
-        ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b),
-                                      band_rows(b + 1));
+        ok[b] =
+            ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
       });
     } catch (...) {  // no thread to be had: this thread does the band itself
       ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
@@ -411,6 +411,8 @@ void TurnHalf(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width
     TurnHalfRows<1>(source, source_stride, width, height, destination, destination_stride);
 }
 
-void SetMaxThreads(unsigned threads) { g_max_bands.store(std::max(1u, threads)); }
+void SetMaxThreads(unsigned threads) {
+  g_max_bands.store(std::max(1u, threads));
+}
 
 }  // namespace lumo::scaling

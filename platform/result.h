@@ -30,7 +30,7 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}          // NOLINT: implicit by design
   Result(Status failure) : error_(failure.message()) {}  // NOLINT
   static Result Fail(std::string message) { return Result(Status::Fail(std::move(message))); }
 

@@ -69,7 +69,9 @@ void SetLocalisationFile(std::string path) {
   g_localisation_file = std::move(path);
 }
 
-const std::string& LocalisationFile() { return g_localisation_file; }
+const std::string& LocalisationFile() {
+  return g_localisation_file;
+}
 
 std::string LookupText(std::string_view section, std::string_view english) {
   std::string key(english);

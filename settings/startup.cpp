@@ -37,7 +37,8 @@ std::unique_ptr<MemoryManager> CreateMemoryManager(const SettingsStore* settings
 
 std::string LocalisationFilePath(const std::string& executable_path) {
   size_t slash = executable_path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : executable_path.substr(0, slash);
+  std::string folder =
+      slash == std::string::npos ? std::string() : executable_path.substr(0, slash);
   return folder + "/" + kLocalisationFileName;
 }
 

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "settings/localisation.h"
 #include "app/ui/icons.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 namespace {

@@ -12,12 +12,12 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "settings/localisation.h"
 #include "app/ui/document_window.h"
 #include "app/ui/icons.h"
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 

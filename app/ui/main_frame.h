@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/startup.h"
 #include "app/ui/busy_cursor.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "settings/startup.h"
 
 class QAction;
 class QLabel;

@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <span>
 
-#include "settings/localisation.h"
 #include "app/ui/main_frame.h"
 #include "editor/commands.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 

@@ -1,6 +1,5 @@
 // New, Open and Save: the dialogs are the frame's, the steps after them the core's.
 
-#include "settings/localisation.h"
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
 #include "app/ui/main_frame.h"
@@ -9,6 +8,7 @@
 #include "editor/new_document.h"
 #include "editor/open_into_editor.h"
 #include "editor/save_template.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 

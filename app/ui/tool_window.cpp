@@ -4,8 +4,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "settings/localisation.h"
 #include "app/ui/icons.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 

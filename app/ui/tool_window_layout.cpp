@@ -39,15 +39,15 @@ constexpr ToolButtonRow kAddToolButtons[] = {
 };
 
 constexpr ToolWindowTable kImageTools = {ToolWindowKind::kImageTools,
-                                        "Image Tools",
-                                        40,
-                                        kImageToolButtons,
-                                        50,
-                                        50,
-                                        400,
-                                        200,
-                                        kSideTop,
-                                        50};
+                                         "Image Tools",
+                                         40,
+                                         kImageToolButtons,
+                                         50,
+                                         50,
+                                         400,
+                                         200,
+                                         kSideTop,
+                                         50};
 constexpr ToolWindowTable kAddTools = {
     ToolWindowKind::kAddTools, "Add Tools", 45, kAddToolButtons, 50, 50, 200, 630, kSideLeft, 80};
 

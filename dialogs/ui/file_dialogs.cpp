@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 
-#include "settings/localisation.h"
 #include "dialogs/file_filters.h"
 #include "dialogs/ui/dialog_support.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "settings/localisation.h"
 #include "dialogs/ui/dialog_support.h"
+#include "settings/localisation.h"
 
 namespace lumo {
 namespace {
@@ -49,9 +49,9 @@ NewDocumentDialogWindow::NewDocumentDialogWindow(int number, QWidget* parent)
   auto* form = new QFormLayout;
   // The dialog's height spread over its rows rather than left empty below them.
   form->setVerticalSpacing(DialogUnits(this, 0, 9).height());
-  auto label = [&](int number, QWidget* buddy) {
-    auto* l = new QLabel(texts[number], this);
-    SetControlNumber(l, number);
+  auto label = [&](int control, QWidget* buddy) {
+    auto* l = new QLabel(texts[control], this);
+    SetControlNumber(l, control);
     l->setBuddy(buddy);
     form->addRow(l, buddy);
   };

@@ -84,7 +84,7 @@ class RandomEditTest : public DocumentTest {
     GroupResizeList list;
     for (LayerEntry* e : frames) {
       const Rect r = e->layer()->view_rect();
-      list.push_back({e, r, {r.left, r.top, r.right + grow, r.bottom + grow}});
+      list.push_back({e, r, {r.left, r.top, r.right + grow, r.bottom + grow}, false, {}, {}});
     }
     ASSERT_TRUE(history().Record(UndoRecord::GroupResize(*frames.front(), list)));
     for (const GroupResizeItem& item : list) item.entry->layer()->SetViewRect(item.after);

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{
             "Printer3HighestOnTop", 3, {"Template", "A", "B"}, "C", {"Template", "A", "B", "C"}},
         InsertCase{"Printer3OnlyFrames", 3, {"B"}, "A", {"B", "A"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(DocumentTest, Printer3FrameLandsAfterTheSecondGroupAFrame) {
   MakeDocument(kPrinter720M);

@@ -112,99 +112,103 @@ INSTANTIATE_TEST_SUITE_P(
     EveryAction, ActionTest,
     ::testing::Values(
         ActionCase{"AddFrame", UndoAction::kAdded,
-                   [](DocumentTest& t) {
-                     t.AddNamedLayer("Template", {0, 0, 160, 240});
+                   [](DocumentTest& fixture) {
+                     fixture.AddNamedLayer("Template", {0, 0, 160, 240});
                    },
-                   [](DocumentTest& t) {
-                     t.AddFrame(1, {10, 10, 50, 50});
+                   [](DocumentTest& fixture) {
+                     fixture.AddFrame(1, {10, 10, 50, 50});
                    }},
         ActionCase{"AddTemplate", UndoAction::kAdded,
-                   [](DocumentTest& t) {
-                     t.AddFrame(1, {10, 10, 50, 50});
+                   [](DocumentTest& fixture) {
+                     fixture.AddFrame(1, {10, 10, 50, 50});
                    },
-                   [](DocumentTest& t) {
-                     ASSERT_NE(t.doc().PlacePicture(t.PictureLayerOf("Template", 40, 30, true),
-                                                    true, false, nullptr),
+                   [](DocumentTest& fixture) {
+                     ASSERT_NE(fixture.doc().PlacePicture(
+                                   fixture.PictureLayerOf("Template", 40, 30, true), true, false,
+                                   nullptr),
                                nullptr);
                    }},
         ActionCase{"ReplacePictures", UndoAction::kPicturesReplaced,
-                   [](DocumentTest& t) {
-                     t.doc().PlacePicture(t.PictureLayerOf("Template", 40, 30, true), true, false,
-                                          nullptr);
+                   [](DocumentTest& fixture) {
+                     fixture.doc().PlacePicture(fixture.PictureLayerOf("Template", 40, 30, true),
+                                                true, false, nullptr);
                    },
-                   [](DocumentTest& t) {
-                     LayerEntry* e = Find(t, "Template");
+                   [](DocumentTest& fixture) {
+                     LayerEntry* e = Find(fixture, "Template");
                      ASSERT_NE(e, nullptr);
                      PictureLayer* layer = e->picture();
                      PictureLayerState before = layer->TakeState();
                      PlainPicture other = test::MakePicture(
                          30, 60, 24, [](int x, int y, int) { return uint8_t(x + y); });
                      ASSERT_TRUE(layer->images().SetLayerPictures(other.get(), nullptr));
-                     ASSERT_TRUE(t.history().Record(
+                     ASSERT_TRUE(fixture.history().Record(
                          UndoRecord::PicturesReplaced(*e, std::move(before), layer->TakeState())));
                    }},
         ActionCase{"Delete", UndoAction::kDeleted,
-                   [](DocumentTest& t) {
-                     t.AddFrame(1, {10, 10, 50, 50});
-                     t.AddFrame(1, {60, 10, 100, 50});
+                   [](DocumentTest& fixture) {
+                     fixture.AddFrame(1, {10, 10, 50, 50});
+                     fixture.AddFrame(1, {60, 10, 100, 50});
                    },
-                   [](DocumentTest& t) { t.doc().DeleteLayer(t.doc().first()); }},
+                   [](DocumentTest& fixture) { fixture.doc().DeleteLayer(fixture.doc().first()); }},
         ActionCase{"MoveView", UndoAction::kViewRectChanged,
-                   [](DocumentTest& t) {
-                     t.AddFrame(2, {20, 20, 60, 60});
+                   [](DocumentTest& fixture) {
+                     fixture.AddFrame(2, {20, 20, 60, 60});
                    },
-                   [](DocumentTest& t) {
-                     Layer* layer = t.doc().last()->layer();
+                   [](DocumentTest& fixture) {
+                     Layer* layer = fixture.doc().last()->layer();
                      const Rect old = layer->view_rect();
                      const Rect moved{old.left + 3, old.top, old.right + 3, old.bottom};
-                     t.history().Record(UndoRecord::ViewRectChanged(*t.doc().last(), old, moved));
+                     fixture.history().Record(
+                         UndoRecord::ViewRectChanged(*fixture.doc().last(), old, moved));
                      layer->SetViewRect(moved);
                    }},
         ActionCase{"PageRect", UndoAction::kPageRectChanged,
-                   [](DocumentTest& t) {
-                     t.AddNamedLayer("Template", {0, 0, 40, 40});
+                   [](DocumentTest& fixture) {
+                     fixture.AddNamedLayer("Template", {0, 0, 40, 40});
                    },
-                   [](DocumentTest& t) {
-                     LayerEntry* e = Find(t, "Template");
+                   [](DocumentTest& fixture) {
+                     LayerEntry* e = Find(fixture, "Template");
                      const Rect fitted{10, 10, 70, 50};
-                     t.history().Record(
+                     fixture.history().Record(
                          UndoRecord::PageRectChanged(*e, e->layer()->page_rect(), fitted));
                      e->layer()->SetPageRect(fitted);
                    }},
-        ActionCase{"GroupResize", UndoAction::kGroupResize,
-                   [](DocumentTest& t) {
-                     t.AddFrame(1, {0, 0, 40, 40});
-                     t.AddFrame(1, {50, 50, 70, 60});
-                     t.AddFrame(2, {100, 100, 140, 140});
-                   },
-                   [](DocumentTest& t) {
-                     GroupResizeList frames;
-                     for (LayerEntry* e = t.doc().first(); e != nullptr; e = e->next()) {
-                       if (e->frame()->group() != 1) continue;
-                       const Rect r = e->layer()->view_rect();
-                       frames.push_back({e, r, {r.left, r.top, r.right + r.Width() / 2, r.bottom}});
-                     }
-                     ASSERT_EQ(frames.size(), 2u);
-                     t.history().Record(UndoRecord::GroupResize(*t.doc().first(), frames));
-                     for (const GroupResizeItem& item : frames)
-                       item.entry->layer()->SetViewRect(item.after);
-                   }},
+        ActionCase{
+            "GroupResize", UndoAction::kGroupResize,
+            [](DocumentTest& fixture) {
+              fixture.AddFrame(1, {0, 0, 40, 40});
+              fixture.AddFrame(1, {50, 50, 70, 60});
+              fixture.AddFrame(2, {100, 100, 140, 140});
+            },
+            [](DocumentTest& fixture) {
+              GroupResizeList frames;
+              for (LayerEntry* e = fixture.doc().first(); e != nullptr; e = e->next()) {
+                if (e->frame()->group() != 1) continue;
+                const Rect r = e->layer()->view_rect();
+                frames.push_back(
+                    {e, r, {r.left, r.top, r.right + r.Width() / 2, r.bottom}, false, {}, {}});
+              }
+              ASSERT_EQ(frames.size(), 2u);
+              fixture.history().Record(UndoRecord::GroupResize(*fixture.doc().first(), frames));
+              for (const GroupResizeItem& item : frames)
+                item.entry->layer()->SetViewRect(item.after);
+            }},
         ActionCase{"Rotation", UndoAction::kRotationChanged,
-                   [](DocumentTest& t) {
-                     t.AddNamedLayer("Template", {10, 10, 110, 50});
+                   [](DocumentTest& fixture) {
+                     fixture.AddNamedLayer("Template", {10, 10, 110, 50});
                    },
-                   [](DocumentTest& t) {
-                     LayerEntry* e = Find(t, "Template");
-                     t.history().Record(UndoRecord::RotationChanged(*e, 0, 1));
+                   [](DocumentTest& fixture) {
+                     LayerEntry* e = Find(fixture, "Template");
+                     fixture.history().Record(UndoRecord::RotationChanged(*e, 0, 1));
                      e->layer()->SetRotation(1);
                    }},
         ActionCase{"Rotate180", UndoAction::kPageRotated180,
-                   [](DocumentTest& t) {
-                     t.AddNamedLayer("Template", {0, 0, 160, 240});
-                     t.AddFrame(1, {10, 20, 50, 60});
+                   [](DocumentTest& fixture) {
+                     fixture.AddNamedLayer("Template", {0, 0, 160, 240});
+                     fixture.AddFrame(1, {10, 20, 50, 60});
                    },
-                   [](DocumentTest& t) { ASSERT_TRUE(t.doc().RotatePage180()); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                   [](DocumentTest& fixture) { ASSERT_TRUE(fixture.doc().RotatePage180()); }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DocumentTest, ElevenRecordsDropTheFirst) {
   MakeDocument();

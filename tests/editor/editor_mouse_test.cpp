@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {-50, -40, 100, 100}},
         DragCase{
             "ClickWithoutMove", true, {100, 100, 200, 200}, {{150, 150}}, {100, 100, 200, 200}}),
-    [](const testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DragCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct RatioCase {
   const char* name;
@@ -247,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {100, 100, 300, 200},
                   {{298, 198}, {340, 210}, {350, 210}},
                   {100, 100, 350, 225}}),
-    [](const testing::TestParamInfo<RatioCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RatioCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(EditorMouseTest, GroupResizeFollowsOnRelease) {
   OpenAtZoomOne();
@@ -438,7 +442,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {55001, 55002, 55008, 55009, 55010, 55006}},
         MenuCase{"Locked", 0, {{1, false}, {1, true}}, {55001, 55002, 55009, 55007}},
         MenuCase{"OtherPrinter", 1, {{1, false}, {1, false}}, {55001, 55002, 55006}}),
-    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MenuCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(EditorMouseTest, MenuTextsAndTheEmptyPlace) {
   OpenAtZoomOne();

@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, OpenKindTest,
                                            KindCase{"a.v1a", 2, 0, 1, {1248, 1836}},
                                            KindCase{"a.v4a", 0, 0, 1, {1632, 2448}, 3},
                                            KindCase{"a.tpl", 0, 0, 1, {1632, 2448}}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) {
-                           std::string name = info.param.name;
-                           return name.substr(2) + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<KindCase>& param_info) {
+                           std::string name = param_info.param.name;
+                           return name.substr(2) + std::to_string(param_info.index);
                          });
 
 TEST_F(SessionTest, OpenRefusesWhatItCannotRead) {

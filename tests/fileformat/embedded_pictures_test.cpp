@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Roles, CanvasTest,
                                                       1544,
                                                       2140,
                                                       {0, 0, 1544, 2140}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StorePictureTest, ClipsAndKeepsWhiteOutsideTheLayer) {
   // 4 x 3 levels 10..; the layer starts one column left of a 4 x 6 w4c page.

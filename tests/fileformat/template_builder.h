@@ -255,7 +255,8 @@ struct SampleShape {
 inline TemplateBuilder SampleBuilder(const SampleShape& shape) {
   TemplateBuilder b;
   b.thumbnail = JpegOf(FlatPicture(160, 120, 24, 90).image());
-  b.template_stream = JpegOf(FlatPicture(shape.width, shape.height, shape.template_bits, 200).image());
+  b.template_stream =
+      JpegOf(FlatPicture(shape.width, shape.height, shape.template_bits, 200).image());
   b.mask_stream = JpegOf(FlatPicture(shape.width, shape.height, 8, 255).image());
   if (shape.watermark_width > 0)
     b.watermark_stream = JpegOf(FlatPicture(shape.watermark_width, shape.height, 8, 110).image());

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"a.v5a", 1, 0, 2, false}, KindCase{"a.v5f", 1, 1, 1, false},
                       KindCase{"a.v5j", 1, 2, 1, false}, KindCase{"a.v5d", 1, 3, 1, false},
                       KindCase{"a.v1a", 2, 0, 1, false}, KindCase{"a.tpl", 0, 0, 1, false}),
-    [](const auto& info) { return std::string(info.param.name).substr(2); });
+    [](const auto& param_info) { return std::string(param_info.param.name).substr(2); });
 
 TEST(TemplateReaderTest, StickerMarginIsRemovedOnlyWithTheKind) {
   // Stored rows 0-39 are the white band, then the page.

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "editor/open_template.h"
 #include "fileformat/compose_save_page.h"
 #include "fileformat/embedded_pictures.h"
-#include "editor/open_template.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
 #include "tests/fileformat/document_builder.h"
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {3},
                                 {0xAAE0, 0xAAE1, 0xAAE2, 0xABE5, 0xABE6, 0xAC00, 0xAC01, 0xAC02,
                                  0xAD00, 0xAD01, 0xAD02}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WriterTest, MissingGroupsPointAtTheNextBlock) {
   BuiltDocument d = Document(0, 0, kPortrait, 96, 144);
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoredFormTest,
                                                       1844,
                                                       2434,
                                                       StoredCase::kBottomLeft}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- Frame crops of a single frame ----
 
@@ -419,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         CropCase{"v1aWideFrameHalfTurn", 2, 0, {100, 100, 500, 300}, CropCase::kRight},
         CropCase{"v5fHighFrameClockwise", 1, 1, {100, 100, 300, 500}, CropCase::kTop},
         CropCase{"w4aHighFrameNotTurned", 0, 0, {100, 100, 300, 500}, CropCase::kLeft}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- Preview and group box arithmetic ----
 
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"v5a", 1, 0, kLandscape}, KindCase{"v5f", 1, 1, kPortrait},
                       KindCase{"v5j", 1, 2, kPortrait}, KindCase{"v5d", 1, 3, kPortrait},
                       KindCase{"v1a", 2, 0, kPortrait}),
-    [](const auto& info) { return std::string(info.param.extension); });
+    [](const auto& param_info) { return std::string(param_info.param.extension); });
 
 // ---- Failures ----
 

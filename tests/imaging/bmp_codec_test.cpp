@@ -290,7 +290,7 @@ TEST_P(BmpDecodeTest, GivesThePixelsAndTheStoredDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpDecodeTest, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 struct RoundTrip {
   int bits;
@@ -330,9 +330,9 @@ TEST_P(BmpRoundTripTest, WritesBottomUpPaddedRowsAndReadsThemBack) {
 INSTANTIATE_TEST_SUITE_P(DepthsAndOddWidths, BmpRoundTripTest,
                          ::testing::Values(RoundTrip{8, 1}, RoundTrip{8, 3}, RoundTrip{8, 5},
                                            RoundTrip{24, 1}, RoundTrip{24, 3}, RoundTrip{24, 5}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.bits) + "BitsWidth" +
-                                  std::to_string(info.param.width);
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.bits) + "BitsWidth" +
+                                  std::to_string(param_info.param.width);
                          });
 
 BmpSpec Valid24() {

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"TouchingTheLeftEdge", {-4, 0, 0, 3}, false},
         ClipCase{"WhollyBelow", {0, 5, 4, 8}, false}, ClipCase{"WhollyRight", {6, 0, 10, 3}, false},
         ClipCase{"FarAway", {-2000000000, -2000000000, -1999999996, -1999999997}, false}),
-    [](const testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ClipCase>& param_info) { return param_info.param.name; });
 
 TEST(LayOverTest, EightBitPictureIsExpandedIntoAColourTarget) {
   PlainPicture picture = MakePicture(2, 1, 8, [](int x, int, int) { return uint8_t(40 + x); });

@@ -155,7 +155,7 @@ TEST_P(GifDecodeTest, GivesTheCanvasThroughThePalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifDecodeTest, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 GifShape OneFrame() {
   return {

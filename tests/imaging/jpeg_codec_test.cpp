@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegCmykTest,
                          testing::Values(CmykCase{"AdobeCmyk", JCS_CMYK, true},
                                          CmykCase{"AdobeYcck", JCS_YCCK, true},
                                          CmykCase{"PlainCmyk", JCS_CMYK, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A valid progression of `count` scans: one DC scan, then AC coefficients one at a time, each in
 // up to 11 successive-approximation steps, component after component.

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StoredCase{"InterlacedGreyAlpha16Tiny", kGreyAlpha, 16, true, 3, 2, 0, false,
                                32},
                     StoredCase{"InterlacedRgb8OnePixel", kRgb, 8, true, 1, 1, 0, false, 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct RoundTripCase {
   int bits;

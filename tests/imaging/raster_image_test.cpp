@@ -14,8 +14,8 @@ TEST(StrideTest, RowsArePaddedToFourBytesAndThePageCanvasToTwo) {
     int bits;
     int32_t stride;
   } cases[] = {
-      {1, 8, 4}, {1, 24, 4}, {3, 8, 4}, {4, 8, 4}, {5, 8, 8}, {2, 24, 8}, {612, 24, 1836},
-      {2434, 24, 7304}, {0, 24, 0}, {-1, 8, 0}, {10, 16, 0},
+      {1, 8, 4},       {1, 24, 4},       {3, 8, 4},  {4, 8, 4},  {5, 8, 8},   {2, 24, 8},
+      {612, 24, 1836}, {2434, 24, 7304}, {0, 24, 0}, {-1, 8, 0}, {10, 16, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.bits);
@@ -58,7 +58,8 @@ TEST(PlainPictureTest, CreatesZeroFilledPaddedPictures) {
 }
 
 TEST(PlainPictureTest, CopyTakesHeaderAndPadding) {
-  PlainPicture p = test::MakePicture(3, 2, 8, [](int x, int y, int) { return uint8_t(x + 10 * y); });
+  PlainPicture p =
+      test::MakePicture(3, 2, 8, [](int x, int y, int) { return uint8_t(x + 10 * y); });
   p.Row(0)[3] = 99;  // padding travels with whole-block copies
   PlainPicture q = PlainPicture::CopyOf(p.image());
   ASSERT_TRUE(q);

@@ -280,7 +280,7 @@ TEST_P(TiffDecodeTest, GivesThePixelsAndTheStoredDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TiffDecodeTest, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The value of a one-value tag in a little-endian file: where it sits.
 size_t TagValueOffset(const std::vector<uint8_t>& file, uint16_t tag) {

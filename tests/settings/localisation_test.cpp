@@ -26,7 +26,9 @@ class LookupTextTest : public ::testing::Test {
            "Say \"hi\"=Salut\n"
            "Empty=\n"
            "[error]\n"
-           "Long=" << std::string(300, 'x') << "\n"
+           "Long="
+        << std::string(300, 'x')
+        << "\n"
            "[Menu]\n"
            "Later=ignored, the first section decides\n";
   }

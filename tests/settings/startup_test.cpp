@@ -3,15 +3,14 @@
 #include <map>
 #include <vector>
 
-#include "settings/startup.h"
 #include "platform/library.h"
+#include "settings/startup.h"
 #include "tests/support/fake_settings.h"
 
 namespace lumo {
 namespace {
 
 using test::FakeSettings;
-
 
 TEST(SwapFilePathTest, FolderFromTheSettingElseTheTemporaryFolder) {
   struct Case {

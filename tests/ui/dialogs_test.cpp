@@ -67,7 +67,6 @@ TEST_F(DialogsTest, SaveQualityStartsFromTheValueItIsGiven) {
   EXPECT_EQ(FindControl<QLineEdit>(&dialog, quality_dialog::kNumber)->text(), "100");
 }
 
-
 class TemporaryPathTest : public DialogsTest {
  protected:
   struct Shown {

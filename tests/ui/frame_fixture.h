@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "settings/localisation.h"
-#include "settings/startup.h"
 #include "app/ui/main_frame.h"
 #include "imaging/picture_codec.h"
-#include "tests/support/test_support.h"
+#include "settings/localisation.h"
+#include "settings/startup.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"
 
 namespace lumo::test {
-
 
 class FrameTest : public ::testing::Test {
  public:

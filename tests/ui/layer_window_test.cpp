@@ -8,8 +8,8 @@
 #include <QTreeView>
 
 #include "app/ui/layer_window_widget.h"
-#include "editor/commands.h"
 #include "document/template_document.h"
+#include "editor/commands.h"
 #include "tests/ui/frame_fixture.h"
 
 namespace lumo::test {

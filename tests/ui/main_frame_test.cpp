@@ -12,11 +12,11 @@
 #include <QTest>
 #include <fstream>
 
-#include "settings/localisation.h"
 #include "app/ui/document_window.h"
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
+#include "settings/localisation.h"
 #include "tests/ui/frame_fixture.h"
 
 namespace lumo::test {
