@@ -64,7 +64,7 @@ bool BuildScene(Scene& s) {
   s.memory = MemoryManager::Create("/nonexistent/Nalo2Temporary.tmp");
   if (!s.memory) return false;
   s.history = std::make_unique<UndoHistory>(s.memory.get());
-  s.document = std::make_unique<TemplateDocument>(s.memory.get(), 0);
+  s.document = std::make_unique<TemplateDocument>(s.memory.get(), lumo::kPrinterKxR900);
   TemplateDocument& d = *s.document;
   d.SetDisplayScale(kZoom);
   if (!d.SetPageSize(kPageWidth, kPageHeight)) return false;

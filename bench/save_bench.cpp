@@ -66,7 +66,7 @@ struct Fixture {
     const std::string folder = std::filesystem::temp_directory_path().string();
     memory = lumo::MemoryManager::Create(folder + "/lumo-save-bench.swap");
     if (!memory) std::abort();
-    document = lumo::test::MakeDocument(*memory, 0, 0, 1);
+    document = lumo::test::MakeDocument(*memory, 0, 0, lumo::kPortrait);
     photo = MakeLevels(1632, 2448, 24, [](int x, int y, int c) {
       double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003) +
                  20 * std::sin(x * 0.05 + y * 0.03);
@@ -113,8 +113,9 @@ struct Fixture {
   bool Save() {
     QuietHost host(path);
     lumo::ComposedPictures kept;
-    return lumo::SaveTemplate({document.document.get(), 0, 0, nullptr}, host, &kept) ==
-           lumo::SaveResult::kSaved;
+    return lumo::SaveTemplate(
+               {document.document.get(), lumo::kPrinterKxR900, lumo::PaperKind::kPhoto, nullptr},
+               host, &kept) == lumo::SaveResult::kSaved;
   }
 };
 

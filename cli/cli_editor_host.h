@@ -19,7 +19,7 @@ class CliEditorHost : public EditorHost {
 
   // The answers of the next open dialogs, in order; an empty queue cancels.
   std::deque<std::string> open_answers;
-  int32_t printer = 0;
+  PrinterModel printer = kPrinterKxR900;
   std::string name;
   int messages = 0;
 
@@ -51,11 +51,11 @@ class CliEditorHost : public EditorHost {
     return std::nullopt;
   }
   LayerWindowModel* layer_window() override { return nullptr; }
-  int32_t current_printer() const override { return printer; }
+  PrinterModel current_printer() const override { return printer; }
   std::string document_name() const override { return name; }
   // Nobody looks at the view: an area that keeps the display copies small.
   std::pair<int32_t, int32_t> document_area_size() const override { return {200, 300}; }
-  void OpenTemplateMaker(int32_t, int32_t, int32_t) override {}
+  void OpenTemplateMaker(PrinterModel, PaperKind, Orientation) override {}
 
  private:
   std::ostream& err_;

@@ -46,8 +46,8 @@ std::string Hex(uint16_t value) {
 }
 
 void PrintJson(const OpenedTemplate& t, std::ostream& out) {
-  out << "{\"kind\": " << JsonString(t.kind) << ", \"printer\": " << t.printer
-      << ", \"paper\": " << t.paper << ", \"orientation\": " << t.orientation
+  out << "{\"kind\": " << JsonString(t.kind) << ", \"printer\": " << Index(t.printer)
+      << ", \"paper\": " << Index(t.paper) << ", \"orientation\": " << Index(t.orientation)
       << ", \"flags\": " << t.flags << ", \"frame_count\": " << int(t.frame_count)
       << ", \"group_count\": " << int(t.group_count) << ", \"tags\": [";
   for (size_t i = 0; i < t.tags.size(); ++i) {
@@ -68,8 +68,9 @@ void PrintJson(const OpenedTemplate& t, std::ostream& out) {
 
 void PrintText(const OpenedTemplate& t, std::ostream& out) {
   out << "kind " << t.kind << (t.legacy ? " (legacy layout)" : "") << "\n"
-      << "printer " << t.printer << ", paper " << t.paper << ", orientation " << t.orientation
-      << (t.orientation == 2 ? " (landscape)" : " (portrait)") << "\n"
+      << "printer " << Index(t.printer) << ", paper " << Index(t.paper) << ", orientation "
+      << Index(t.orientation) << (t.orientation == kLandscape ? " (landscape)" : " (portrait)")
+      << "\n"
       << "flags " << Hex(t.flags) << ((t.flags & kFlagWatermark) ? ", watermark" : "")
       << ((t.flags & kFlagGold) ? ", gold" : "") << "\n"
       << "frame count " << int(t.frame_count) << ", group count " << int(t.group_count) << "\n";

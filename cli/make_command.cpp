@@ -28,9 +28,9 @@ struct FrameOption {
 
 struct MakeOptions {
   std::string out;
-  int32_t printer = -1;
-  int32_t paper = -1;
-  int32_t orientation = kPortrait;
+  PrinterModel printer = kNoPrinter;
+  PaperKind paper = kNoPaper;
+  Orientation orientation = kPortrait;
   std::string template_file, mask_file, watermark_file, gold_file;
   std::vector<FrameOption> frames;
   std::optional<int> quality;
@@ -89,8 +89,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
       const std::string* v = value();
       std::optional<int32_t> n = v != nullptr ? ParseInt(*v) : std::nullopt;
       if (!n) return a + " needs a number";
-      if (a == "--printer") o->printer = *n;
-      if (a == "--paper") o->paper = *n;
+      if (a == "--printer") o->printer = PrinterModel(*n);
+      if (a == "--paper") o->paper = PaperKind(*n);
       if (a == "--quality") o->quality = *n;
     } else if (a == "--landscape") {
       o->orientation = kLandscape;
@@ -108,9 +108,11 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
     }
   }
   if (o->out.empty()) return std::string("no output file");
-  if (o->printer < 0 || o->printer > 3) return std::string("--printer must be 0-3");
-  if (o->paper < 0 || o->paper > 3) return std::string("--paper must be 0-3");
-  if (o->printer == kPrinterP230T && o->paper != 0)
+  if (Index(o->printer) < 0 || Index(o->printer) >= kPrinterCount)
+    return std::string("--printer must be 0-3");
+  if (Index(o->paper) < 0 || Index(o->paper) >= kPaperCount)
+    return std::string("--paper must be 0-3");
+  if (o->printer == kPrinterP230T && o->paper != PaperKind::kPhoto)
     return std::string("printer 2 has paper 0 only");
   if (o->quality && (*o->quality < 1 || *o->quality > 100))
     return std::string("--quality must be 1-100");
@@ -161,8 +163,9 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const FileKind* kind = SaveKindFor(options.printer, options.paper);
   if (kind == nullptr || !NameEndsWithKind(options.out, kind->extension)) {
-    err << "lumo make: printer " << options.printer << " with paper " << options.paper << " makes ."
-        << (kind != nullptr ? kind->extension : "?") << " files; OUT is " << options.out << "\n";
+    err << "lumo make: printer " << Index(options.printer) << " with paper " << Index(options.paper)
+        << " makes ." << (kind != nullptr ? kind->extension : "?") << " files; OUT is "
+        << options.out << "\n";
     return 1;
   }
 

@@ -20,26 +20,26 @@ constexpr const char* kPrinterLabels[kPrinterCount] = {"Vexa KX-R900", "Vexa P81
 
 }  // namespace
 
-int32_t NormalisePrinter(int32_t printer) {
-  return printer >= 0 && printer < kPrinterCount ? printer : kPrinterKxR900;
+PrinterModel NormalisePrinter(PrinterModel printer) {
+  return Index(printer) >= 0 && Index(printer) < kPrinterCount ? printer : kPrinterKxR900;
 }
 
-int32_t NormalisePaper(int32_t paper) {
-  return paper >= 0 && paper < kPaperCount ? paper : 0;
+PaperKind NormalisePaper(PaperKind paper) {
+  return Index(paper) >= 0 && Index(paper) < kPaperCount ? paper : PaperKind::kPhoto;
 }
 
-int32_t NormaliseOrientation(int32_t orientation) {
+Orientation NormaliseOrientation(Orientation orientation) {
   return orientation == kPortrait ? kPortrait : kLandscape;
 }
 
-PageSize PageSizeTable::Lookup(int32_t printer, int32_t paper, int32_t orientation) {
-  PageSize size = kPortraitSizes[NormalisePrinter(printer)][NormalisePaper(paper)];
+PageSize PageSizeTable::Lookup(PrinterModel printer, PaperKind paper, Orientation orientation) {
+  PageSize size = kPortraitSizes[Index(NormalisePrinter(printer))][Index(NormalisePaper(paper))];
   if (NormaliseOrientation(orientation) == kLandscape) std::swap(size.width, size.height);
   return size;
 }
 
-const char* PageSizeTable::PrinterLabel(int32_t printer) {
-  return kPrinterLabels[NormalisePrinter(printer)];
+const char* PageSizeTable::PrinterLabel(PrinterModel printer) {
+  return kPrinterLabels[Index(NormalisePrinter(printer))];
 }
 
 }  // namespace lumo

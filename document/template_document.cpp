@@ -33,7 +33,7 @@ Rect PlacementRect(uint32_t page_width, uint32_t page_height, int32_t width, int
   return Rect{ClampToInt32(m), 0, ClampToInt32(s + m), ClampToInt32(H)};
 }
 
-TemplateDocument::TemplateDocument(MemoryManager* memory, int32_t printer)
+TemplateDocument::TemplateDocument(MemoryManager* memory, PrinterModel printer)
     : memory_(memory), printer_(printer) {}
 
 TemplateDocument::~TemplateDocument() {

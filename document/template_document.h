@@ -68,13 +68,13 @@ Rect PlacementRect(uint32_t page_width, uint32_t page_height, int32_t width, int
 
 class TemplateDocument {
  public:
-  TemplateDocument(MemoryManager* memory, int32_t printer);
+  TemplateDocument(MemoryManager* memory, PrinterModel printer);
   ~TemplateDocument();
   TemplateDocument(const TemplateDocument&) = delete;
   TemplateDocument& operator=(const TemplateDocument&) = delete;
 
   MemoryManager* memory() const { return memory_; }
-  int32_t printer() const { return printer_; }
+  PrinterModel printer() const { return printer_; }
   // Set once after the document is made; a null history is ignored.
   void SetUndoHistory(UndoHistory* history);
   UndoHistory* undo_history() const { return undo_; }
@@ -154,7 +154,7 @@ class TemplateDocument {
   bool TurnPage180();
 
   MemoryManager* memory_;
-  int32_t printer_;
+  PrinterModel printer_;
   UndoHistory* undo_ = nullptr;
 
   uint32_t page_width_ = 0;

@@ -40,7 +40,7 @@ std::vector<MenuItem> EditorWindow::ContextMenuFor(const LayerEntry& entry) cons
   }
   items.push_back(Item("Delete", command::kContextDelete));
   items.push_back(Item("Copy", command::kContextCopy));
-  if (printer_ == 0 && document_) {
+  if (printer_ == kPrinterKxR900 && document_) {
     const uint32_t group = frame->group();
     uint32_t highest = HighestGroup(*document_);
     const bool shared = CountFramesOfGroup(*document_, group) > 1;
@@ -70,7 +70,7 @@ void EditorWindow::RightButtonDown(const MouseEvent& event) {
   std::vector<MenuItem> items;
   if (code != 0 && document_->selected() != nullptr)
     items = ContextMenuFor(*document_->selected());
-  else if (printer_ == 0)
+  else if (printer_ == kPrinterKxR900)
     items.push_back(Item("Lumo  Template Maker", command::kContextTemplateMaker));
   if (items.empty()) return;
   if (std::optional<int> chosen = host_.ShowContextMenu(items, event.x, event.y))

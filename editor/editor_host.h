@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/page_size_table.h"
 #include "platform/raster_record.h"
 
 namespace lumo {
@@ -63,12 +64,13 @@ class EditorHost {
   // The frame's Layer window, or null when it does not exist.
   virtual LayerWindowModel* layer_window() = 0;
   // The frame's printer kind (of the last New dialog or page-layout import) and document name.
-  virtual int32_t current_printer() const = 0;
+  virtual PrinterModel current_printer() const = 0;
   virtual std::string document_name() const = 0;
   // Client size of the area that holds the document windows.
   virtual std::pair<int32_t, int32_t> document_area_size() const = 0;
   // Message 55055: open a Template Maker for this printer, paper and orientation.
-  virtual void OpenTemplateMaker(int32_t printer, int32_t paper, int32_t orientation) = 0;
+  virtual void OpenTemplateMaker(PrinterModel printer, PaperKind paper,
+                                 Orientation orientation) = 0;
 };
 
 }  // namespace lumo

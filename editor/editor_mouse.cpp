@@ -278,7 +278,7 @@ void EditorWindow::ArrowKey(int command) {
 }
 
 void EditorWindow::UpdateGroupCommands() {
-  const bool model0 = printer_ == 0;
+  const bool model0 = printer_ == kPrinterKxR900;
   for (int c : {command::kAddWatermark, command::kAddGold, command::kDownload,
                 command::kAddGoldButton, command::kAddWatermarkButton, command::kDownloadButton})
     host_.EnableCommand(c, model0);

@@ -28,7 +28,7 @@ EditorWindow::~EditorWindow() {
   undo_.reset();
 }
 
-bool EditorWindow::Open(int32_t printer, int32_t paper, int32_t orientation,
+bool EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation orientation,
                         const std::string& title) {
   printer_ = NormalisePrinter(printer);
   paper_ = NormalisePaper(paper);

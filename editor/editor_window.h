@@ -48,7 +48,8 @@ class EditorWindow {
   // OpenEditorWindow's steps: normalises printer, paper and orientation, zoom from the document
   // area, view and page rectangles, status pane 0, SetPageSize, the undo link. False when the page
   // pictures cannot be made (the caller then deletes the editor).
-  bool Open(int32_t printer, int32_t paper, int32_t orientation, const std::string& title);
+  bool Open(PrinterModel printer, PaperKind paper, Orientation orientation,
+            const std::string& title);
   // A zoom for the next Open instead of the one that fits the document area (the command-line
   // tool renders at a zoom it is given). Not a positive finite number: the fitting zoom again.
   void SetFixedZoom(double zoom) { fixed_zoom_ = zoom; }
@@ -114,9 +115,9 @@ class EditorWindow {
   TemplateDocument* document() const { return document_.get(); }
   UndoHistory* undo_history() const { return undo_.get(); }
   EditorHost& host() const { return host_; }
-  int32_t printer() const { return printer_; }
-  int32_t paper() const { return paper_; }
-  int32_t orientation() const { return orientation_; }
+  PrinterModel printer() const { return printer_; }
+  PaperKind paper() const { return paper_; }
+  Orientation orientation() const { return orientation_; }
   const std::string& title() const { return title_; }
   // Left and top of the page picture in the window, with the view's right and bottom.
   const Rect& view_origin() const { return view_origin_; }
@@ -163,9 +164,9 @@ class EditorWindow {
   MemoryManager* memory_;
   std::unique_ptr<UndoHistory> undo_;
   std::unique_ptr<TemplateDocument> document_;
-  int32_t printer_ = -1;
-  int32_t paper_ = -1;
-  int32_t orientation_ = 1;
+  PrinterModel printer_ = kNoPrinter;
+  PaperKind paper_ = kNoPaper;
+  Orientation orientation_ = kPortrait;
   std::string title_;
   Rect view_origin_;
 

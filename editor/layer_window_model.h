@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/layer.h"
+#include "document/page_size_table.h"
 #include "editor/editor_host.h"
 
 namespace lumo {
@@ -60,7 +61,7 @@ class LayerWindowModel {
 
   // Copied from the editor whenever rows are added; the printer orders the frame rows.
   void SetPageSize(uint32_t width, uint32_t height);
-  void SetPrinter(int32_t printer) { printer_ = printer; }
+  void SetPrinter(PrinterModel printer) { printer_ = printer; }
 
   // Empties the list and builds it from the entries, bottom first. No entry: an empty list.
   void LayerWindowRebuild(LayerEntry* first);
@@ -85,7 +86,7 @@ class LayerWindowModel {
   bool updating() const { return updating_; }
   uint32_t page_width() const { return page_width_; }
   uint32_t page_height() const { return page_height_; }
-  int32_t printer() const { return printer_; }
+  PrinterModel printer() const { return printer_; }
   bool RefersTo(const LayerEntry* entry) const;
   // Index of the entry's row of that kind, or -1.
   int RowOf(const LayerEntry* entry, LayerRowKind kind) const;
@@ -119,7 +120,7 @@ class LayerWindowModel {
   std::vector<LayerRow> rows_;
   uint32_t page_width_ = 0;
   uint32_t page_height_ = 0;
-  int32_t printer_ = 0;
+  PrinterModel printer_ = kPrinterKxR900;
   bool updating_ = false;
 };
 

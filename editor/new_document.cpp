@@ -31,10 +31,6 @@ const char* const kTitleFormats[kPrinterCount][kPaperCount] = {
      "%s.vpg --> P720M 6x9 Photo"},
 };
 
-int32_t InRangeOrZero(int32_t index, int32_t count) {
-  return index >= 0 && index < count ? index : 0;
-}
-
 // Four frames of one run: `fixed` is the span of the axis they share, the other axis steps
 // through the four standard spans.
 void AddRun(std::vector<Rect>& out, int32_t fixed_from, int32_t fixed_to, bool fixed_is_x,
@@ -59,7 +55,7 @@ NewDocumentDialog::NewDocumentDialog(int number) {
   char name[64];
   std::snprintf(name, sizeof name, "Unknown %d", number);
   default_name_ = name;
-  paper_items_ = PaperItems(0);
+  paper_items_ = PaperItems(kPrinterKxR900);
 }
 
 std::string NewDocumentDialog::Caption() {
@@ -84,45 +80,48 @@ std::vector<ControlText> NewDocumentDialog::ControlTexts() {
 std::vector<ListItem> NewDocumentDialog::PrinterItems() {
   std::vector<ListItem> out;
   for (int32_t p = 0; p < kPrinterCount; ++p)
-    out.push_back({LookupText(kNewSection, PageSizeTable::PrinterLabel(p)), p});
+    out.push_back({LookupText(kNewSection, PageSizeTable::PrinterLabel(PrinterModel(p))), p});
   return out;
 }
 
-std::vector<ListItem> NewDocumentDialog::PaperItems(int32_t printer) {
+std::vector<ListItem> NewDocumentDialog::PaperItems(PrinterModel printer) {
   std::vector<ListItem> out;
   for (int32_t q = 0; q < kPaperCount; ++q)
-    if (const char* label = kPaperLabels[InRangeOrZero(printer, kPrinterCount)][q])
+    if (const char* label = kPaperLabels[Index(NormalisePrinter(printer))][q])
       out.push_back({LookupText(kNewSection, label), q});
   return out;
 }
 
 void NewDocumentDialog::PrinterChosen(int32_t index) {
-  printer_ = InRangeOrZero(index, kPrinterCount);
+  printer_ = NormalisePrinter(PrinterModel(index));
   paper_items_ = PaperItems(printer_);
-  paper_ = 0;
+  paper_ = PaperKind::kPhoto;
 }
 
 void NewDocumentDialog::PaperChosen(int32_t index) {
-  paper_ = InRangeOrZero(index, kPaperCount);
+  paper_ = NormalisePaper(PaperKind(index));
 }
 
 NewDocumentChoice NewDocumentDialog::Accept(const std::string& name) const {
   return {CutToTextBuffer(name), printer_, paper_, orientation_};
 }
 
-std::string NewDocumentTitle(int32_t printer, int32_t paper, const std::string& name) {
+std::string NewDocumentTitle(PrinterModel printer, PaperKind paper, const std::string& name) {
   const char* format =
-      kTitleFormats[InRangeOrZero(printer, kPrinterCount)][InRangeOrZero(paper, kPaperCount)];
+      kTitleFormats[Index(NormalisePrinter(printer))][Index(NormalisePaper(paper))];
   std::string title = format;
   title.replace(title.find("%s"), 2, name);
   return title;
 }
 
-std::vector<Rect> PresetFrameLayout(int32_t printer, int32_t paper, int32_t orientation) {
+std::vector<Rect> PresetFrameLayout(PrinterModel printer, PaperKind paper,
+                                    Orientation orientation) {
   std::vector<Rect> out;
-  if (printer != kPrinterKxR900 || (paper != 2 && paper != 3)) return out;
+  if (printer != kPrinterKxR900 ||
+      (paper != PaperKind::kSticker424 && paper != PaperKind::kSticker4x4))
+    return out;
   const bool landscape = NormaliseOrientation(orientation) == kLandscape;
-  if (paper == 2) {
+  if (paper == PaperKind::kSticker424) {
     // 4/2/4: four small, two large, four small, across the long side.
     if (landscape) {
       AddRun(out, 1796, 2320, true, kSmallSpans, 4);
@@ -147,8 +146,9 @@ std::vector<Rect> PresetFrameLayout(int32_t printer, int32_t paper, int32_t orie
 }
 
 std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
-                                               int32_t printer, int32_t paper, int32_t orientation,
-                                               const std::string& title, double fixed_zoom) {
+                                               PrinterModel printer, PaperKind paper,
+                                               Orientation orientation, const std::string& title,
+                                               double fixed_zoom) {
   auto editor = std::make_unique<EditorWindow>(host, memory);
   editor->SetFixedZoom(fixed_zoom);
   if (!editor->Open(printer, paper, orientation, title)) return nullptr;
@@ -170,7 +170,7 @@ std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager*
   return editor;
 }
 
-void EnableAfterNew(EditorHost& host, int32_t printer) {
+void EnableAfterNew(EditorHost& host, PrinterModel printer) {
   using namespace command;
   const bool kx = printer == kPrinterKxR900;
   host.EnableCommand(kTemplateMaker, kx);
@@ -182,7 +182,7 @@ void EnableAfterNew(EditorHost& host, int32_t printer) {
   SetCommands(host, {kAddGoldButton, kAddWatermarkButton, kDownloadButton}, kx);
 }
 
-void EnableAfterOpen(EditorHost& host, int32_t printer) {
+void EnableAfterOpen(EditorHost& host, PrinterModel printer) {
   using namespace command;
   const bool kx = printer == kPrinterKxR900;
   host.EnableCommand(kTemplateMaker, kx);

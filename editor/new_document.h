@@ -37,9 +37,9 @@ struct ControlText {
 // What the dialog returns on OK.
 struct NewDocumentChoice {
   std::string name;
-  int32_t printer = 0;
-  int32_t paper = 0;
-  int32_t orientation = 1;
+  PrinterModel printer = kPrinterKxR900;
+  PaperKind paper = PaperKind::kPhoto;
+  Orientation orientation = kPortrait;
 };
 
 class NewDocumentDialog {
@@ -52,43 +52,44 @@ class NewDocumentDialog {
   static std::vector<ControlText> ControlTexts();
   static std::vector<ListItem> PrinterItems();
   // A printer's paper list; printers outside 0-3 have printer 0's.
-  static std::vector<ListItem> PaperItems(int32_t printer);
+  static std::vector<ListItem> PaperItems(PrinterModel printer);
 
   // The edit box's starting text.
   const std::string& default_name() const { return default_name_; }
   const std::vector<ListItem>& paper_items() const { return paper_items_; }
-  int32_t printer() const { return printer_; }
-  int32_t paper() const { return paper_; }
-  int32_t orientation() const { return orientation_; }
+  PrinterModel printer() const { return printer_; }
+  PaperKind paper() const { return paper_; }
+  Orientation orientation() const { return orientation_; }
 
   // Selection confirmed in the printer list: the paper list starts again at its first item.
   void PrinterChosen(int32_t index);
   void PaperChosen(int32_t index);
-  void PortraitClicked() { orientation_ = 1; }
-  void LandscapeClicked() { orientation_ = 2; }
+  void PortraitClicked() { orientation_ = kPortrait; }
+  void LandscapeClicked() { orientation_ = kLandscape; }
   // OK with the edit box's text (cut to 259 characters).
   NewDocumentChoice Accept(const std::string& name) const;
 
  private:
-  int32_t printer_ = 0;
-  int32_t paper_ = 0;
-  int16_t orientation_ = 1;
+  PrinterModel printer_ = kPrinterKxR900;
+  PaperKind paper_ = PaperKind::kPhoto;
+  Orientation orientation_ = kPortrait;
   std::string default_name_;
   std::vector<ListItem> paper_items_;
 };
 
 // The new editor window's title for a printer and paper chosen in the New dialog.
-std::string NewDocumentTitle(int32_t printer, int32_t paper, const std::string& name);
+std::string NewDocumentTitle(PrinterModel printer, PaperKind paper, const std::string& name);
 
 // The locked group-A frames of the sticker papers (printer 0 with paper 2 or 3), page rectangles
 // in the order they are added; empty for every other printer and paper.
-std::vector<Rect> PresetFrameLayout(int32_t printer, int32_t paper, int32_t orientation);
+std::vector<Rect> PresetFrameLayout(PrinterModel printer, PaperKind paper, Orientation orientation);
 
 // An editor opened for a printer, paper and orientation with its empty page; null when the page
 // pictures cannot be made. `fixed_zoom` (when positive) replaces the zoom that fits the area.
 std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
-                                               int32_t printer, int32_t paper, int32_t orientation,
-                                               const std::string& title, double fixed_zoom = 0.0);
+                                               PrinterModel printer, PaperKind paper,
+                                               Orientation orientation, const std::string& title,
+                                               double fixed_zoom = 0.0);
 
 // The New command after the dialog's OK: titled editor, busy cursor, presets, command states.
 // The frame keeps the printer and name and counts the document itself.
@@ -96,7 +97,7 @@ std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager*
                                                 const NewDocumentChoice& choice);
 
 // The frame's command states after a successful New or Open of a document of this printer.
-void EnableAfterNew(EditorHost& host, int32_t printer);
-void EnableAfterOpen(EditorHost& host, int32_t printer);
+void EnableAfterNew(EditorHost& host, PrinterModel printer);
+void EnableAfterOpen(EditorHost& host, PrinterModel printer);
 
 }  // namespace lumo

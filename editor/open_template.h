@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/page_size_table.h"
 #include "fileformat/file_kind.h"
 #include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
@@ -23,9 +24,9 @@ inline constexpr const char* kFormatErrorMessage =
 
 struct OpenedTemplate {
   std::string kind;  // the name's last three characters, lower case
-  int32_t printer = 0;
-  int32_t paper = 0;
-  int32_t orientation = 1;  // 1 portrait, 2 landscape
+  PrinterModel printer = kPrinterKxR900;
+  PaperKind paper = PaperKind::kPhoto;
+  Orientation orientation = kPortrait;  // 1 portrait, 2 landscape
   bool legacy = false;
   uint16_t flags = 0;
   uint8_t frame_count = 0;

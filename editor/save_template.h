@@ -51,8 +51,8 @@ class SaveHost {
 
 struct SaveRequest {
   TemplateDocument* document = nullptr;
-  int32_t printer = 0;
-  int32_t paper = 0;
+  PrinterModel printer = kPrinterKxR900;
+  PaperKind paper = PaperKind::kPhoto;
   FileSystem* files = nullptr;  // null: the real file system
   // The first write's picture quality (the command-line tool may start lower).
   uint8_t quality = kInitialSaveQuality;

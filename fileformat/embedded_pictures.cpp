@@ -177,7 +177,7 @@ Result<uint32_t> WriteThumbnailSegment(ReplacingFile& file, std::span<const uint
 }
 
 CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page_width,
-                          int32_t page_height, int32_t printer, int32_t paper) {
+                          int32_t page_height, PrinterModel printer, PaperKind paper) {
   CanvasPlacement placement{page_width, page_height, layer_rect};
   const bool landscape = IsLandscapePage(page_width, page_height);
   auto move = [&](int32_t dx, int32_t dy) {
@@ -196,7 +196,7 @@ CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page
     }
     return placement;
   }
-  if (printer != 0) return placement;
+  if (printer != kPrinterKxR900) return placement;
   if (landscape) {
     placement.height = kPrinter0LevelWidth;
     move(0, (kPrinter0LevelWidth - page_height) / 2);
@@ -238,7 +238,7 @@ Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& re
 
 Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
                                   const Rect& layer_rect, int32_t page_width, int32_t page_height,
-                                  int32_t printer, int32_t paper) {
+                                  PrinterModel printer, PaperKind paper) {
   const CanvasPlacement at = CanvasFor(role, layer_rect, page_width, page_height, printer, paper);
   return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
 }
@@ -261,15 +261,15 @@ Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterIma
   return stored;
 }
 
-Turn CropTurn(bool landscape_page, int32_t printer, int32_t paper, bool high) {
+Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high) {
   if (landscape_page) {
-    if (printer == 0) return Turn::kCounterClockwise;
+    if (printer == kPrinterKxR900) return Turn::kCounterClockwise;
     if (!high) return Turn::kNone;
-    return paper == 0 ? Turn::kClockwise : Turn::kCounterClockwise;
+    return paper == PaperKind::kPhoto ? Turn::kClockwise : Turn::kCounterClockwise;
   }
-  if (printer == 0) return Turn::kNone;
+  if (printer == kPrinterKxR900) return Turn::kNone;
   if (high) return Turn::kClockwise;
-  return paper == 0 ? Turn::kHalf : Turn::kNone;
+  return paper == PaperKind::kPhoto ? Turn::kHalf : Turn::kNone;
 }
 
 Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& source, const Rect& rect,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "document/page_size_table.h"
 #include "fileformat/file_io.h"
 #include "fileformat/stored_layout.h"
 #include "imaging/raster_image.h"
@@ -49,7 +50,7 @@ struct CanvasPlacement {
   Rect rect;
 };
 CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page_width,
-                          int32_t page_height, int32_t printer, int32_t paper);
+                          int32_t page_height, PrinterModel printer, PaperKind paper);
 
 // A canvas of `width` x `height` in the picture's depth, every byte 255, with the picture copied
 // in at `rect` (which must measure exactly the picture) and clipped to the canvas.
@@ -58,7 +59,7 @@ Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& re
 // The layer picture on its stored canvas, not yet turned.
 Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
                                   const Rect& layer_rect, int32_t page_width, int32_t page_height,
-                                  int32_t printer, int32_t paper);
+                                  PrinterModel printer, PaperKind paper);
 // Replaces the picture by its turned copy; no turn leaves it as it is.
 Status TurnPicture(PlainPicture& picture, Turn turn);
 
@@ -66,7 +67,7 @@ Status TurnPicture(PlainPicture& picture, Turn turn);
 Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterImage& gold);
 
 // How the editor's writer turns a frame crop; `high` when the frame is higher than wide.
-Turn CropTurn(bool landscape_page, int32_t printer, int32_t paper, bool high);
+Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high);
 // The part of the source inside `rect` (source coordinates; outside the source stays white),
 // turned, then resampled to the fitted size.
 Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& source, const Rect& rect,

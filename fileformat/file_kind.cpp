@@ -5,34 +5,34 @@
 namespace lumo {
 namespace {
 
-constexpr int32_t kPortrait = 1;
-constexpr int32_t kLandscape = 2;
-
 constexpr FileKind kTable[] = {
-    {"w4a", 0, 0, 0, 0, kPortrait, "Vexa 4x6 Photo Paper File(*.w4a)", " (Vexa 4x6 Photo Paper)",
-     false, false},
-    {"w4b", 0, 1, 0, 1, kPortrait, "Vexa 4x6 Sticker 1X1 File(*.w4b)", " (Vexa 4x6 Sticker 1X1)",
-     false, false},
-    {"w4c", 0, 2, 0, 2, kPortrait, "Vexa 4x6 Sticker 4/2/4 File(*.w4c)",
-     " (Vexa 4x6 Sticker 4/2/4)", false, false},
-    {"w4d", 0, 3, 0, 3, kPortrait, "Vexa 4x6 Sticker 4X4 File(*.w4d)", " (Vexa 4x6 Sticker 4X4)",
-     false, false},
-    {"v5a", 1, 0, 1, 0, kLandscape, "Vexa 6x4 Photo Paper File(*.v5a)", " (Vexa 6x4 Photo Paper)",
-     false, false},
-    {"v5f", 1, 1, 1, 1, kPortrait, "Vexa 5x7 Photo Paper File(*.v5f)", " (Vexa 5x7 Photo Paper)",
-     false, false},
-    {"v5j", 1, 2, 1, 2, kPortrait, "Vexa 6x8 Photo Paper File(*.v5j)", " (Vexa 6x8 Photo Paper)",
-     false, false},
-    {"v5d", 1, 3, 1, 3, kPortrait, "Vexa 6x9 Photo Paper File(*.v5d)", " (Vexa 6x9 Photo Paper)",
-     false, false},
-    {"v1a", 2, 0, 2, 0, kPortrait, "Vexa 4x6 Photo Paper File(*.v1a)", " (Vexa 4x6 Photo Paper)",
-     false, false},
-    {"v4a", -1, -1, 0, 0, kPortrait, nullptr, nullptr, true, false},
+    {"w4a", kPrinterKxR900, PaperKind(0), kPrinterKxR900, PaperKind(0), kPortrait,
+     "Vexa 4x6 Photo Paper File(*.w4a)", " (Vexa 4x6 Photo Paper)", false, false},
+    {"w4b", kPrinterKxR900, PaperKind(1), kPrinterKxR900, PaperKind(1), kPortrait,
+     "Vexa 4x6 Sticker 1X1 File(*.w4b)", " (Vexa 4x6 Sticker 1X1)", false, false},
+    {"w4c", kPrinterKxR900, PaperKind(2), kPrinterKxR900, PaperKind(2), kPortrait,
+     "Vexa 4x6 Sticker 4/2/4 File(*.w4c)", " (Vexa 4x6 Sticker 4/2/4)", false, false},
+    {"w4d", kPrinterKxR900, PaperKind(3), kPrinterKxR900, PaperKind(3), kPortrait,
+     "Vexa 4x6 Sticker 4X4 File(*.w4d)", " (Vexa 4x6 Sticker 4X4)", false, false},
+    {"v5a", kPrinterP810T, PaperKind(0), kPrinterP810T, PaperKind(0), kLandscape,
+     "Vexa 6x4 Photo Paper File(*.v5a)", " (Vexa 6x4 Photo Paper)", false, false},
+    {"v5f", kPrinterP810T, PaperKind(1), kPrinterP810T, PaperKind(1), kPortrait,
+     "Vexa 5x7 Photo Paper File(*.v5f)", " (Vexa 5x7 Photo Paper)", false, false},
+    {"v5j", kPrinterP810T, PaperKind(2), kPrinterP810T, PaperKind(2), kPortrait,
+     "Vexa 6x8 Photo Paper File(*.v5j)", " (Vexa 6x8 Photo Paper)", false, false},
+    {"v5d", kPrinterP810T, PaperKind(3), kPrinterP810T, PaperKind(3), kPortrait,
+     "Vexa 6x9 Photo Paper File(*.v5d)", " (Vexa 6x9 Photo Paper)", false, false},
+    {"v1a", kPrinterP230T, PaperKind(0), kPrinterP230T, PaperKind(0), kPortrait,
+     "Vexa 4x6 Photo Paper File(*.v1a)", " (Vexa 4x6 Photo Paper)", false, false},
+    {"v4a", kNoPrinter, kNoPaper, kPrinterKxR900, PaperKind(0), kPortrait, nullptr, nullptr, true,
+     false},
     // Paper and orientation of a page-layout file come from its content.
-    {"vpg", 3, -1, 3, -1, 0, nullptr, nullptr, false, true},
+    {"vpg", kPrinter720M, kNoPaper, kPrinter720M, kNoPaper, Orientation(0), nullptr, nullptr, false,
+     true},
 };
 
-constexpr FileKind kOtherName = {"", -1, -1, 0, 0, kPortrait, nullptr, nullptr, false, false};
+constexpr FileKind kOtherName = {"",        kNoPrinter, kNoPaper, kPrinterKxR900, PaperKind(0),
+                                 kPortrait, nullptr,    nullptr,  false,          false};
 
 char Lower(char c) {
   return char(std::tolower(static_cast<unsigned char>(c)));
@@ -68,7 +68,7 @@ const FileKind& OpenKindForName(std::string_view name) {
   return kind != nullptr ? *kind : kOtherName;
 }
 
-const FileKind* SaveKindFor(int32_t printer, int32_t paper) {
+const FileKind* SaveKindFor(PrinterModel printer, PaperKind paper) {
   for (const FileKind& kind : kTable) {
     if (kind.filter_description != nullptr && kind.printer == printer && kind.paper == paper)
       return &kind;

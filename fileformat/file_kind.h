@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "document/page_size_table.h"
+
 namespace lumo {
 
 struct FileKind {
   const char* extension;  // lower case, three characters
-  int32_t printer;        // PrinterModel the kind is saved from; -1 for the legacy kind
-  int32_t paper;          // PaperKind; -1 when the kind covers every paper (page-layout files)
+  PrinterModel printer;   // PrinterModel the kind is saved from; -1 for the legacy kind
+  PaperKind paper;        // PaperKind; -1 when the kind covers every paper (page-layout files)
   // What opening such a file makes: printer, paper, orientation (1 portrait, 2 landscape).
-  int32_t open_printer;
-  int32_t open_paper;
-  int32_t open_orientation;
+  PrinterModel open_printer;
+  PaperKind open_paper;
+  Orientation open_orientation;
   const char* filter_description;  // save dialog filter; null for kinds that are never saved here
   const char* title_label;         // appended to the save dialog title; null likewise
   bool legacy;                     // v4a: the old chunked layout, read only
@@ -37,7 +39,7 @@ const FileKind& OpenKindForName(std::string_view name);
 
 // The kind a document of this printer and paper is saved as; null when it has none (printer 2
 // with a paper other than 0, papers outside 0-3, printer 3 whose files are page-layout files).
-const FileKind* SaveKindFor(int32_t printer, int32_t paper);
+const FileKind* SaveKindFor(PrinterModel printer, PaperKind paper);
 
 // "*." followed by the extension.
 std::string SaveFilterPattern(const FileKind& kind);

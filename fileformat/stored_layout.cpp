@@ -21,7 +21,7 @@ int32_t Narrow(int64_t v) {
 
 }  // namespace
 
-Turn StoredTurn(int32_t page_width, int32_t page_height, int32_t printer, int32_t paper) {
+Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper) {
   const bool landscape = IsLandscapePage(page_width, page_height);
   if (StoresLandscape(printer, paper)) return landscape ? Turn::kNone : Turn::kClockwise;
   return landscape ? Turn::kCounterClockwise : Turn::kNone;
@@ -42,7 +42,7 @@ Rect TurnRectClockwise(const Rect& r, int32_t page_height) {
 }
 
 Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_height,
-                     int32_t printer, int32_t paper) {
+                     PrinterModel printer, PaperKind paper) {
   Rect r = page_rect;
   switch (StoredTurn(page_width, page_height, printer, paper)) {
     case Turn::kCounterClockwise:
@@ -61,8 +61,8 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
   return EvenRect(r);
 }
 
-int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t printer,
-                            int32_t paper) {
+int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterModel printer,
+                            PaperKind paper) {
   const Turn turn = StoredTurn(page_width, page_height, printer, paper);
   return turn == Turn::kNone ? page_width : page_height;
 }
@@ -71,9 +71,10 @@ uint32_t FramePosition(const Rect& stored, int32_t stored_width) {
   return uint32_t((int64_t(stored.left) + int64_t(stored.top) * stored_width) * 2);
 }
 
-PreviewBox PreviewBoxFor(int32_t printer, int32_t paper, int32_t short_side, int32_t long_side) {
+PreviewBox PreviewBoxFor(PrinterModel printer, PaperKind paper, int32_t short_side,
+                         int32_t long_side) {
   double l = 256, s = 192;
-  if (printer == 0) {
+  if (printer == kPrinterKxR900) {
     l = 228;
     s = HasStickerMargin(printer, paper) ? 162 : 152;
   }
@@ -100,9 +101,9 @@ Rect PreviewRect(const PreviewBox& box, const Rect& r) {
   return EvenRect({x(r.left), y(r.top), x(r.right), y(r.bottom)});
 }
 
-GroupBox GroupBoxFor(int32_t printer) {
-  if (printer == 1) return {244, 164, 0, 0};
-  if (printer == 2) return {240, 160, 0, 0};
+GroupBox GroupBoxFor(PrinterModel printer) {
+  if (printer == kPrinterP810T) return {244, 164, 0, 0};
+  if (printer == kPrinterP230T) return {240, 160, 0, 0};
   return kConvertedGroupBox;
 }
 

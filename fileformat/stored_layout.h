@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "document/page_size_table.h"
 #include "platform/raster_record.h"
 
 namespace lumo {
@@ -12,13 +13,14 @@ namespace lumo {
 inline constexpr int32_t kStickerMargin = 40;         // rows above a w4c or w4d page
 inline constexpr int32_t kPrinter0LevelWidth = 1664;  // watermark and gold width on printer 0
 
-// Printer 0 with paper 2 or 3 (w4c, w4d).
-inline bool HasStickerMargin(int32_t printer, int32_t paper) {
-  return printer == 0 && (paper == 2 || paper == 3);
+// The KX-R900 sticker papers 4/2/4 and 4x4 (w4c, w4d) store a band of rows above the page.
+inline bool HasStickerMargin(PrinterModel printer, PaperKind paper) {
+  return printer == kPrinterKxR900 &&
+         (paper == PaperKind::kSticker424 || paper == PaperKind::kSticker4x4);
 }
 // Only v5a (printer 1, paper 0) is stored landscape.
-inline bool StoresLandscape(int32_t printer, int32_t paper) {
-  return printer == 1 && paper == 0;
+inline bool StoresLandscape(PrinterModel printer, PaperKind paper) {
+  return printer == kPrinterP810T && paper == PaperKind::kPhoto;
 }
 // A square page counts as portrait.
 inline bool IsLandscapePage(int32_t page_width, int32_t page_height) {
@@ -29,7 +31,7 @@ inline bool IsLandscapePage(int32_t page_width, int32_t page_height) {
 enum class Turn : int { kNone = 0, kClockwise = 1, kHalf = 2, kCounterClockwise = 3 };
 
 // How a page picture is turned into stored orientation.
-Turn StoredTurn(int32_t page_width, int32_t page_height, int32_t printer, int32_t paper);
+Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper);
 
 // Left and top raised, right and bottom lowered to even values.
 Rect EvenRect(const Rect& r);
@@ -40,10 +42,10 @@ Rect TurnRectClockwise(const Rect& r, int32_t page_height);
 
 // A frame's page rectangle in stored coordinates: turned, moved below the sticker band, even.
 Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_height,
-                     int32_t printer, int32_t paper);
+                     PrinterModel printer, PaperKind paper);
 // The width of the stored template picture.
-int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t printer,
-                            int32_t paper);
+int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterModel printer,
+                            PaperKind paper);
 // The byte offset of the frame's top-left pixel at two bytes a pixel; the file keeps 32 bits.
 uint32_t FramePosition(const Rect& stored, int32_t stored_width);
 
@@ -53,7 +55,8 @@ struct PreviewBox {
   int32_t short_offset = 0;  // along x
   int32_t long_offset = 0;   // along y
 };
-PreviewBox PreviewBoxFor(int32_t printer, int32_t paper, int32_t short_side, int32_t long_side);
+PreviewBox PreviewBoxFor(PrinterModel printer, PaperKind paper, int32_t short_side,
+                         int32_t long_side);
 // A rectangle in portrait-sense page coordinates into the preview box, even.
 Rect PreviewRect(const PreviewBox& box, const Rect& portrait_rect);
 
@@ -64,7 +67,7 @@ struct GroupBox {
   int32_t x0 = 0;
   int32_t y0 = 0;
 };
-GroupBox GroupBoxFor(int32_t printer);
+GroupBox GroupBoxFor(PrinterModel printer);
 inline constexpr GroupBox kConvertedGroupBox = {220, 220, 8, 4};
 
 struct GroupFit {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fileformat/file_kind.h"
+#include "fileformat/stored_layout.h"
 
 namespace lumo {
 
@@ -17,7 +18,7 @@ TemplateFile::~TemplateFile() {
 }
 
 bool TemplateFile::HasStickerMargin() const {
-  return printer_ == 0 && (paper_ == 2 || paper_ == 3);
+  return lumo::HasStickerMargin(printer_, paper_);
 }
 
 void TemplateFile::DiscardOutput() {
@@ -77,8 +78,8 @@ void TemplateFile::CloseFile() {
   reading_ = false;
   path_.clear();
   document_ = nullptr;
-  printer_ = -1;
-  paper_ = -1;
+  printer_ = kNoPrinter;
+  paper_ = kNoPaper;
   legacy_ = false;
 }
 
@@ -98,8 +99,9 @@ void TemplateFile::SetDocument(TemplateDocument& document) {
   document_ = &document;
 }
 
-Status TemplateFile::SetKind(int32_t printer, int32_t paper) {
-  if (paper < 0 || paper > 3) return Status::Fail("paper " + std::to_string(paper) + " is not 0-3");
+Status TemplateFile::SetKind(PrinterModel printer, PaperKind paper) {
+  if (Index(paper) < 0 || Index(paper) >= kPaperCount)
+    return Status::Fail("paper " + std::to_string(Index(paper)) + " is not 0-3");
   printer_ = printer;
   paper_ = paper;
   return Status::Ok();

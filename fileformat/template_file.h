@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/page_size_table.h"
 #include "fileformat/file_io.h"
 #include "imaging/raster_image.h"
 #include "platform/library.h"
@@ -96,7 +97,7 @@ class TemplateFile {
   Status CommitFile();
   void SetDocument(TemplateDocument& document);
   // A paper outside 0-3 is refused and nothing changes; the printer is taken as given.
-  Status SetKind(int32_t printer, int32_t paper);
+  Status SetKind(PrinterModel printer, PaperKind paper);
   // Above 100 is lowered to 100 (below 0 raised to 0; the encoder's own floor is 1).
   void SetQuality(int quality);
   // Measures the file being written: above `limit` the temporary file is removed and the result
@@ -133,8 +134,8 @@ class TemplateFile {
 
   const std::string& path() const { return path_; }
   bool legacy() const { return legacy_; }
-  int32_t printer() const { return printer_; }
-  int32_t paper() const { return paper_; }
+  PrinterModel printer() const { return printer_; }
+  PaperKind paper() const { return paper_; }
   uint8_t quality() const { return quality_; }
   bool reading() const { return reading_; }
   bool writing() const { return output_ != nullptr && output_->open(); }
@@ -142,7 +143,7 @@ class TemplateFile {
  private:
   friend struct TemplateFileTestPeer;
 
-  // Printer 0 with paper 2 or 3 stores a 40-row band above the page.
+  // The stored pictures have the sticker band (see stored_layout.h).
   bool HasStickerMargin() const;
   // Removes the temporary file of a failed write.
   void DiscardOutput();
@@ -165,8 +166,8 @@ class TemplateFile {
   TemplateDocument* document_ = nullptr;
   PlainPicture composed_template_;
   PlainPicture composed_mask_;
-  int32_t paper_ = -1;
-  int32_t printer_ = -1;
+  PaperKind paper_ = kNoPaper;
+  PrinterModel printer_ = kNoPrinter;
   uint8_t quality_ = 0;
   bool legacy_ = false;
   MemoryManager* memory_;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fileformat/read_support.h"
+#include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
 
 namespace lumo {
@@ -13,7 +14,6 @@ using fileread::ByteCursor;
 using fileread::Hex16;
 
 constexpr uint64_t kTableStart = 7;
-constexpr int32_t kStickerMargin = 40;
 constexpr uint8_t kWatermarkPad = 210;
 constexpr uint8_t kGoldPad = 255;
 constexpr uint8_t kGoldNoFoilTop = 20;  // stored levels 0-20 are no foil

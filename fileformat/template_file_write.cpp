@@ -331,7 +331,7 @@ bool BuildOutputCaches(TemplateDocument& document) {
 // A layer's cached picture or mask on its stored canvas, read under its own lock.
 Result<PlainPicture> LayerCanvas(MemoryManager& memory, const PictureLayer& layer, bool mask,
                                  PictureRole role, int32_t page_width, int32_t page_height,
-                                 int32_t printer, int32_t paper) {
+                                 PrinterModel printer, PaperKind paper) {
   MemoryLock lock(memory);
   if (!lock) return Status::Fail("cannot lock the memory manager");
   std::optional<RasterImage> part =
@@ -419,7 +419,7 @@ Status TemplateFile::WriteDocument() {
     layout.previews.push_back(PreviewRect(preview, portrait));
   }
   FitGroups(layout, page_rects, GroupBoxFor(printer_),
-            [&](const Rect& r) { return IsHigh(r) && (landscape || printer_ != 0); });
+            [&](const Rect& r) { return IsHigh(r) && (landscape || printer_ != kPrinterKxR900); });
 
   const uint16_t flags =
       uint16_t((watermark != nullptr ? kFlagWatermark : 0) | (gold != nullptr ? kFlagGold : 0));

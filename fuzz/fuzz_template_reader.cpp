@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   lumo::TemplateFile file(nullptr);
   if (!file.OpenMemory(bytes, name)) return 0;
-  (void)file.SetKind(0, size % 3 == 1 ? 3 : 0);
+  (void)file.SetKind(lumo::kPrinterKxR900,
+                     size % 3 == 1 ? lumo::PaperKind::kSticker4x4 : lumo::PaperKind::kPhoto);
   (void)file.IsTemplateFile();
   (void)file.ReadHeader();
   for (int32_t width : {1, 1632}) (void)file.ReadFrames(width);

@@ -58,7 +58,7 @@ LayerWindowModel* FrameEditorHost::layer_window() {
   return &frame_.layer_rows();
 }
 
-int32_t FrameEditorHost::current_printer() const {
+PrinterModel FrameEditorHost::current_printer() const {
   return frame_.current_printer();
 }
 
@@ -70,7 +70,7 @@ std::pair<int32_t, int32_t> FrameEditorHost::document_area_size() const {
   return frame_.document_area_size();
 }
 
-void FrameEditorHost::OpenTemplateMaker(int32_t, int32_t, int32_t) {
+void FrameEditorHost::OpenTemplateMaker(PrinterModel, PaperKind, Orientation) {
   // Message 55055: the Template Maker window comes with its own part.
 }
 

@@ -38,10 +38,10 @@ class FrameEditorHost : public EditorHost, public SaveHost {
   std::optional<int> ShowContextMenu(const std::vector<MenuItem>& items, int32_t x,
                                      int32_t y) override;
   LayerWindowModel* layer_window() override;
-  int32_t current_printer() const override;
+  PrinterModel current_printer() const override;
   std::string document_name() const override;
   std::pair<int32_t, int32_t> document_area_size() const override;
-  void OpenTemplateMaker(int32_t printer, int32_t paper, int32_t orientation) override;
+  void OpenTemplateMaker(PrinterModel printer, PaperKind paper, Orientation orientation) override;
 
   // SaveHost
   std::optional<std::string> AskFileName(const std::string& title,

@@ -98,7 +98,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // --- what editors read -----------------------------------------------------------------------
   LayerWindowModel& layer_rows() { return layer_rows_; }
   MemoryManager* memory() const { return memory_.get(); }
-  int32_t current_printer() const { return current_printer_; }
+  PrinterModel current_printer() const { return current_printer_; }
   const std::string& document_name() const { return document_name_; }
   std::pair<int32_t, int32_t> document_area_size() const;
   int document_counter() const { return document_counter_; }
@@ -192,7 +192,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   std::multimap<int, QAction*> key_actions_;
   std::deque<BusyCursor> busy_;
 
-  int32_t current_printer_ = 0;
+  PrinterModel current_printer_ = kPrinterKxR900;
   std::string document_name_;
   int document_counter_ = 0;
 };

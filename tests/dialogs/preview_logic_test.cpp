@@ -52,7 +52,7 @@ class PreviewSessionTest : public MemoryTest {
   void SetUp() override {
     MemoryTest::SetUp();
     history_ = std::make_unique<UndoHistory>(memory_.get());
-    doc_ = std::make_unique<TemplateDocument>(memory_.get(), 0);
+    doc_ = std::make_unique<TemplateDocument>(memory_.get(), kPrinterKxR900);
     doc_->SetUndoHistory(history_.get());
     doc_->SetDisplayScale(0.25);
     ASSERT_TRUE(doc_->SetPageSize(1632, 2448));

@@ -22,7 +22,7 @@ TemplateDocument& DocumentTest::MakeDocument(int32_t printer, uint32_t width, ui
                                              double zoom) {
   document_.reset();
   history_ = std::make_unique<UndoHistory>(&memory());
-  document_ = std::make_unique<TemplateDocument>(&memory(), printer);
+  document_ = std::make_unique<TemplateDocument>(&memory(), PrinterModel(printer));
   document_->SetDisplayScale(zoom);
   EXPECT_TRUE(document_->SetPageSize(width, height));
   document_->SetUndoHistory(history_.get());

@@ -175,9 +175,9 @@ class RandomEditTest : public DocumentTest {
 };
 
 TEST_F(RandomEditTest, InvariantsHoldThroughThousandsOfEdits) {
-  for (int32_t printer : {kPrinterKxR900, kPrinter720M}) {
-    SCOPED_TRACE(::testing::Message() << "printer " << printer);
-    MakeDocument(printer, 200, 300, 0.5);
+  for (PrinterModel printer : {kPrinterKxR900, kPrinter720M}) {
+    SCOPED_TRACE(::testing::Message() << "printer " << Index(printer));
+    MakeDocument(Index(printer), 200, 300, 0.5);
     for (int step = 0; step < 3000; ++step) {
       SCOPED_TRACE(step);
       ASSERT_NO_FATAL_FAILURE(Step());

@@ -10,7 +10,7 @@ namespace {
 struct PageCase {
   int32_t printer;
   int32_t paper;
-  int32_t orientation;
+  Orientation orientation;
   PageSize expected;
 };
 
@@ -18,7 +18,8 @@ class PageSizeTableTest : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PageSizeTableTest, GivesThePageOfPrinterPaperAndOrientation) {
   const PageCase& c = GetParam();
-  EXPECT_EQ(PageSizeTable::Lookup(c.printer, c.paper, c.orientation), c.expected);
+  EXPECT_EQ(PageSizeTable::Lookup(PrinterModel(c.printer), PaperKind(c.paper), c.orientation),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,25 +37,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Out-of-range printer and paper give 0; any orientation but portrait is landscape.
         PageCase{-1, 0, kPortrait, {1632, 2448}}, PageCase{4, 1, kPortrait, {1632, 2448}},
         PageCase{1, -1, kPortrait, {1240, 1844}}, PageCase{1, 4, kPortrait, {1240, 1844}},
-        PageCase{0, 0, 0, {2448, 1632}}, PageCase{3, 1, -7, {2140, 1544}}));
+        PageCase{0, 0, Orientation(0), {2448, 1632}},
+        PageCase{3, 1, Orientation(-7), {2140, 1544}}));
 
 TEST(PageSizeTable, NormalisesIndices) {
-  EXPECT_EQ(NormalisePrinter(-1), 0);
-  EXPECT_EQ(NormalisePrinter(3), 3);
-  EXPECT_EQ(NormalisePrinter(4), 0);
-  EXPECT_EQ(NormalisePaper(4), 0);
-  EXPECT_EQ(NormalisePaper(2), 2);
-  EXPECT_EQ(NormaliseOrientation(1), kPortrait);
-  EXPECT_EQ(NormaliseOrientation(0), kLandscape);
-  EXPECT_EQ(NormaliseOrientation(2), kLandscape);
+  EXPECT_EQ(NormalisePrinter(PrinterModel(-1)), kPrinterKxR900);
+  EXPECT_EQ(NormalisePrinter(PrinterModel(3)), PrinterModel(3));
+  EXPECT_EQ(NormalisePrinter(PrinterModel(4)), kPrinterKxR900);
+  EXPECT_EQ(NormalisePaper(PaperKind(4)), PaperKind(0));
+  EXPECT_EQ(NormalisePaper(PaperKind(2)), PaperKind(2));
+  EXPECT_EQ(NormaliseOrientation(kPortrait), kPortrait);
+  EXPECT_EQ(NormaliseOrientation(Orientation(0)), kLandscape);
+  EXPECT_EQ(NormaliseOrientation(kLandscape), kLandscape);
 }
 
 TEST(PageSizeTable, PrinterLabels) {
-  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(0)), "Vexa KX-R900");
-  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(1)), "Vexa P810T/P818T");
-  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(2)), "Vexa P230T");
-  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(3)), "Vexa 720M");
-  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(7)), "Vexa KX-R900");
+  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(kPrinterKxR900)), "Vexa KX-R900");
+  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(PrinterModel(1))), "Vexa P810T/P818T");
+  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(PrinterModel(2))), "Vexa P230T");
+  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(PrinterModel(3))), "Vexa 720M");
+  EXPECT_EQ(std::string(PageSizeTable::PrinterLabel(PrinterModel(7))), "Vexa KX-R900");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(DocumentTest, SetPageSizeFailures) {
   EXPECT_FALSE(d.SetPageSize(0x80000000u, 2)) << "too wide for a stride";
   EXPECT_FALSE(d.SetPageSize(60000, 60000)) << "block beyond the manager's 32-bit sizes";
 
-  TemplateDocument without_memory(nullptr, 0);
+  TemplateDocument without_memory(nullptr, kPrinterKxR900);
   EXPECT_FALSE(without_memory.SetPageSize(30, 20));
   EXPECT_EQ(without_memory.AddLayer(std::make_unique<PhotoFrame>(1, nullptr),
                                     LayerKind::kPhotoFrame, {0, 0, 5, 5}, nullptr),
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(DocumentTest, Printer3FrameLandsAfterTheSecondGroupAFrame) {
-  MakeDocument(kPrinter720M);
+  MakeDocument(Index(kPrinter720M));
   AddNamedLayer("Template", {0, 0, 40, 40});
   AddFrame(1, {0, 0, 30, 30});
   LayerEntry* second = AddFrame(1, {0, 0, 30, 30});

@@ -31,7 +31,8 @@ class EditingTest : public MemoryTest {
   // The portrait photo page at zoom 1 (view = page), placed at kOriginX, kOriginY in a larger
   // window.
   EditorWindow& OpenAtZoomOne(int32_t printer = 0) {
-    const PageSize page = PageSizeTable::Lookup(printer, 0, 1);
+    const PageSize page =
+        PageSizeTable::Lookup(PrinterModel(printer), PaperKind::kPhoto, kPortrait);
     const int32_t w = int32_t(page.width), h = int32_t(page.height);
     host_.area = {w + 20, h + 60};
     EditorWindow& e = Open(printer, 0, 1);
@@ -41,9 +42,11 @@ class EditingTest : public MemoryTest {
     return e;
   }
 
+  // Printer, paper and orientation by their indices.
   EditorWindow& Open(int32_t printer, int32_t paper, int32_t orientation) {
     editor_ = std::make_unique<EditorWindow>(host_, &memory());
-    EXPECT_TRUE(editor_->Open(printer, paper, orientation, "Unknown 1"));
+    EXPECT_TRUE(editor_->Open(PrinterModel(printer), PaperKind(paper), Orientation(orientation),
+                              "Unknown 1"));
     return *editor_;
   }
 

@@ -200,7 +200,7 @@ TEST_F(LayerWindowTest, RowsFollowTheStackUnderEveryPrinter) {
   // rows of a fresh build, under the 720M's group order as well.
   for (int32_t printer : {0, 3}) {
     SCOPED_TRACE(printer);
-    host_.printer = printer;
+    host_.printer = PrinterModel(printer);
     Open(printer, 0, 1);
     std::mt19937 rng(uint32_t(7 + printer));
     for (int step = 0; step < 60; ++step) {

@@ -22,10 +22,12 @@ class PresetLayoutTest : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(PresetLayoutTest, FramesInOrderInsideThePage) {
   const PresetCase& c = GetParam();
-  const std::vector<Rect> frames = PresetFrameLayout(0, c.paper, c.orientation);
+  const std::vector<Rect> frames =
+      PresetFrameLayout(kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation));
   ASSERT_EQ(frames.size(), c.count);
   EXPECT_EQ(frames[c.index], c.expected);
-  const PageSize page = PageSizeTable::Lookup(0, c.paper, c.orientation);
+  const PageSize page =
+      PageSizeTable::Lookup(kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation));
   for (const Rect& r : frames) {
     SCOPED_TRACE(::testing::PrintToString(r));
     EXPECT_GE(r.left, 0);
@@ -53,8 +55,8 @@ TEST(PresetLayout, OnlyTheStickerPapersOfTheFirstPrinter) {
   const int32_t others[][2] = {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 0}, {3, 2}, {3, 3}};
   for (const auto& [printer, paper] : others) {
     SCOPED_TRACE(std::to_string(printer) + "/" + std::to_string(paper));
-    EXPECT_TRUE(PresetFrameLayout(printer, paper, 1).empty());
-    EXPECT_TRUE(PresetFrameLayout(printer, paper, 2).empty());
+    EXPECT_TRUE(PresetFrameLayout(PrinterModel(printer), PaperKind(paper), kPortrait).empty());
+    EXPECT_TRUE(PresetFrameLayout(PrinterModel(printer), PaperKind(paper), kLandscape).empty());
   }
 }
 
@@ -68,17 +70,18 @@ TEST(NewDocumentTitle, FormatsByPrinterAndPaper) {
        "abc.vpg --> P720M 6x9 Photo"}};
   for (int32_t printer = 0; printer < 4; ++printer)
     for (int32_t paper = 0; paper < 4; ++paper)
-      EXPECT_EQ(NewDocumentTitle(printer, paper, "abc"), expected[printer][paper]);
-  EXPECT_EQ(NewDocumentTitle(1, 7, "abc"), "abc --> 6x4 Photo");
-  EXPECT_EQ(NewDocumentTitle(0, -1, "50% %s"), "50% %s --> Photo");
+      EXPECT_EQ(NewDocumentTitle(PrinterModel(printer), PaperKind(paper), "abc"),
+                expected[printer][paper]);
+  EXPECT_EQ(NewDocumentTitle(PrinterModel(1), PaperKind(7), "abc"), "abc --> 6x4 Photo");
+  EXPECT_EQ(NewDocumentTitle(kPrinterKxR900, PaperKind(-1), "50% %s"), "50% %s --> Photo");
 }
 
 TEST(NewDocumentDialogModel, StartsWithTheDefaults) {
   NewDocumentDialog dialog(1);
   EXPECT_EQ(dialog.default_name(), "Unknown 1");
-  EXPECT_EQ(dialog.printer(), 0);
-  EXPECT_EQ(dialog.paper(), 0);
-  EXPECT_EQ(dialog.orientation(), 1);
+  EXPECT_EQ(Index(dialog.printer()), 0);
+  EXPECT_EQ(Index(dialog.paper()), 0);
+  EXPECT_EQ(Index(dialog.orientation()), 1);
   ASSERT_EQ(dialog.paper_items().size(), 4u);
   EXPECT_EQ(dialog.paper_items()[2].text, "Vexa 4x6 Sticker 4/2/4");
   const std::vector<ListItem> printers = NewDocumentDialog::PrinterItems();
@@ -97,18 +100,18 @@ TEST(NewDocumentDialogModel, ChangingThePrinterStartsThePaperAgain) {
   NewDocumentDialog dialog(1);
   dialog.PaperChosen(2);
   dialog.PrinterChosen(1);
-  EXPECT_EQ(dialog.paper(), 0);
+  EXPECT_EQ(Index(dialog.paper()), 0);
   EXPECT_EQ(dialog.paper_items()[0].text, "Vexa 6x4 Photo Paper");
   dialog.PrinterChosen(2);
   ASSERT_EQ(dialog.paper_items().size(), 1u);
   dialog.PrinterChosen(9);
-  EXPECT_EQ(dialog.printer(), 0);
+  EXPECT_EQ(Index(dialog.printer()), 0);
   dialog.PaperChosen(-3);
-  EXPECT_EQ(dialog.paper(), 0);
+  EXPECT_EQ(Index(dialog.paper()), 0);
   dialog.LandscapeClicked();
-  EXPECT_EQ(dialog.Accept("x").orientation, 2);
+  EXPECT_EQ(Index(dialog.Accept("x").orientation), 2);
   dialog.PortraitClicked();
-  EXPECT_EQ(dialog.Accept("x").orientation, 1);
+  EXPECT_EQ(Index(dialog.Accept("x").orientation), 1);
 }
 
 TEST(NewDocumentEnabling, AfterNewAndOpenByPrinter) {
@@ -129,11 +132,11 @@ TEST(NewDocumentEnabling, AfterNewAndOpenByPrinter) {
   for (int32_t printer = 0; printer < 4; ++printer) {
     SCOPED_TRACE(printer);
     test::FakeEditorHost after_new;
-    EnableAfterNew(after_new, printer);
+    EnableAfterNew(after_new, PrinterModel(printer));
     test::FakeEditorHost after_open;
     after_open.enabled[kDownload] = true;
     after_open.enabled[kAddGold] = true;
-    EnableAfterOpen(after_open, printer);
+    EnableAfterOpen(after_open, PrinterModel(printer));
     for (int c : always) {
       EXPECT_TRUE(after_new.IsEnabled(c)) << c;
       EXPECT_TRUE(after_open.IsEnabled(c)) << c;
@@ -154,7 +157,7 @@ class NewDocumentTest : public EditorTest {};
 
 TEST_F(NewDocumentTest, ZoomFitsTheDocumentArea) {
   host_.area = {836, 1284};
-  auto editor = OpenEditorWindow(host_, &memory(), 0, 0, 1, "t");
+  auto editor = OpenEditorWindow(host_, &memory(), kPrinterKxR900, PaperKind(0), kPortrait, "t");
   ASSERT_NE(editor, nullptr);
   EXPECT_DOUBLE_EQ(editor->document()->zoom(), 0.5);
   EXPECT_EQ(host_.status[0], "\t50 %");
@@ -183,9 +186,11 @@ TEST_F(NewDocumentTest, StickerPresetsAreLockedUnselectedGroupAFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paper);
     host_ = test::FakeEditorHost();
-    auto editor = CreateNewDocument(host_, &memory(), {"s", 0, c.paper, c.orientation});
+    auto editor = CreateNewDocument(
+        host_, &memory(), {"s", kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation)});
     ASSERT_NE(editor, nullptr);
-    const std::vector<Rect> expected = PresetFrameLayout(0, c.paper, c.orientation);
+    const std::vector<Rect> expected =
+        PresetFrameLayout(kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation));
     std::vector<Rect> found;
     for (const LayerEntry* e = editor->document()->first(); e != nullptr; e = e->next()) {
       ASSERT_NE(e->frame(), nullptr);
@@ -202,7 +207,8 @@ TEST_F(NewDocumentTest, StickerPresetsAreLockedUnselectedGroupAFrames) {
 }
 
 TEST_F(NewDocumentTest, PrinterOneKeepsDownloadAndTheLevelLayersGreyed) {
-  auto editor = CreateNewDocument(host_, &memory(), {"p", 1, 0, 1});
+  auto editor =
+      CreateNewDocument(host_, &memory(), {"p", kPrinterP810T, PaperKind::kPhoto, kPortrait});
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(host_.IsEnabled(command::kDownload));
   EXPECT_FALSE(host_.IsEnabled(command::kAddWatermark));
@@ -211,7 +217,8 @@ TEST_F(NewDocumentTest, PrinterOneKeepsDownloadAndTheLevelLayersGreyed) {
 }
 
 TEST_F(NewDocumentTest, NamesOf720MDocumentsEndInVpg) {
-  auto editor = CreateNewDocument(host_, &memory(), {"abc", 3, 3, 1});
+  auto editor =
+      CreateNewDocument(host_, &memory(), {"abc", kPrinter720M, PaperKind::kPhoto6x9, kPortrait});
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->title(), "abc.vpg --> P720M 6x9 Photo");
   EXPECT_EQ(editor->document()->GetPageSize(), (PageSize{1844, 2740}));

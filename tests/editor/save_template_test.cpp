@@ -59,7 +59,7 @@ class FakeHost : public SaveHost {
 class SaveTemplateTest : public test::MemoryTest {
  protected:
   BuiltDocument Document(int32_t printer, int32_t paper, int32_t width = 96, int32_t height = 144) {
-    BuiltDocument d = test::MakeDocument(memory(), printer, paper, 1, width, height);
+    BuiltDocument d = test::MakeDocument(memory(), printer, paper, kPortrait, width, height);
     EXPECT_NE(d.document, nullptr);
     return d;
   }
@@ -157,7 +157,7 @@ TEST_F(SaveTemplateTest, KindsWithoutAFileEndQuietly) {
   for (auto [printer, paper] : {std::pair{2, 1}, std::pair{0, 4}, std::pair{1, -1}}) {
     SCOPED_TRACE(testing::Message() << printer << "/" << paper);
     BuiltDocument d = Document(printer, 0);
-    d.paper = paper;
+    d.paper = PaperKind(paper);
     Complete(d);
     host_ = FakeHost();
     EXPECT_EQ(Save(d), SaveResult::kNoKind);

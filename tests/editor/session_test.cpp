@@ -128,7 +128,8 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
   EXPECT_TRUE(second_host.messages.empty());
   EditorWindow& again = *opened.editor;
   EXPECT_EQ(again.title(), path);
-  EXPECT_EQ((std::vector<int32_t>{again.printer(), again.paper(), again.orientation()}),
+  EXPECT_EQ((std::vector<int32_t>{Index(again.printer()), Index(again.paper()),
+                                  Index(again.orientation())}),
             (std::vector<int32_t>{0, 2, 1}));
   EXPECT_EQ(again.document()->GetPageSize(), doc().GetPageSize());
   EXPECT_EQ(FramesOf(*again.document(), false), frames);
@@ -185,9 +186,9 @@ TEST_P(OpenKindTest, ExtensionGivesPrinterPaperAndOrientation) {
   OpenIntoEditorOutcome opened = OpenIntoEditor(host_, &memory(), path);
   ASSERT_NE(opened.editor, nullptr) << opened.detail;
   editor_ = std::move(opened.editor);
-  EXPECT_EQ(editor().printer(), c.printer);
-  EXPECT_EQ(editor().paper(), c.paper);
-  EXPECT_EQ(editor().orientation(), c.orientation);
+  EXPECT_EQ(Index(editor().printer()), c.printer);
+  EXPECT_EQ(Index(editor().paper()), c.paper);
+  EXPECT_EQ(Index(editor().orientation()), c.orientation);
   EXPECT_EQ(doc().GetPageSize(), c.page);
   EXPECT_EQ(editor().title(), path);
   EXPECT_NE(doc().FindLayer(kTemplateName), nullptr);

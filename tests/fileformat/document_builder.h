@@ -17,8 +17,8 @@
 namespace lumo::test {
 
 struct BuiltDocument {
-  int32_t printer = 0;
-  int32_t paper = 0;
+  PrinterModel printer = kPrinterKxR900;
+  PaperKind paper = PaperKind::kPhoto;
   int32_t width = 0;
   int32_t height = 0;
   std::unique_ptr<UndoHistory> history;
@@ -61,16 +61,17 @@ struct BuiltDocument {
 };
 
 // A document of `width` x `height` (any size; 0 takes the size table's page).
+// Printer and paper by their indices.
 inline BuiltDocument MakeDocument(MemoryManager& memory, int32_t printer, int32_t paper,
-                                  int32_t orientation, int32_t width = 0, int32_t height = 0) {
+                                  Orientation orientation, int32_t width = 0, int32_t height = 0) {
   BuiltDocument built;
-  built.printer = printer;
-  built.paper = paper;
-  const PageSize page = PageSizeTable::Lookup(printer, paper, orientation);
+  built.printer = PrinterModel(printer);
+  built.paper = PaperKind(paper);
+  const PageSize page = PageSizeTable::Lookup(built.printer, built.paper, orientation);
   built.width = width > 0 ? width : int32_t(page.width);
   built.height = height > 0 ? height : int32_t(page.height);
   built.history = std::make_unique<UndoHistory>(&memory);
-  built.document = std::make_unique<TemplateDocument>(&memory, printer);
+  built.document = std::make_unique<TemplateDocument>(&memory, built.printer);
   // A small zoom keeps the display copies cheap.
   built.document->SetDisplayScale(0.05);
   if (!built.document->SetPageSize(uint32_t(built.width), uint32_t(built.height)))

@@ -196,7 +196,7 @@ class CanvasTest : public ::testing::TestWithParam<CanvasCase> {};
 TEST_P(CanvasTest, SizeAndPlacement) {
   const CanvasCase& c = GetParam();
   const CanvasPlacement at = CanvasFor(c.role, {0, 0, c.page_width, c.page_height}, c.page_width,
-                                       c.page_height, c.printer, c.paper);
+                                       c.page_height, PrinterModel(c.printer), PaperKind(c.paper));
   EXPECT_EQ(at.width, c.width);
   EXPECT_EQ(at.height, c.height);
   EXPECT_EQ(at.rect, c.rect);
@@ -272,7 +272,8 @@ TEST(StorePictureTest, ClipsAndKeepsWhiteOutsideTheLayer) {
   // 4 x 3 levels 10..; the layer starts one column left of a 4 x 6 w4c page.
   PlainPicture picture =
       test::MakePicture(4, 3, 8, [](int x, int y, int) { return uint8_t(10 + 10 * y + x); });
-  auto canvas = StorePicture(PictureRole::kTemplate, picture.image(), {-1, 0, 3, 3}, 4, 6, 0, 2);
+  auto canvas = StorePicture(PictureRole::kTemplate, picture.image(), {-1, 0, 3, 3}, 4, 6,
+                             kPrinterKxR900, PaperKind(2));
   ASSERT_TRUE(canvas) << canvas.error();
   const RasterImage& c = canvas->image();
   ASSERT_EQ(c.width, 4);
@@ -284,9 +285,11 @@ TEST(StorePictureTest, ClipsAndKeepsWhiteOutsideTheLayer) {
   EXPECT_EQ(c.Row(40)[3], 255);
   EXPECT_EQ(c.Row(43)[0], 255);
 
-  EXPECT_TRUE(StorePicture(PictureRole::kTemplate, picture.image(), {6, 0, 10, 3}, 6, 4, 0, 0))
+  EXPECT_TRUE(StorePicture(PictureRole::kTemplate, picture.image(), {6, 0, 10, 3}, 6, 4,
+                           kPrinterKxR900, PaperKind(0)))
       << "wholly outside: white canvas";
-  EXPECT_FALSE(StorePicture(PictureRole::kTemplate, picture.image(), {0, 0, 5, 3}, 6, 4, 0, 0))
+  EXPECT_FALSE(StorePicture(PictureRole::kTemplate, picture.image(), {0, 0, 5, 3}, 6, 4,
+                            kPrinterKxR900, PaperKind(0)))
       << "the rectangle must measure the picture";
 }
 
@@ -304,15 +307,16 @@ TEST(StoredTurnTest, OnlyTheOtherOrientationTurns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.width);
-    EXPECT_EQ(StoredTurn(c.width, c.height, c.printer, c.paper), c.turn);
+    EXPECT_EQ(StoredTurn(c.width, c.height, PrinterModel(c.printer), PaperKind(c.paper)), c.turn);
   }
 }
 
 TEST(StoredTurnTest, LandscapeStickerBandEndsOnTop) {
   PlainPicture picture = Flat(6, 4, 8, 0);
-  auto canvas = StorePicture(PictureRole::kMask, picture.image(), {0, 0, 6, 4}, 6, 4, 0, 3);
+  auto canvas = StorePicture(PictureRole::kMask, picture.image(), {0, 0, 6, 4}, 6, 4,
+                             kPrinterKxR900, PaperKind(3));
   ASSERT_TRUE(canvas);
-  ASSERT_TRUE(TurnPicture(*canvas, StoredTurn(6, 4, 0, 3)));
+  ASSERT_TRUE(TurnPicture(*canvas, StoredTurn(6, 4, kPrinterKxR900, PaperKind(3))));
   const RasterImage& c = canvas->image();
   ASSERT_EQ(c.width, 4);
   ASSERT_EQ(c.height, 46);
@@ -358,7 +362,7 @@ TEST(CropTurnTest, ByPageFramePrinterAndPaper) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.landscape << " " << c.printer << "/" << c.paper << " " << c.high);
-    EXPECT_EQ(CropTurn(c.landscape, c.printer, c.paper, c.high), c.turn);
+    EXPECT_EQ(CropTurn(c.landscape, PrinterModel(c.printer), PaperKind(c.paper), c.high), c.turn);
   }
 }
 

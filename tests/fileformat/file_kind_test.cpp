@@ -24,7 +24,7 @@ TEST(FileKindTest, SaveKindsAndTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
-    const FileKind* kind = SaveKindFor(c.printer, c.paper);
+    const FileKind* kind = SaveKindFor(PrinterModel(c.printer), PaperKind(c.paper));
     ASSERT_NE(kind, nullptr);
     EXPECT_STREQ(kind->extension, c.extension);
     EXPECT_STREQ(kind->filter_description, c.filter);
@@ -32,7 +32,8 @@ TEST(FileKindTest, SaveKindsAndTheirTexts) {
     EXPECT_EQ(SaveFilterPattern(*kind), std::string("*.") + c.extension);
   }
   for (auto [printer, paper] : {std::pair{2, 1}, {0, 4}, {1, -1}, {3, 0}, {4, 0}}) {
-    EXPECT_EQ(SaveKindFor(printer, paper), nullptr) << printer << ", " << paper;
+    EXPECT_EQ(SaveKindFor(PrinterModel(printer), PaperKind(paper)), nullptr)
+        << printer << ", " << paper;
   }
 }
 
@@ -52,9 +53,9 @@ TEST(FileKindTest, OpeningGoesByTheLastThreeCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FileKind& kind = OpenKindForName(c.name);
-    EXPECT_EQ(kind.open_printer, c.printer);
-    EXPECT_EQ(kind.open_paper, c.paper);
-    EXPECT_EQ(kind.open_orientation, c.orientation);
+    EXPECT_EQ(Index(kind.open_printer), c.printer);
+    EXPECT_EQ(Index(kind.open_paper), c.paper);
+    EXPECT_EQ(Index(kind.open_orientation), c.orientation);
     EXPECT_EQ(kind.legacy, c.legacy);
     EXPECT_EQ(kind.page_layout, c.page_layout);
   }

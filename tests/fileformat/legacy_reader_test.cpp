@@ -54,8 +54,8 @@ TEST(LegacyReaderTest, WatermarkAfterTheFramesIsReadButNotAnnounced) {
   EXPECT_FALSE(o.opened->watermark);
   EXPECT_TRUE(o.opened->tags.empty());
   EXPECT_FALSE(o.opened->thumbnail);
-  EXPECT_EQ(o.opened->printer, 0);
-  EXPECT_EQ(o.opened->paper, 0);
+  EXPECT_EQ(Index(o.opened->printer), 0);
+  EXPECT_EQ(Index(o.opened->paper), 0);
 }
 
 TEST(LegacyReaderTest, WatermarkIs1664WideAndTwoLevelled) {
@@ -125,7 +125,7 @@ TEST(LegacyReaderTest, MultiGroupRecordsComeFromEachGroupsOffset) {
   EXPECT_EQ(header->frame_count, 3);
   EXPECT_EQ(header->group_count, 2);
   // Legacy frames never get the sticker margin.
-  ASSERT_TRUE(r.file.SetKind(0, 3));
+  ASSERT_TRUE(r.file.SetKind(kPrinterKxR900, PaperKind(3)));
   auto records = r.file.ReadFrames(1632);
   ASSERT_TRUE(records) << records.error();
   EXPECT_EQ(*records, (std::vector<FrameRecord>{

@@ -67,21 +67,21 @@ class TemplateFileTest : public ::testing::Test {
 
 TEST_F(TemplateFileTest, SettersKeepTheirRanges) {
   TemplateFile file(nullptr);
-  EXPECT_EQ(file.printer(), -1);
-  EXPECT_EQ(file.paper(), -1);
+  EXPECT_EQ(Index(file.printer()), -1);
+  EXPECT_EQ(Index(file.paper()), -1);
   for (auto [given, kept] : {std::pair{150, 100}, {100, 100}, {75, 75}, {1, 1}, {-5, 0}}) {
     file.SetQuality(given);
     EXPECT_EQ(file.quality(), kept) << given;
   }
-  EXPECT_TRUE(file.SetKind(7, 3));  // the printer is not checked
+  EXPECT_TRUE(file.SetKind(PrinterModel(7), PaperKind(3)));  // the printer is not checked
   for (int paper : {4, -1}) {
-    EXPECT_FALSE(file.SetKind(0, paper));
-    EXPECT_EQ(file.printer(), 7);
-    EXPECT_EQ(file.paper(), 3);
+    EXPECT_FALSE(file.SetKind(kPrinterKxR900, PaperKind(paper)));
+    EXPECT_EQ(Index(file.printer()), 7);
+    EXPECT_EQ(Index(file.paper()), 3);
   }
   file.CloseFile();
-  EXPECT_EQ(file.printer(), -1);
-  EXPECT_EQ(file.paper(), -1);
+  EXPECT_EQ(Index(file.printer()), -1);
+  EXPECT_EQ(Index(file.paper()), -1);
 }
 
 TEST_F(TemplateFileTest, LegacyFlagFollowsTheNameEnd) {

@@ -97,9 +97,9 @@ TEST_P(EveryKindTest, OpensWithTheKindOfItsName) {
   OpenTemplateOutcome o = OpenTemplateBytes(bytes, k.name);
   ASSERT_TRUE(o.ok()) << o.detail;
   const OpenedTemplate& t = *o.opened;
-  EXPECT_EQ(t.printer, k.printer);
-  EXPECT_EQ(t.paper, k.paper);
-  EXPECT_EQ(t.orientation, k.orientation);
+  EXPECT_EQ(Index(t.printer), k.printer);
+  EXPECT_EQ(Index(t.paper), k.paper);
+  EXPECT_EQ(Index(t.orientation), k.orientation);
   EXPECT_EQ(t.template_picture.image().width, 48);
   EXPECT_EQ(t.template_picture.image().height, 64);
   EXPECT_EQ(t.template_picture.image().bits, 24);
@@ -146,7 +146,7 @@ TEST(TemplateReaderTest, StickerMarginIsRemovedOnlyWithTheKind) {
     SCOPED_TRACE(testing::Message() << "printer " << c.printer << " paper " << c.paper);
     Reader r(bytes, "x.w4d");
     if (c.printer >= 0) {
-      ASSERT_TRUE(r.file.SetKind(c.printer, c.paper));
+      ASSERT_TRUE(r.file.SetKind(PrinterModel(c.printer), PaperKind(c.paper)));
     }
     Pictures p;
     ASSERT_TRUE(p.Read(r.file)) << p.error;
@@ -228,7 +228,7 @@ TEST(TemplateReaderTest, FramePositionGivesLeftAndTop) {
   for (auto [name, paper, top] : {std::tuple{"x.w4a", 0, 240}, std::tuple{"x.w4c", 2, 200}}) {
     SCOPED_TRACE(name);
     Reader r(bytes, name);
-    ASSERT_TRUE(r.file.SetKind(0, paper));
+    ASSERT_TRUE(r.file.SetKind(kPrinterKxR900, PaperKind(paper)));
     auto frames = r.file.ReadFrames(1632);
     ASSERT_TRUE(frames) << frames.error();
     EXPECT_EQ((*frames)[0], (FrameRecord{100, top, 500, top + 500, 1, 9}));

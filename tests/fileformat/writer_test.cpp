@@ -44,7 +44,8 @@ class WriterTest : public test::MemoryTest {
  protected:
   BuiltDocument Document(int32_t printer, int32_t paper, int32_t orientation, int32_t width = 0,
                          int32_t height = 0) {
-    BuiltDocument d = test::MakeDocument(memory(), printer, paper, orientation, width, height);
+    BuiltDocument d =
+        test::MakeDocument(memory(), printer, paper, Orientation(orientation), width, height);
     EXPECT_NE(d.document, nullptr);
     return d;
   }
@@ -276,7 +277,8 @@ TEST_P(StoredFormTest, PicturesAndFramesAreTurnedIntoThePrintersOrientation) {
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(stored.image().width, c.stored_width);
   EXPECT_EQ(stored.image().height, c.stored_height);
-  const int32_t band = HasStickerMargin(c.printer, c.paper) ? kStickerMargin : 0;
+  const int32_t band =
+      HasStickerMargin(PrinterModel(c.printer), PaperKind(c.paper)) ? kStickerMargin : 0;
   int32_t x = 10, y = band + 10;
   if (c.corner == StoredCase::kBottomLeft) y = c.stored_height - 10;
   if (c.corner == StoredCase::kTopRight) x = c.stored_width - 10;
@@ -442,7 +444,8 @@ TEST(StoredLayoutTest, PreviewBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.frame);
-    const PreviewBox box = PreviewBoxFor(c.printer, c.paper, c.short_side, c.long_side);
+    const PreviewBox box =
+        PreviewBoxFor(PrinterModel(c.printer), PaperKind(c.paper), c.short_side, c.long_side);
     EXPECT_EQ(PreviewRect(box, c.frame), c.expected);
   }
 }
@@ -468,7 +471,8 @@ TEST(StoredLayoutTest, GroupBoxFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << " " << c.width << "x" << c.height);
-    const GroupFit fit = FitInGroupBox(GroupBoxFor(c.printer), c.width, c.height, c.turned);
+    const GroupFit fit =
+        FitInGroupBox(GroupBoxFor(PrinterModel(c.printer)), c.width, c.height, c.turned);
     EXPECT_EQ(fit.width, c.expected.width);
     EXPECT_EQ(fit.height, c.expected.height);
     EXPECT_EQ(fit.rect, c.expected.rect);
@@ -561,7 +565,7 @@ TEST_F(WriterTest, A24BitWatermarkFailsAndLeavesNoFile) {
   TemplateFile file(&memory());
   ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
   file.SetDocument(*d.document);
-  ASSERT_TRUE(file.SetKind(0, 0));
+  ASSERT_TRUE(file.SetKind(kPrinterKxR900, PaperKind(0)));
   file.SetQuality(75);
   EXPECT_FALSE(file.WriteDocument());
   EXPECT_FALSE(file.writing());
@@ -605,7 +609,7 @@ TEST_F(WriterTest, SizeLimitIsInclusive) {
     TemplateFile file(&memory());
     ASSERT_TRUE(file.OpenFile(Path("v5f").c_str(), FileAccess::kWrite));
     file.SetDocument(*d.document);
-    ASSERT_TRUE(file.SetKind(0, 0));
+    ASSERT_TRUE(file.SetKind(kPrinterKxR900, PaperKind(0)));
     file.SetQuality(75);
     ASSERT_TRUE(file.WriteDocument());
     EXPECT_EQ(file.CheckSizeLimit(limit).ok(), limit == size);
@@ -627,7 +631,7 @@ TEST_F(WriterTest, ComposedPicturesAreTheUnturnedCanvases) {
   TemplateFile file(&memory());
   ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
   file.SetDocument(*d.document);
-  ASSERT_TRUE(file.SetKind(0, 0));
+  ASSERT_TRUE(file.SetKind(kPrinterKxR900, PaperKind(0)));
   file.SetQuality(75);
   ASSERT_TRUE(file.WriteDocument());
   Result<ComposedPictures> taken = file.TakeComposedPictures();
@@ -709,7 +713,7 @@ TEST_F(WriterTest, ConvertedPicturesAreBlendedAndReadBack) {
   const FrameRecord frame{21, 21, 81, 121, 2};
   TemplateFile file(nullptr);
   ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
-  ASSERT_TRUE(file.SetKind(0, 0));
+  ASSERT_TRUE(file.SetKind(kPrinterKxR900, PaperKind(0)));
   file.SetQuality(75);
   RasterImage t = picture.image();
   Status written = file.WriteConverted(t, mask.image(), nullptr, nullptr, {&frame, 1}, 2);

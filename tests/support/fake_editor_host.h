@@ -41,7 +41,7 @@ class FakeEditorHost : public EditorHost {
 
   // What the editor reads.
   LayerWindowModel* layer_window_model = nullptr;
-  int32_t printer = 0;
+  PrinterModel printer = kPrinterKxR900;
   std::string name = "Unknown 1";
   std::pair<int32_t, int32_t> area{836, 1284};
 
@@ -86,11 +86,12 @@ class FakeEditorHost : public EditorHost {
     return a;
   }
   LayerWindowModel* layer_window() override { return layer_window_model; }
-  int32_t current_printer() const override { return printer; }
+  PrinterModel current_printer() const override { return printer; }
   std::string document_name() const override { return name; }
   std::pair<int32_t, int32_t> document_area_size() const override { return area; }
-  void OpenTemplateMaker(int32_t p, int32_t paper, int32_t orientation) override {
-    template_maker_requests.push_back({p, paper, orientation});
+  // Recorded as the three indices.
+  void OpenTemplateMaker(PrinterModel p, PaperKind paper, Orientation orientation) override {
+    template_maker_requests.push_back({Index(p), Index(paper), Index(orientation)});
   }
 
  private:

@@ -170,7 +170,7 @@ TEST_F(DialogsTest, NewDialogRefillsThePaperListWhenThePrinterChanges) {
   QTest::keyClick(papers, Qt::Key_Down);
   QTest::keyClick(papers, Qt::Key_Down);
   EXPECT_EQ(papers->currentText(), "Vexa 4x6 Sticker 4/2/4");
-  EXPECT_EQ(dialog.model().paper(), 2);
+  EXPECT_EQ(Index(dialog.model().paper()), 2);
   printers->setFocus();
   QTest::keyClick(printers, Qt::Key_Down);
   EXPECT_EQ(printers->currentText(), "Vexa P810T/P818T");
@@ -188,9 +188,9 @@ TEST_F(DialogsTest, NewDialogRefillsThePaperListWhenThePrinterChanges) {
   FindControl<QPushButton>(&dialog, new_dialog::kOk)->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.choice().name, "Unknown 1");
-  EXPECT_EQ(dialog.choice().printer, 1);
-  EXPECT_EQ(dialog.choice().paper, 0);
-  EXPECT_EQ(dialog.choice().orientation, 2);
+  EXPECT_EQ(Index(dialog.choice().printer), 1);
+  EXPECT_EQ(Index(dialog.choice().paper), 0);
+  EXPECT_EQ(Index(dialog.choice().orientation), 2);
 
   // The single-paper printer.
   NewDocumentDialogWindow again(5);
@@ -200,7 +200,7 @@ TEST_F(DialogsTest, NewDialogRefillsThePaperListWhenThePrinterChanges) {
   printers2->setFocus();
   QTest::keyClick(printers2, Qt::Key_Down);
   QTest::keyClick(printers2, Qt::Key_Down);
-  EXPECT_EQ(again.model().printer(), 2);
+  EXPECT_EQ(Index(again.model().printer()), 2);
   EXPECT_EQ(papers2->count(), 1);
   EXPECT_EQ(FindControl<QLineEdit>(&again, new_dialog::kNameBox)->text(), "Unknown 5");
 }

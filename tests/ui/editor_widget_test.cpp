@@ -46,7 +46,8 @@ class EditorWidgetTest : public test::MemoryTest {
   void SetUp() override {
     MemoryTest::SetUp();
     host_.area = {420, 640};
-    editor_ = OpenEditorWindow(host_, memory_.get(), 0, 0, 1, "Unknown 1 --> Photo");
+    editor_ = OpenEditorWindow(host_, memory_.get(), kPrinterKxR900, PaperKind(0), kPortrait,
+                               "Unknown 1 --> Photo");
     ASSERT_NE(editor_, nullptr);
     PlainPicture picture = test::MakePhotoLike(160, 240, 24);
     ASSERT_TRUE(editor_->SetTemplatePictures(picture.get(), nullptr));

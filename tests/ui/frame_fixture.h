@@ -66,7 +66,8 @@ class FrameTest : public ::testing::Test {
   // New with the dialog answering this printer, paper and orientation.
   void NewDocument(int32_t printer, int32_t paper = 0, int32_t orientation = 1,
                    const std::string& name = "Card") {
-    new_answers_.push_back({name, printer, paper, orientation});
+    new_answers_.push_back(
+        {name, PrinterModel(printer), PaperKind(paper), Orientation(orientation)});
     frame_->HandleCommand(40001);
   }
 

@@ -162,7 +162,7 @@ TEST_P(EnablingAfterNewTest, FollowsThePrinterKind) {
   EXPECT_EQ(frame.document_counter(), 1);
   EXPECT_EQ(offered_numbers_, std::vector<int>{1});
   EXPECT_EQ(frame.ActiveDocument()->windowTitle().toStdString(),
-            NewDocumentTitle(printer, 0, "Card"));
+            NewDocumentTitle(PrinterModel(printer), PaperKind(0), "Card"));
   EXPECT_FALSE(frame.status_pane(0)->text().isEmpty());
 }
 
