@@ -17,6 +17,7 @@
 #include "bench/bench_support.h"
 #include "editor/open_template.h"
 #include "editor/save_template.h"
+#include "fileformat/template_tags.h"
 #include "imaging/picture_codec.h"
 #include "platform/memory_manager.h"
 #include "tests/fileformat/document_builder.h"
@@ -94,8 +95,8 @@ struct Fixture {
     auto tags = reader.ReadTagTable();
     if (!tags) std::abort();
     for (const lumo::TagEntry& tag : *tags) {
-      if (tag.tag < 0xAAE0 || tag.tag > 0xAAE4) continue;
-      const size_t skip = tag.tag == 0xAAE0 ? 70 : 4;
+      if (tag.tag < lumo::tags::kThumbnail || tag.tag > lumo::tags::kGold) continue;
+      const size_t skip = tag.tag == lumo::tags::kThumbnail ? 70 : 4;
       auto span = std::span<const uint8_t>(*bytes).subspan(tag.offset + skip);
       auto info = lumo::OpenPictureDecoder(span, lumo::PictureType::kJpeg);
       if (!info) std::abort();

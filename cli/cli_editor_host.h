@@ -43,7 +43,7 @@ class CliEditorHost : public EditorHost {
                                          const std::vector<FileFilter>&) override {
     return std::nullopt;
   }
-  void SetCursorShape(int) override {}
+  void SetCursorShape(CursorShape) override {}
   void SetBusy(bool) override {}
   void Repaint() override {}
   void DrawOutline(const Rect&) override {}

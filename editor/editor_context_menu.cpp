@@ -63,12 +63,12 @@ std::vector<MenuItem> EditorWindow::ContextMenuFor(const LayerEntry& entry) cons
 }
 
 void EditorWindow::RightButtonDown(const MouseEvent& event) {
-  if (!document_ || drag_code_ != 0) return;
+  if (!document_ || drag_code_ != editing::kHitNothing) return;
   const LayerEntry* before = document_->selected();
-  const int code = HitTest(event.x, event.y, true);
+  const editing::HitCode code = HitTest(event.x, event.y, true);
   if (document_->selected() != before) host_.Repaint();
   std::vector<MenuItem> items;
-  if (code != 0 && document_->selected() != nullptr)
+  if (code != editing::kHitNothing && document_->selected() != nullptr)
     items = ContextMenuFor(*document_->selected());
   else if (printer_ == kPrinterKxR900)
     items.push_back(Item("Lumo  Template Maker", command::kContextTemplateMaker));

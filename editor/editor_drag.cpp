@@ -34,30 +34,30 @@ int64_t CutShift(int64_t shift, int32_t low, int32_t high, int32_t limit) {
 
 }  // namespace
 
-unsigned EdgesOf(int code) {
+unsigned EdgesOf(HitCode code) {
   switch (code) {
-    case 3:
+    case HitCode::kTopLeft:
       return kLeftEdge | kTopEdge;
-    case 4:
+    case HitCode::kTop:
       return kTopEdge;
-    case 5:
+    case HitCode::kTopRight:
       return kRightEdge | kTopEdge;
-    case 6:
+    case HitCode::kLeft:
       return kLeftEdge;
-    case 7:
+    case HitCode::kRight:
       return kRightEdge;
-    case 8:
+    case HitCode::kBottomLeft:
       return kLeftEdge | kBottomEdge;
-    case 9:
+    case HitCode::kBottom:
       return kBottomEdge;
-    case 10:
+    case HitCode::kBottomRight:
       return kRightEdge | kBottomEdge;
     default:
       return 0;
   }
 }
 
-int HandleAt(const Rect& r, int32_t x, int32_t y) {
+HitCode HandleAt(const Rect& r, int32_t x, int32_t y) {
   const int32_t cx = ClampToInt32(r.left + (int64_t(r.right) - r.left) / 2);
   const int32_t cy = ClampToInt32(r.top + (int64_t(r.bottom) - r.top) / 2);
   const std::array<ViewPoint, 8> points = {{{r.left, r.top},
@@ -72,7 +72,7 @@ int HandleAt(const Rect& r, int32_t x, int32_t y) {
     const int64_t hx = points[i].x, hy = points[i].y;
     if (hx - kHandleHalf <= x && x < hx + kHandleHalf && hy - kHandleHalf <= y &&
         y < hy + kHandleHalf)
-      return kHitTopLeft + int(i);
+      return HitCode(int(HitCode::kTopLeft) + int(i));
   }
   return kHitNothing;
 }
@@ -81,21 +81,21 @@ bool BodyHit(const Rect& r, int32_t x, int32_t y) {
   return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 
-int CursorFor(int code) {
+CursorShape CursorFor(HitCode code) {
   switch (code) {
-    case 2:
+    case HitCode::kBody:
       return kCursorMove;
-    case 3:
-    case 10:
+    case HitCode::kTopLeft:
+    case HitCode::kBottomRight:
       return kCursorDiagonalDown;
-    case 5:
-    case 8:
+    case HitCode::kTopRight:
+    case HitCode::kBottomLeft:
       return kCursorDiagonalUp;
-    case 6:
-    case 7:
+    case HitCode::kLeft:
+    case HitCode::kRight:
       return kCursorHorizontal;
-    case 4:
-    case 9:
+    case HitCode::kTop:
+    case HitCode::kBottom:
       return kCursorVertical;
     default:
       return kCursorArrow;
@@ -187,12 +187,12 @@ Rect RatioStep(const DragInput& in, double ratio) {
   return r;
 }
 
-ViewPoint MovingCorner(int code, const Rect& r) {
+ViewPoint MovingCorner(HitCode code, const Rect& r) {
   const unsigned edges = EdgesOf(code);
   return ViewPoint{(edges & kLeftEdge) ? r.left : r.right, (edges & kTopEdge) ? r.top : r.bottom};
 }
 
-Rect PendingRect(int code, const Rect& v, double fx, double fy) {
+Rect PendingRect(HitCode code, const Rect& v, double fx, double fy) {
   const unsigned edges = EdgesOf(code);
   const double w = double(int64_t(v.right) - v.left);
   const double h = double(int64_t(v.bottom) - v.top);

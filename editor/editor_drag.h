@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/editor_host.h"
 #include "imaging/view_render.h"
 #include "platform/raster_record.h"
 
@@ -17,10 +18,22 @@ class TemplateDocument;
 
 namespace lumo::editing {
 
-inline constexpr int kHitNothing = 0;
-inline constexpr int kHitBody = 2;
-inline constexpr int kHitTopLeft = 3;
-inline constexpr int kHitBottomRight = 10;
+// What a mouse position hits on the selected layer: nothing, its body, or one of the eight
+// handle squares, numbered row by row from the top left.
+enum class HitCode : int {
+  kNothing = 0,
+  kBody = 2,
+  kTopLeft = 3,
+  kTop = 4,
+  kTopRight = 5,
+  kLeft = 6,
+  kRight = 7,
+  kBottomLeft = 8,
+  kBottom = 9,
+  kBottomRight = 10,
+};
+inline constexpr HitCode kHitNothing = HitCode::kNothing;
+inline constexpr HitCode kHitBody = HitCode::kBody;
 inline constexpr int32_t kMinimumSize = 22;
 inline constexpr int32_t kHandleHalf = 5;
 
@@ -34,21 +47,21 @@ inline int64_t HeightOf(const Rect& r) {
 
 // The edges a hit code moves.
 enum Edge : unsigned { kLeftEdge = 1, kTopEdge = 2, kRightEdge = 4, kBottomEdge = 8 };
-unsigned EdgesOf(int code);
-inline bool IsCorner(int code) {
+unsigned EdgesOf(HitCode code);
+inline bool IsCorner(HitCode code) {
   unsigned e = EdgesOf(code);
   return (e & (kLeftEdge | kRightEdge)) && (e & (kTopEdge | kBottomEdge));
 }
 
-// The handle (3-10) whose square holds the point, tested in code order; 0 for none. `rect` is in
+// The handle whose square holds the point, tested in code order; kNothing for none. `rect` is in
 // the same coordinates as the point.
-int HandleAt(const Rect& rect, int32_t x, int32_t y);
+HitCode HandleAt(const Rect& rect, int32_t x, int32_t y);
 bool BodyHit(const Rect& rect, int32_t x, int32_t y);
-// Cursor resource of a hit code; the arrow for 0.
-int CursorFor(int code);
+// The cursor of a hit code; the arrow for nothing.
+CursorShape CursorFor(HitCode code);
 
 struct DragInput {
-  int code = 0;
+  HitCode code = kHitNothing;
   Rect outline;
   int32_t dx = 0;  // stored mouse position minus the current one
   int32_t dy = 0;
@@ -74,11 +87,11 @@ DragStep ResizeStep(const DragInput& in);
 // strictly more) and the other is derived from it.
 Rect RatioStep(const DragInput& in, double ratio);
 // The moving corner of a corner code.
-ViewPoint MovingCorner(int code, const Rect& rect);
+ViewPoint MovingCorner(HitCode code, const Rect& rect);
 
 // Another frame's rectangle resized by the same handle and factors, anchored at its own opposite
 // edges.
-Rect PendingRect(int code, const Rect& view, double fx, double fy);
+Rect PendingRect(HitCode code, const Rect& view, double fx, double fy);
 bool InsideView(const Rect& rect, int32_t view_width, int32_t view_height);
 
 // The view area's width and height: the page at the document's zoom.

@@ -28,13 +28,21 @@ struct MenuItem {
 enum class MessageButtons { kOk, kOkCancel, kYesNo };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
-// The editing cursors by their resource numbers; 0 is the ordinary arrow.
-inline constexpr int kCursorArrow = 0;
-inline constexpr int kCursorDiagonalDown = 210;  // top-left / bottom-right
-inline constexpr int kCursorDiagonalUp = 212;    // top-right / bottom-left
-inline constexpr int kCursorHorizontal = 213;
-inline constexpr int kCursorVertical = 215;
-inline constexpr int kCursorMove = 216;
+// The editing cursors, valued by their resource numbers; the arrow is the ordinary cursor.
+enum class CursorShape : int {
+  kArrow = 0,
+  kDiagonalDown = 210,  // top-left / bottom-right
+  kDiagonalUp = 212,    // top-right / bottom-left
+  kHorizontal = 213,
+  kVertical = 215,
+  kMove = 216,
+};
+inline constexpr CursorShape kCursorArrow = CursorShape::kArrow;
+inline constexpr CursorShape kCursorDiagonalDown = CursorShape::kDiagonalDown;
+inline constexpr CursorShape kCursorDiagonalUp = CursorShape::kDiagonalUp;
+inline constexpr CursorShape kCursorHorizontal = CursorShape::kHorizontal;
+inline constexpr CursorShape kCursorVertical = CursorShape::kVertical;
+inline constexpr CursorShape kCursorMove = CursorShape::kMove;
 
 class EditorHost {
  public:
@@ -53,7 +61,7 @@ class EditorHost {
                                                  const std::vector<FileFilter>& filters) = 0;
   virtual std::optional<std::string> AskSaveFile(const std::string& title,
                                                  const std::vector<FileFilter>& filters) = 0;
-  virtual void SetCursorShape(int cursor) = 0;
+  virtual void SetCursorShape(CursorShape cursor) = 0;
   virtual void SetBusy(bool busy) = 0;
   virtual void Repaint() = 0;
   // Exclusive-or outline in window coordinates: drawing the same rectangle twice erases it.

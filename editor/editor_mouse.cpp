@@ -28,7 +28,7 @@ Rect ToWindow(const Rect& view_origin, const Rect& r) {
 // Pending rectangles of the dragged frame's group for a new outline; nothing when one of them
 // would leave the view area.
 std::optional<std::vector<std::pair<LayerEntry*, Rect>>> GroupResizePreview(
-    const TemplateDocument& doc, const LayerEntry& dragged, int code, const Rect& outline,
+    const TemplateDocument& doc, const LayerEntry& dragged, HitCode code, const Rect& outline,
     int32_t view_width, int32_t view_height) {
   std::vector<std::pair<LayerEntry*, Rect>> pending;
   if (dragged.frame() == nullptr) return pending;
@@ -45,13 +45,14 @@ std::optional<std::vector<std::pair<LayerEntry*, Rect>>> GroupResizePreview(
 
 }  // namespace
 
-int EditorWindow::HitTest(int32_t x, int32_t y, bool right) {
+HitCode EditorWindow::HitTest(int32_t x, int32_t y, bool right) {
   if (!document_) return kHitNothing;
   TemplateDocument& doc = *document_;
   if (LayerEntry* selected = doc.selected(); !right && selected != nullptr) {
     Layer* layer = selected->layer();
     if (!layer->locked()) {
-      if (int code = HandleAt(ToWindow(view_origin_, layer->view_rect()), x, y)) {
+      if (HitCode code = HandleAt(ToWindow(view_origin_, layer->view_rect()), x, y);
+          code != kHitNothing) {
         host_.SetCursorShape(CursorFor(code));
         layer->SetOutlineRect(layer->view_rect());
         return code;
@@ -109,7 +110,7 @@ void EditorWindow::MouseMove(const MouseEvent& event) {
   if (drag_code_ == kHitNothing) {
     if (selected == nullptr || selected->layer()->locked()) return;
     const Rect r = ToWindow(view_origin_, selected->layer()->view_rect());
-    int code = HandleAt(r, event.x, event.y);
+    HitCode code = HandleAt(r, event.x, event.y);
     if (code == kHitNothing && BodyHit(r, event.x, event.y)) code = kHitBody;
     if (code != kHitNothing) host_.SetCursorShape(CursorFor(code));
     return;

@@ -19,6 +19,7 @@
 
 #include "document/template_document.h"
 #include "document/undo_history.h"
+#include "editor/editor_drag.h"
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
 
@@ -87,7 +88,7 @@ class EditorWindow {
 
   // --- editor_mouse.cpp --------------------------------------------------------------------
   // 0 nothing, 2 body, 3-10 handles; `right` is the right-click mode (no handles, locked too).
-  int HitTest(int32_t x, int32_t y, bool right);
+  editing::HitCode HitTest(int32_t x, int32_t y, bool right);
   void LeftButtonDown(const MouseEvent& event);
   void MouseMove(const MouseEvent& event);
   void LeftButtonUp(const MouseEvent& event);
@@ -121,7 +122,7 @@ class EditorWindow {
   const std::string& title() const { return title_; }
   // Left and top of the page picture in the window, with the view's right and bottom.
   const Rect& view_origin() const { return view_origin_; }
-  int drag_code() const { return drag_code_; }
+  editing::HitCode drag_code() const { return drag_code_; }
   // The page picture and mask of the last save, kept for the page-layout export.
   PlainPicture& composed_picture() { return composed_picture_; }
   PlainPicture& composed_mask() { return composed_mask_; }
@@ -171,7 +172,7 @@ class EditorWindow {
   Rect view_origin_;
 
   // Drag state.
-  int drag_code_ = 0;
+  editing::HitCode drag_code_ = editing::kHitNothing;
   int32_t stored_x_ = 0;
   int32_t stored_y_ = 0;
   double aspect_ratio_ = 0.0;

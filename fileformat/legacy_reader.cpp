@@ -5,18 +5,19 @@
 
 #include "fileformat/read_support.h"
 #include "fileformat/template_file.h"
+#include "fileformat/template_tags.h"
 
 namespace lumo {
 namespace {
 
 using fileread::ByteCursor;
 
-constexpr uint16_t kLegacyTemplateTag = 0xAAE3;
-constexpr uint16_t kLegacyMaskTag = 0xAAE4;
-constexpr uint16_t kLegacyWatermarkTag = 0xAAE5;
-constexpr uint16_t kSingleGroupTag = 0xAAEE;
-constexpr uint16_t kMultiGroupTag = 0xAAEF;
-constexpr uint16_t kGroupEntryTag = 0xAB08;
+constexpr uint16_t kLegacyTemplateTag = tags::kLegacyTemplate;
+constexpr uint16_t kLegacyMaskTag = tags::kLegacyMask;
+constexpr uint16_t kLegacyWatermarkTag = tags::kLegacyWatermark;
+constexpr uint16_t kSingleGroupTag = tags::kLegacySingleGroup;
+constexpr uint16_t kMultiGroupTag = tags::kLegacyMultiGroup;
+constexpr uint16_t kGroupEntryTag = tags::kLegacyGroupEntry;
 constexpr uint64_t kLegacyRecordBytes = 12;
 constexpr int32_t kLegacyWatermarkWidth = 1664;
 constexpr uint8_t kWatermarkPad = 210;

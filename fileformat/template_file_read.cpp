@@ -6,6 +6,7 @@
 #include "fileformat/read_support.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
+#include "fileformat/template_tags.h"
 
 namespace lumo {
 namespace {
@@ -13,18 +14,19 @@ namespace {
 using fileread::ByteCursor;
 using fileread::Hex16;
 
-constexpr uint64_t kTableStart = 7;
+using tags::kTableStart;
 constexpr uint8_t kWatermarkPad = 210;
 constexpr uint8_t kGoldPad = 255;
 constexpr uint8_t kGoldNoFoilTop = 20;  // stored levels 0-20 are no foil
-constexpr uint16_t kFrameListTag = 0xABE5;
-constexpr uint16_t kFramePreviewTag = 0xABE6;
-constexpr uint16_t kGroupPreviewTag = 0xAC00;
-constexpr uint16_t kGroupMemberTag = 0xAD00;
+constexpr uint16_t kFrameListTag = tags::kFrameList;
+constexpr uint16_t kFramePreviewTag = tags::kFramePreview;
+constexpr uint16_t kGroupPreviewTag = tags::kGroupPreview;
+constexpr uint16_t kGroupMemberTag = tags::kGroupMember;
 constexpr uint64_t kFrameRecordBytes = 9;
 constexpr uint64_t kThumbnailSegmentHeader = 66;  // bytes of the segment before the stream
 
-constexpr uint16_t kPictureTags[] = {0xAAE0, 0xAAE1, 0xAAE2, 0xAAE3, 0xAAE4};
+constexpr uint16_t kPictureTags[] = {tags::kThumbnail, tags::kTemplate, tags::kMask,
+                                     tags::kWatermark, tags::kGold};
 enum PictureTag { kThumbnailTag, kTemplateTag, kMaskTag, kWatermarkTag, kGoldTag };
 
 struct Header {

@@ -17,6 +17,7 @@
 #include "fileformat/embedded_pictures.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
+#include "fileformat/template_tags.h"
 #include "imaging/compositing.h"
 #include "imaging/picture_codec.h"
 #include "imaging/rotation.h"
@@ -25,16 +26,16 @@
 namespace lumo {
 namespace {
 
-constexpr uint16_t kThumbnailTag = 0xAAE0;
-constexpr uint16_t kTemplateTag = 0xAAE1;
-constexpr uint16_t kMaskTag = 0xAAE2;
-constexpr uint16_t kWatermarkTag = 0xAAE3;
-constexpr uint16_t kGoldTag = 0xAAE4;
-constexpr uint16_t kFrameListTag = 0xABE5;
-constexpr uint16_t kFramePreviewTag = 0xABE6;
-constexpr uint16_t kGroupPreviewTag = 0xAC00;
-constexpr uint16_t kGroupMemberTag = 0xAD00;
-constexpr uint64_t kTableStart = 7;
+constexpr uint16_t kThumbnailTag = tags::kThumbnail;
+constexpr uint16_t kTemplateTag = tags::kTemplate;
+constexpr uint16_t kMaskTag = tags::kMask;
+constexpr uint16_t kWatermarkTag = tags::kWatermark;
+constexpr uint16_t kGoldTag = tags::kGold;
+constexpr uint16_t kFrameListTag = tags::kFrameList;
+constexpr uint16_t kFramePreviewTag = tags::kFramePreview;
+constexpr uint16_t kGroupPreviewTag = tags::kGroupPreview;
+constexpr uint16_t kGroupMemberTag = tags::kGroupMember;
+using tags::kTableStart;
 constexpr int kMaxFrames = 255;
 constexpr int kMaxGroups = 4;
 

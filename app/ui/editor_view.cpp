@@ -16,7 +16,7 @@ void DrawEditorOutline(QWidget* view, const Rect& window_rect) {
   static_cast<EditorWidget*>(view)->DrawXorOutline(window_rect);
 }
 
-void SetEditorCursor(QWidget* view, int cursor) {
+void SetEditorCursor(QWidget* view, CursorShape cursor) {
   static_cast<EditorWidget*>(view)->SetCursorShape(cursor);
 }
 

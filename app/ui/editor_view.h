@@ -17,7 +17,7 @@ namespace lumo::ui {
 QWidget* CreateEditorView(EditorWindow& editor, QWidget* parent);
 void RepaintEditorView(QWidget* view);
 void DrawEditorOutline(QWidget* view, const Rect& window_rect);
-void SetEditorCursor(QWidget* view, int cursor);
+void SetEditorCursor(QWidget* view, CursorShape cursor);
 std::optional<int> RunEditorMenu(QWidget* view, const std::vector<MenuItem>& items, int x, int y);
 
 }  // namespace lumo::ui

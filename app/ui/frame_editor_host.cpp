@@ -32,7 +32,7 @@ std::optional<std::string> FrameEditorHost::AskSaveFile(const std::string& title
   return frame_.dialogs().file(&frame_, {title, filters, true});
 }
 
-void FrameEditorHost::SetCursorShape(int cursor) {
+void FrameEditorHost::SetCursorShape(CursorShape cursor) {
   if (view_) SetEditorCursor(view_, cursor);
 }
 

@@ -31,7 +31,7 @@ class FrameEditorHost : public EditorHost, public SaveHost {
                                          const std::vector<FileFilter>& filters) override;
   std::optional<std::string> AskSaveFile(const std::string& title,
                                          const std::vector<FileFilter>& filters) override;
-  void SetCursorShape(int cursor) override;
+  void SetCursorShape(CursorShape cursor) override;
   void SetBusy(bool busy) override;
   void Repaint() override;
   void DrawOutline(const Rect& window_rect) override;

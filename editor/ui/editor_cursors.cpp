@@ -4,7 +4,7 @@
 
 namespace lumo {
 
-Qt::CursorShape EditorCursorShape(int resource) {
+Qt::CursorShape EditorCursorShape(CursorShape resource) {
   switch (resource) {
     case kCursorDiagonalDown:
       return Qt::SizeFDiagCursor;

@@ -4,9 +4,11 @@
 
 #include <QCursor>
 
+#include "editor/editor_host.h"
+
 namespace lumo {
 
-// The arrow for 0 and for numbers that are not editing cursors.
-Qt::CursorShape EditorCursorShape(int resource);
+// The arrow for the arrow and for values that are not editing cursors.
+Qt::CursorShape EditorCursorShape(CursorShape resource);
 
 }  // namespace lumo

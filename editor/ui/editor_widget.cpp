@@ -58,7 +58,7 @@ void EditorWidget::DrawXorOutline(const Rect& window_rect) {
   UpdateFrame(window_rect);
 }
 
-void EditorWidget::SetCursorShape(int resource) {
+void EditorWidget::SetCursorShape(CursorShape resource) {
   if (collecting_cursor_)
     collected_cursor_ = resource;
   else
@@ -162,7 +162,7 @@ void EditorWidget::UpdateFrame(const Rect& window_rect) {
   update(ToQRect(SelectionFrameBounds(ViewPoint{0, 0}, window_rect)));
 }
 
-void EditorWidget::ApplyCursor(int resource) {
+void EditorWidget::ApplyCursor(CursorShape resource) {
   if (resource == cursor_) return;
   cursor_ = resource;
   setCursor(EditorCursorShape(resource));

@@ -29,13 +29,13 @@ class EditorWidget : public QWidget {
   void RequestRepaint();
   // Inverts the outline of `window_rect` with its grips: drawing it twice restores the window.
   void DrawXorOutline(const Rect& window_rect);
-  void SetCursorShape(int resource);
+  void SetCursorShape(CursorShape resource);
   // Modal menu at a window position; the chosen item's command, nothing when dismissed.
   std::optional<int> ShowContextMenu(const std::vector<MenuItem>& items, int x, int y);
 
   // The frames inverted on screen now, in window coordinates, for tests.
   const std::vector<Rect>& inverted_frames() const { return frames_; }
-  int cursor_resource() const { return cursor_; }
+  CursorShape cursor_resource() const { return cursor_; }
 
   QSize sizeHint() const override;
 
@@ -51,18 +51,18 @@ class EditorWidget : public QWidget {
   // The selection frame as the controller counts it: there while a layer is selected and unlocked.
   void ResetFrames();
   void UpdateFrame(const Rect& window_rect);
-  void ApplyCursor(int resource);
+  void ApplyCursor(CursorShape resource);
   void WatchSubWindow();
 
   EditorWindow& editor_;
   // Every frame inverted an odd number of times: the painted selection frame, then what the
   // controller drew since. Painting redraws them all over the page picture.
   std::vector<Rect> frames_;
-  int cursor_ = kCursorArrow;
+  CursorShape cursor_ = kCursorArrow;
   // While a hover move is handled the cursor falls back to the arrow unless the controller sets
   // one, as the platform resets it on each move.
   bool collecting_cursor_ = false;
-  int collected_cursor_ = kCursorArrow;
+  CursorShape collected_cursor_ = kCursorArrow;
   // A left press reached the controller and its release has not.
   bool left_down_ = false;
   QPointer<QMdiSubWindow> sub_window_;

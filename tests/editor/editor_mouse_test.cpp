@@ -19,7 +19,7 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
   struct Case {
     int32_t x, y;
     int code;
-    int cursor;
+    CursorShape cursor;
   };
   const Case big_cases[] = {
       {95, 200, 3, kCursorDiagonalDown},   // x = L - 5 is inside the square
@@ -38,24 +38,24 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
   for (const Case& c : big_cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
     ASSERT_TRUE(doc().SelectEntry(big));
-    host_.cursor = -1;
+    host_.cursor = CursorShape(-1);
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(editor().HitTest(at.x, at.y, false), c.code);
-    EXPECT_EQ(host_.cursor, c.code == 0 ? -1 : c.cursor);
+    EXPECT_EQ(int(editor().HitTest(at.x, at.y, false)), c.code);
+    EXPECT_EQ(host_.cursor, c.code == 0 ? CursorShape(-1) : c.cursor);
     EXPECT_EQ(doc().selected(), c.code == 0 ? nullptr : big);
   }
 
   // On a 6 x 6 frame the squares overlap: the first in the order wins.
   LayerEntry* tiny = AddFrame(2, {1000, 1000, 1006, 1006});
   const Case tiny_cases[] = {
-      {1001, 1001, 3, 0}, {1004, 1001, 3, 0}, {1006, 1001, 4, 0},
-      {1006, 1006, 7, 0}, {1001, 1009, 8, 0}, {1010, 1010, 10, 0},
+      {1001, 1001, 3, kCursorArrow}, {1004, 1001, 3, kCursorArrow}, {1006, 1001, 4, kCursorArrow},
+      {1006, 1006, 7, kCursorArrow}, {1001, 1009, 8, kCursorArrow}, {1010, 1010, 10, kCursorArrow},
   };
   for (const Case& c : tiny_cases) {
     SCOPED_TRACE(testing::Message() << "tiny (" << c.x << ", " << c.y << ")");
     ASSERT_TRUE(doc().SelectEntry(tiny));
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(editor().HitTest(at.x, at.y, false), c.code);
+    EXPECT_EQ(int(editor().HitTest(at.x, at.y, false)), c.code);
   }
 }
 
@@ -68,23 +68,23 @@ TEST_F(EditorMouseTest, LockedAndHiddenLayersInTheWalk) {
   MouseEvent at = At(150, 150);
 
   ASSERT_TRUE(doc().SelectEntry(nullptr));
-  EXPECT_EQ(editor().HitTest(at.x, at.y, false), 2);
+  EXPECT_EQ(editor().HitTest(at.x, at.y, false), editing::kHitBody);
   EXPECT_EQ(doc().selected(), below) << "a left click passes over the locked frame";
   EXPECT_TRUE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "\tTemplate & Mask");
 
-  EXPECT_EQ(editor().HitTest(at.x, at.y, true), 2);
+  EXPECT_EQ(editor().HitTest(at.x, at.y, true), editing::kHitBody);
   EXPECT_EQ(doc().selected(), locked) << "a right click picks it";
   EXPECT_FALSE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "\tGroup A");
 
   // Selected but locked: its handles do not count.
   MouseEvent corner = At(100, 100);
-  EXPECT_EQ(editor().HitTest(corner.x, corner.y, false), 2);
+  EXPECT_EQ(editor().HitTest(corner.x, corner.y, false), editing::kHitBody);
   EXPECT_EQ(doc().selected(), below);
 
   MouseEvent outside = At(900, 900);
-  EXPECT_EQ(editor().HitTest(outside.x, outside.y, false), 0);
+  EXPECT_EQ(editor().HitTest(outside.x, outside.y, false), editing::kHitNothing);
   EXPECT_EQ(doc().selected(), nullptr);
   EXPECT_FALSE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "");
@@ -96,7 +96,7 @@ TEST_F(EditorMouseTest, HoverSetsTheCursorOfTheSelectedLayer) {
   AddFrame(1, {100, 100, 300, 200});
   struct Case {
     int32_t x, y;
-    int cursor;
+    CursorShape cursor;
   } cases[] = {{100, 150, kCursorHorizontal},
                {150, 150, kCursorMove},
                {500, 500, kCursorMove},
@@ -126,7 +126,7 @@ TEST_P(EditorDragTest, LimitsAndStoredPosition) {
   ASSERT_NE(entry, nullptr);
   Drag(c.path);
   EXPECT_EQ(entry->layer()->view_rect(), c.expected);
-  EXPECT_EQ(editor().drag_code(), 0);
+  EXPECT_EQ(editor().drag_code(), editing::kHitNothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +308,7 @@ TEST_F(EditorMouseTest, AbandonedDragLeavesNoRecordAndNoOutline) {
   editor().MouseMove(At(260, 240));
   const int repaints = host_.repaints;
   editor().MouseMove(At(270, 250, false));
-  EXPECT_EQ(editor().drag_code(), 0);
+  EXPECT_EQ(editor().drag_code(), editing::kHitNothing);
   EXPECT_EQ(history().CurrentDistance(), distance);
   EXPECT_EQ(entry->layer()->view_rect(), (Rect{100, 100, 200, 200}));
   EXPECT_EQ(entry->layer()->outline_rect(), (Rect{100, 100, 200, 200}));

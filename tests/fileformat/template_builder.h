@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileformat/template_tags.h"
 #include "imaging/picture_codec.h"
 #include "platform/byte_order.h"
 
@@ -86,15 +87,15 @@ struct TemplateBuilder {
     uint8_t f = uint8_t(frames.size());
     uint8_t g = 0;
     for (const StoredFrame& frame : frames) g = std::max<uint8_t>(g, uint8_t(frame.group));
-    std::vector<uint16_t> tags = {0xAAE0, 0xAAE1, 0xAAE2};
-    if (flags & 1) tags.push_back(0xAAE3);
-    if (flags & 2) tags.push_back(0xAAE4);
+    std::vector<uint16_t> table = {tags::kThumbnail, tags::kTemplate, tags::kMask};
+    if (flags & 1) table.push_back(tags::kWatermark);
+    if (flags & 2) table.push_back(tags::kGold);
     if (f > 0) {
-      tags.push_back(0xABE5);
-      tags.push_back(0xABE6);
+      table.push_back(tags::kFrameList);
+      table.push_back(tags::kFramePreview);
     }
-    for (int i = 0; i < g; ++i) tags.push_back(uint16_t(0xAC00 + i));
-    for (int i = 0; i < g; ++i) tags.push_back(uint16_t(0xAD00 + i));
+    for (int i = 0; i < g; ++i) table.push_back(uint16_t(tags::kGroupPreview + i));
+    for (int i = 0; i < g; ++i) table.push_back(uint16_t(tags::kGroupMember + i));
 
     BuiltTemplate built;
     Bytes out;
@@ -103,7 +104,7 @@ struct TemplateBuilder {
     out.Byte(f);
     out.Byte(g);
     out.Byte(g);
-    for (uint16_t tag : tags) {
+    for (uint16_t tag : table) {
       built.entries[tag] = out.size();
       out.BE16(tag);
       out.LE32(0);
@@ -112,7 +113,7 @@ struct TemplateBuilder {
       built.blocks[tag] = out.size();
       out.PutLE32(built.entries[tag] + 2, out.size());
     };
-    start(0xAAE0);
+    start(tags::kThumbnail);
     out.LE32(uint32_t(thumbnail.size() + 66));
     AppendThumbnailSegment(out, thumbnail);
     auto picture = [&](uint16_t tag, const std::vector<uint8_t>& stream) {
@@ -120,25 +121,25 @@ struct TemplateBuilder {
       out.LE32(uint32_t(stream.size()));
       out.Append(stream);
     };
-    picture(0xAAE1, template_stream);
-    picture(0xAAE2, mask_stream);
-    if (flags & 1) picture(0xAAE3, watermark_stream);
-    if (flags & 2) picture(0xAAE4, gold_stream);
+    picture(tags::kTemplate, template_stream);
+    picture(tags::kMask, mask_stream);
+    if (flags & 1) picture(tags::kWatermark, watermark_stream);
+    if (flags & 2) picture(tags::kGold, gold_stream);
     if (f > 0) {
-      start(0xABE5);
+      start(tags::kFrameList);
       for (const StoredFrame& frame : frames) {
         out.LE32(uint32_t((frame.left + frame.top * stored_width) * 2));
         out.Byte(frame.reserved);
         out.LE16(frame.width);
         out.LE16(frame.height);
       }
-      start(0xABE6);
+      start(tags::kFramePreview);
       for (size_t i = 0; i < frames.size(); ++i)
         for (int k = 0; k < 4; ++k) out.LE16(uint16_t(2 * k));
     }
     uint32_t crop_offsets = 0;
     for (int i = 0; i < g; ++i) {
-      start(uint16_t(0xAC00 + i));
+      start(uint16_t(tags::kGroupPreview + i));
       bool used = false;
       for (const StoredFrame& frame : frames) used = used || frame.group == i + 1;
       if (!used) continue;
@@ -154,7 +155,7 @@ struct TemplateBuilder {
       out.Append(mask_stream);
     }
     for (int i = 0; i < g; ++i) {
-      start(uint16_t(0xAD00 + i));
+      start(uint16_t(tags::kGroupMember + i));
       out.Byte(uint8_t(i));
       uint8_t n = 0;
       for (const StoredFrame& frame : frames) n = uint8_t(n + (frame.group == i + 1));
@@ -221,7 +222,7 @@ struct LegacyBuilder {
     Bytes data;
     data.LE16(uint16_t(frames.size()));
     for (const LegacyFrame& r : frames) Record(data, r);
-    return Chunk(0xAAEE, data.data);
+    return Chunk(tags::kLegacySingleGroup, data.data);
   }
   // The group records follow the entries inside the chunk, at absolute offsets.
   uint32_t MultiGroup(const std::vector<std::vector<LegacyFrame>>& groups) {
@@ -231,13 +232,13 @@ struct LegacyBuilder {
     for (size_t j = 0; j < 12 * groups.size(); ++j) data.Byte(0x5A);
     uint32_t records = out.size() + 6 + data.size() + uint32_t(6 * groups.size());
     for (size_t j = 0; j < groups.size(); ++j) {
-      data.BE16(uint16_t(0xAB08 + j));
+      data.BE16(uint16_t(tags::kLegacyGroupEntry + j));
       data.LE32(records);
       records += uint32_t(12 * groups[j].size());
     }
     for (const auto& group : groups)
       for (const LegacyFrame& r : group) Record(data, r);
-    return Chunk(0xAAEF, data.data);
+    return Chunk(tags::kLegacyMultiGroup, data.data);
   }
 };
 
@@ -274,9 +275,9 @@ inline std::vector<uint8_t> SampleFile(const SampleShape& shape = {}) {
 // A legacy file with template, mask, watermark and frames of two groups.
 inline std::vector<uint8_t> SampleLegacyFile(uint32_t* frame_chunk = nullptr) {
   LegacyBuilder b;
-  b.Chunk(0xAAE3, JpegOf(FlatPicture(48, 64, 24, 200).image()));
-  b.Chunk(0xAAE4, JpegOf(FlatPicture(48, 64, 8, 255).image()));
-  b.Chunk(0xAAE5, JpegOf(FlatPicture(40, 64, 8, 60).image()));
+  b.Chunk(tags::kLegacyTemplate, JpegOf(FlatPicture(48, 64, 24, 200).image()));
+  b.Chunk(tags::kLegacyMask, JpegOf(FlatPicture(48, 64, 8, 255).image()));
+  b.Chunk(tags::kLegacyWatermark, JpegOf(FlatPicture(40, 64, 8, 60).image()));
   b.Chunk(0x1234, {1, 2, 3});
   uint32_t frames =
       b.MultiGroup({{{4, 6, 0, 0, 10, 12}, {20, 30, 0, 1, 8, 8}}, {{2, 2, 0, 0, 4, 4}}});

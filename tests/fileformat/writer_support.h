@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fileformat/template_tags.h"
 #include "imaging/picture_codec.h"
 #include "platform/byte_order.h"
 
@@ -109,20 +110,20 @@ inline ::testing::AssertionResult WalkBlocks(const std::vector<uint8_t>& b,
     layout->next[tag] = uint32_t(at);
     return ::testing::AssertionSuccess();
   };
-  if (auto r = length_block(0xAAE0, 66); !r) return r;
-  for (uint16_t tag : {0xAAE1, 0xAAE2, 0xAAE3, 0xAAE4}) {
+  if (auto r = length_block(tags::kThumbnail, 66); !r) return r;
+  for (uint16_t tag : {tags::kTemplate, tags::kMask, tags::kWatermark, tags::kGold}) {
     if (l.value.count(tag) == 0) continue;
     if (auto r = length_block(tag, 0); !r) return r;
   }
   if (l.frames > 0) {
-    if (auto r = expect_at(0xABE5); !r) return r;
+    if (auto r = expect_at(tags::kFrameList); !r) return r;
     at += 9 * size_t(l.frames);
-    if (auto r = expect_at(0xABE6); !r) return r;
+    if (auto r = expect_at(tags::kFramePreview); !r) return r;
     at += 8 * size_t(l.frames);
   }
   size_t crop_offsets = 0;
   for (int i = 0; i < l.groups; ++i) {
-    if (auto r = expect_at(uint16_t(0xAC00 + i)); !r) return r;
+    if (auto r = expect_at(uint16_t(tags::kGroupPreview + i)); !r) return r;
     if (std::count(groups.begin(), groups.end(), i + 1) == 0) continue;
     crop_offsets = at + 20;
     at += 28;
@@ -139,7 +140,7 @@ inline ::testing::AssertionResult WalkBlocks(const std::vector<uint8_t>& b,
     }
   }
   for (int i = 0; i < l.groups; ++i) {
-    if (auto r = expect_at(uint16_t(0xAD00 + i)); !r) return r;
+    if (auto r = expect_at(uint16_t(tags::kGroupMember + i)); !r) return r;
     if (at + 2 > b.size() || b[at] != i) return ::testing::AssertionFailure() << "member block";
     at += 2 + size_t(b[at + 1]);
   }

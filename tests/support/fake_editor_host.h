@@ -34,7 +34,7 @@ class FakeEditorHost : public EditorHost {
   std::vector<std::vector<FileFilter>> dialog_filters;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<Rect> outlines;  // every DrawOutline call, in order
-  int cursor = kCursorArrow;
+  CursorShape cursor = kCursorArrow;
   int busy_depth = 0;
   int repaints = 0;
   std::vector<std::vector<int>> template_maker_requests;
@@ -73,7 +73,7 @@ class FakeEditorHost : public EditorHost {
                                          const std::vector<FileFilter>& filters) override {
     return Answer(save_answers, title, filters);
   }
-  void SetCursorShape(int shape) override { cursor = shape; }
+  void SetCursorShape(CursorShape shape) override { cursor = shape; }
   void SetBusy(bool on) override { busy_depth += on ? 1 : -1; }
   void Repaint() override { ++repaints; }
   void DrawOutline(const Rect& rect) override { outlines.push_back(rect); }

@@ -31,7 +31,7 @@ class WidgetHost : public test::FakeEditorHost {
     FakeEditorHost::DrawOutline(rect);
     if (widget != nullptr) widget->DrawXorOutline(rect);
   }
-  void SetCursorShape(int shape) override {
+  void SetCursorShape(CursorShape shape) override {
     FakeEditorHost::SetCursorShape(shape);
     if (widget != nullptr) widget->SetCursorShape(shape);
   }
@@ -102,7 +102,7 @@ TEST_F(EditorWidgetTest, DragMovesTheFrameAndOneUndoPutsItBack) {
   const Rect view_before = frame_->layer()->view_rect();
   const QPoint start = InFrame(40, 30);
   Press(start);
-  EXPECT_EQ(editor_->drag_code(), 2);
+  EXPECT_EQ(editor_->drag_code(), editing::kHitBody);
   DragTo(start + QPoint(10, 5));
   DragTo(start + QPoint(30, 20));
   // During the drag only the moving outline is inverted, not the frame at its old place.
@@ -110,7 +110,7 @@ TEST_F(EditorWidgetTest, DragMovesTheFrameAndOneUndoPutsItBack) {
             (std::vector<Rect>{WindowRect(Shift(view_before, 30, 20))}));
   Release(start + QPoint(30, 20));
 
-  EXPECT_EQ(editor_->drag_code(), 0);
+  EXPECT_EQ(editor_->drag_code(), editing::kHitNothing);
   EXPECT_EQ(frame_->layer()->view_rect(), Shift(view_before, 30, 20));
   EXPECT_TRUE(host_.IsEnabled(command::kUndo));
   // After the release the selection frame is painted anew where the frame now is.
@@ -131,7 +131,7 @@ TEST_F(EditorWidgetTest, ReleaseOutsideTheWindowAbandonsTheDrag) {
   DragTo(start + QPoint(-15, 10));
   Release(QPoint(-40, widget_->height() + 30));
 
-  EXPECT_EQ(editor_->drag_code(), 0);
+  EXPECT_EQ(editor_->drag_code(), editing::kHitNothing);
   EXPECT_EQ(editor_->undo_history()->NewestDistance(), records);  // no undo record
   // A move has placed the layer already; it shows with its selection frame again.
   EXPECT_EQ(frame_->layer()->view_rect(), Shift(view_before, -15, 10));
@@ -143,7 +143,7 @@ TEST_F(EditorWidgetTest, HoverShowsTheEditingCursorsAndFallsBackToTheArrow) {
   const Rect r = WindowRect(frame_->layer()->view_rect());
   struct Case {
     QPoint at;
-    int cursor;
+    CursorShape cursor;
   };
   const Case cases[] = {
       {InFrame(40, 30), kCursorMove},
@@ -154,7 +154,7 @@ TEST_F(EditorWidgetTest, HoverShowsTheEditingCursorsAndFallsBackToTheArrow) {
       {QPoint(r.right + 30, r.bottom + 30), kCursorArrow},  // outside the selected frame
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cursor);
+    SCOPED_TRACE(int(c.cursor));
     Hover(c.at);
     EXPECT_EQ(widget_->cursor_resource(), c.cursor);
   }
