@@ -189,8 +189,9 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const char* role;
   };
   const Step steps[] = {
-      {options.template_file, &EditorWindow::AddTemplateCommand, kTemplateName, 1, "template"},
-      {options.mask_file, &EditorWindow::AddMaskCommand, kTemplateName, 2, "mask"},
+      {options.template_file, &EditorWindow::AddTemplateCommand, kTemplateName, kHasPicture,
+       "template"},
+      {options.mask_file, &EditorWindow::AddMaskCommand, kTemplateName, kHasMask, "mask"},
       {options.watermark_file, &EditorWindow::AddWatermarkCommand, kWaterMarkName, 0, "watermark"},
       {options.gold_file, &EditorWindow::AddGoldCommand, kGoldName, 0, "gold"},
   };

@@ -149,8 +149,8 @@ void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
   } else if (action == UndoAction::kPicturesReplaced) {
     if (rows != nullptr && entry->layer()->name() == kTemplateName) {
       const int loaded = entry->picture() != nullptr ? entry->picture()->LoadedState() : 0;
-      if ((loaded & 1) == 0) rows->LayerWindowRemoveRows(entry, 1);
-      if ((loaded & 2) == 0) rows->LayerWindowRemoveRows(entry, 2);
+      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, 1);
+      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, 2);
     }
     if (rows != nullptr && !undo) {
       rows->LayerWindowAddRows(entry, 0);

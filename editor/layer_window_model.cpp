@@ -82,8 +82,8 @@ std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, int which) {
   const PictureLayer* picture = entry.picture();
   if (picture != nullptr && picture->name() == kTemplateName) {
     const int loaded = picture->LoadedState();
-    if (which == 0 && (loaded & 1) != 0) return LayerRowKind::kTemplate;
-    if (which == 1 && (loaded & 2) != 0) return LayerRowKind::kMask;
+    if (which == 0 && (loaded & kHasPicture) != 0) return LayerRowKind::kTemplate;
+    if (which == 1 && (loaded & kHasMask) != 0) return LayerRowKind::kMask;
     return std::nullopt;
   }
   // The other layers have one row, listed as their picture 0.

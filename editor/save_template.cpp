@@ -62,8 +62,8 @@ const char* SaveCheckMessage(const TemplateDocument& document) {
   const PictureLayer* templ = entry != nullptr ? entry->picture() : nullptr;
   if (templ == nullptr) return kNoTemplateLayerMessage;
   const int loaded = templ->LoadedState();
-  if ((loaded & 1) == 0) return kNoTemplatePictureMessage;
-  if ((loaded & 2) == 0) return kNoMaskMessage;
+  if ((loaded & kHasPicture) == 0) return kNoTemplatePictureMessage;
+  if ((loaded & kHasMask) == 0) return kNoMaskMessage;
   bool shape = false;
   int frames = 0;
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {

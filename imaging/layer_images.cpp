@@ -103,7 +103,7 @@ std::optional<std::pair<int32_t, int32_t>> LayerImages::MaskSize() const {
 }
 
 int LayerImages::ContentFlags() const {
-  return (parts_[kPicture].present() ? 1 : 0) | (parts_[kMask].present() ? 2 : 0);
+  return (parts_[kPicture].present() ? kHasPicture : 0) | (parts_[kMask].present() ? kHasMask : 0);
 }
 
 // Large pictures are never scaled for the screen at full size: a copy inside 1024 x 1024 that

@@ -37,6 +37,10 @@ struct PictureSnapshot {
   bool complete = true;
 };
 
+// The parts a layer has loaded, as bits of ContentFlags (and the layer's LoadedState).
+inline constexpr int kHasPicture = 1;
+inline constexpr int kHasMask = 2;
+
 class LayerImages {
  public:
   // Loads the layer's own scaler and picture reader objects; either may be missing.
@@ -71,7 +75,7 @@ class LayerImages {
   // A managed picture is mapped for this: call without holding the memory manager's lock.
   std::optional<std::pair<int32_t, int32_t>> PictureSize() const;
   std::optional<std::pair<int32_t, int32_t>> MaskSize() const;
-  // Bit 0: has a picture (plain or managed); bit 1: has a mask.
+  // kHasPicture (plain or managed) and kHasMask.
   int ContentFlags() const;
 
   // Output-size copy of the picture (mask = false) or mask, turned to the rotation; for the
