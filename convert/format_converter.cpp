@@ -82,6 +82,13 @@ std::string CheckConvertFolders(const std::string& source, const std::string& de
   return {};
 }
 
+std::string FolderForDrop(const std::vector<std::string>& dropped) {
+  for (const std::string& path : dropped)
+    if (IsFolder(path)) return path;
+  if (dropped.empty()) return {};
+  return std::filesystem::path(dropped.front()).parent_path().string();
+}
+
 Result<LegacyContent> ReadLegacyContent(const std::string& path, FileSystem* files) {
   if (Status s = CheckRegularFile(path); !s) return s;
   TemplateFile reader(nullptr, files);

@@ -58,6 +58,7 @@ class FrameTest : public ::testing::Test {
     d.preview = [](QWidget*, EditorWindow&) {};
     d.temporary_path = [](QWidget*, SettingsStore*) {};
     d.about = [](QWidget*) {};
+    d.format_converter = [this](QWidget* parent) { format_converter_parents_.push_back(parent); };
     d.open_help = [this](const std::string& path) { help_paths_.push_back(path); };
     frame_->Create();
     return *frame_;
@@ -99,6 +100,7 @@ class FrameTest : public ::testing::Test {
   std::vector<std::string> file_titles_;
   std::vector<std::string> messages_;
   std::vector<std::string> help_paths_;
+  std::vector<QWidget*> format_converter_parents_;
 };
 
 }  // namespace lumo::test
