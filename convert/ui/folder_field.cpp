@@ -39,10 +39,11 @@ FolderField::FolderField(int number, const QString& label, QWidget* parent) : QF
   button_ = new QPushButton(label, this);
   button_->setObjectName(QStringLiteral("%1.browse").arg(number));
   button_->setAutoDefault(false);
-  // As wide as "Browser" and seven frame widths, whatever the label says.
+  // As wide as "Browser" and seven frame widths, and never narrower than its own label.
   const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-  button_->setFixedWidth(button_->fontMetrics().horizontalAdvance(QStringLiteral("Browser")) +
-                         7 * std::max(frame, 1));
+  const int browser =
+      button_->fontMetrics().horizontalAdvance(QStringLiteral("Browser")) + 7 * std::max(frame, 1);
+  button_->setFixedWidth(std::max(browser, button_->sizeHint().width()));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(0);

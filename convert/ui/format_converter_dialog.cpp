@@ -38,6 +38,8 @@ FormatConverterDialog::FormatConverterDialog(QWidget* parent) : QDialog(parent) 
     QMessageBox::critical(this, caption, text, QMessageBox::Ok);
   };
   SetControlNumber(this, d::kDialog);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle(Text(kConvertCaption));
 
   source_ = new FolderField(d::kSource, Text(kConvertSourceLabel), this);
