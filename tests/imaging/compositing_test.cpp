@@ -85,19 +85,19 @@ class LayOverClipTest : public testing::TestWithParam<ClipCase> {};
 TEST_P(LayOverClipTest, DrawsOnlyTheVisiblePart) {
   const ClipCase& c = GetParam();
   PlainPicture picture = MakePicture(4, 3, 24, PictureValue);
+  PlainPicture grey = MakePicture(4, 3, 8, PictureValue);
   PlainPicture mask = MakePicture(4, 3, 8, MaskValue);
   struct Mode {
     const RasterImage* picture;
     const RasterImage* mask;
     int target_bits;
   } modes[] = {
-      {picture.get(), nullptr, 24},
-      {nullptr, mask.get(), 24},
-      {nullptr, mask.get(), 8},
-      {picture.get(), mask.get(), 24},
+      {picture.get(), nullptr, 24},    {nullptr, mask.get(), 24},    {nullptr, mask.get(), 8},
+      {picture.get(), mask.get(), 24}, {grey.get(), mask.get(), 24}, {grey.get(), mask.get(), 8},
   };
   for (const Mode& mode : modes) {
-    SCOPED_TRACE(testing::Message() << "picture " << (mode.picture != nullptr) << " mask "
+    const int picture_bits = mode.picture ? mode.picture->bits : 0;
+    SCOPED_TRACE(testing::Message() << "picture " << picture_bits << " mask "
                                     << (mode.mask != nullptr) << " target " << mode.target_bits);
     PlainPicture target = Target(mode.target_bits);
     ASSERT_TRUE(LayOver(mode.picture, mode.mask, c.rect, target.image()));
@@ -111,7 +111,7 @@ TEST_P(LayOverClipTest, DrawsOnlyTheVisiblePart) {
           uint8_t expected = 77;
           if (inside) {
             uint8_t m = MaskValue(sx, sy, 0);
-            uint8_t p = PictureValue(sx, sy, ch);
+            uint8_t p = PictureValue(sx, sy, picture_bits == 8 ? 0 : ch);
             expected = mode.picture && mode.mask ? BlendLevel(77, p, m) : mode.picture ? p : m;
           }
           ASSERT_EQ(target.Row(y)[x * channels + ch], expected) << x << "," << y;
@@ -179,6 +179,34 @@ TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
               const uint8_t expected = BlendLevel(target_level(x, y, c), p, pattern.level(x, y, 0));
               ASSERT_EQ(target.Row(y)[x * tc + c], expected) << x << "," << y << "," << c;
             }
+      }
+    }
+  }
+}
+
+// Clear runs of the mask are skipped 64 pixels at a time: a single level at either end of a run
+// must still be blended.
+TEST(LayOverTest, ALoneMaskLevelAtARunsEdgeIsBlended) {
+  constexpr int kWidth = 130;
+  for (int picture_bits : {24, 8}) {
+    for (int target_bits : {24, 8}) {
+      if (picture_bits > target_bits) continue;
+      for (int at : {0, 63, 64, 127, 128, 129}) {
+        SCOPED_TRACE(testing::Message() << "picture " << picture_bits << " target " << target_bits
+                                        << " level at " << at);
+        PlainPicture picture = MakePicture(kWidth, 1, picture_bits, PictureValue);
+        PlainPicture mask =
+            MakePicture(kWidth, 1, 8, [&](int x, int, int) { return x == at ? 200 : 0; });
+        PlainPicture target = MakePicture(kWidth, 1, target_bits, [](int, int, int) { return 77; });
+        ASSERT_TRUE(LayOver(picture.get(), mask.get(), {0, 0, kWidth, 1}, target.image()));
+        const int channels = target_bits / 8;
+        for (int x = 0; x < kWidth; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            const uint8_t p = picture.Row(0)[x * (picture_bits / 8) + (picture_bits == 8 ? 0 : c)];
+            const uint8_t expected = x == at ? BlendLevel(77, p, 200) : 77;
+            ASSERT_EQ(target.Row(0)[x * channels + c], expected) << x << " channel " << c;
+          }
+        }
       }
     }
   }
