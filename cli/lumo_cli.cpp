@@ -26,6 +26,8 @@ const Command kCommands[] = {
      MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
      "open a template file and write its view picture (layers and photo frames)", RenderCommand},
+    {"check", "check FILE... [--json]",
+     "report what would print wrong (exit 3 when a file has an error)", CheckCommand},
 };
 
 void PrintHelp(std::ostream& out) {
