@@ -38,7 +38,7 @@ bool ConfirmSave(const TemplateDocument& document, SaveWarningHost& host,
   if (all_accepted) return true;
   if (!host.AskSaveAnyway(SaveWarningText(errors), LookupText(kCheckSection, kCheckTemplateTitle),
                           LookupText(kCheckSection, kSaveAnyway),
-                          LookupText(kCheckSection, kCancel)))
+                          LookupText(kCheckSection, kCancelSave)))
     return false;
   accepted.findings = std::move(errors);
   return true;

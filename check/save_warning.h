@@ -13,7 +13,7 @@ namespace lumo {
 // English keys in the checker's section.
 inline constexpr const char* kCheckTemplateTitle = "Check Template";
 inline constexpr const char* kSaveAnyway = "Save anyway";
-inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kCancelSave = "Cancel";
 
 class SaveWarningHost {
  public:
