@@ -109,9 +109,9 @@ bool FormatConverterDialog::RunConversion(const std::string& source, const std::
   progress.setAutoReset(false);
   progress.setMinimumDuration(300);
   progress.setMinimumWidth(DialogUnits(this, 200, 0).width());
-  progress.setValue(0);
   std::atomic<bool> cancel{false};
   connect(&progress, &QProgressDialog::canceled, this, [&cancel] { cancel.store(true); });
+  progress.setValue(0);
   // The dialog is busy but stays responsive; Cancel on the progress window keeps its arrow.
   setCursor(Qt::BusyCursor);
 

@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
@@ -15,6 +17,7 @@
 #include "dialogs/ui/dialog_support.h"
 #include "editor/open_template.h"
 #include "tests/convert/legacy_files.h"
+#include "tests/fileformat/writer_support.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"
 
@@ -108,6 +111,36 @@ TEST_F(ConverterDialogTest, ARunConvertsAndClosesWithResultOne) {
     ASSERT_TRUE(back.ok()) << back.detail;
     EXPECT_EQ(back.opened->frames[0].left, 96 - 60) << "turned";
   }
+}
+
+TEST_F(ConverterDialogTest, CancelOnTheProgressWindowKeepsTheDialogOpen) {
+  test::LegacyFile f;
+  f.template_stream = test::JpegOf(test::MakePhotoLike(1632, 2448, 24).image(), 75);
+  f.mask_stream = test::JpegOf(test::FlatPicture(1632, 2448, 8, 255).image());
+  f.groups = {{test::LegacyRect(10, 20, 60, 90)}};
+  const std::vector<uint8_t> bytes = f.Build();
+  for (int k = 0; k < 12; ++k)
+    ASSERT_TRUE(WriteFileBytes(source.File("c" + std::to_string(k) + ".v4a"), bytes));
+  auto dialog = Open();
+  dialog->SetJobs(1);
+  dialog->source()->setText(QString::fromStdString(source.path().string()));
+  dialog->destination()->setText(QString::fromStdString(destination.path().string()));
+  // Cancel as soon as the run's event loop turns.
+  QTimer::singleShot(0, dialog.get(), [&] {
+    auto* progress = dialog->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  FindControl<QPushButton>(dialog.get(), d::kConvert)->click();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_TRUE(dialog->last_summary());
+  EXPECT_TRUE(dialog->last_summary()->cancelled);
+  const std::vector<std::string> written = test::FolderNames(destination.path());
+  EXPECT_EQ(int(written.size()), dialog->last_summary()->converted);
+  for (const std::string& name : written) EXPECT_TRUE(OpenTemplate(destination.File(name)).ok());
 }
 
 TEST_F(ConverterDialogTest, DropsPutInAFolder) {
