@@ -74,6 +74,8 @@ FormatConverterDialog::FormatConverterDialog(QWidget* parent) : QDialog(parent) 
 }
 
 void FormatConverterDialog::reject() {
+  // A run ends through its progress window; the files in progress finish first.
+  if (running_) return;
   done(d::kCancel);
 }
 
@@ -112,8 +114,12 @@ bool FormatConverterDialog::RunConversion(const std::string& source, const std::
   std::atomic<bool> cancel{false};
   connect(&progress, &QProgressDialog::canceled, this, [&cancel] { cancel.store(true); });
   progress.setValue(0);
-  // The dialog is busy but stays responsive; Cancel on the progress window keeps its arrow.
+  // The dialog is busy but stays responsive; Cancel on the progress window keeps its arrow. Until
+  // the progress window shows, nothing here may start a second run or close the dialog.
   setCursor(Qt::BusyCursor);
+  running_ = true;
+  const QList<QWidget*> controls = {source_, destination_, rotate_, convert_, cancel_};
+  for (QWidget* control : controls) control->setEnabled(false);
 
   ConvertOptions options;
   options.rotate_half = rotate_half;
@@ -141,6 +147,8 @@ bool FormatConverterDialog::RunConversion(const std::string& source, const std::
   });
   loop.exec();
   worker.join();
+  for (QWidget* control : controls) control->setEnabled(true);
+  running_ = false;
   unsetCursor();
   if (!outcome->ok()) return false;
   summary_ = std::move(outcome->value());

@@ -50,6 +50,7 @@ class FormatConverterDialog : public QDialog {
   QPushButton* convert_ = nullptr;
   QPushButton* cancel_ = nullptr;
   std::optional<ConvertSummary> summary_;
+  bool running_ = false;
 };
 
 // Runs the dialog modally over `parent`; its result (1 after a run, 2 after Cancel).

@@ -125,8 +125,11 @@ TEST_F(ConverterDialogTest, CancelOnTheProgressWindowKeepsTheDialogOpen) {
   dialog->SetJobs(1);
   dialog->source()->setText(QString::fromStdString(source.path().string()));
   dialog->destination()->setText(QString::fromStdString(destination.path().string()));
-  // Cancel as soon as the run's event loop turns.
+  // Cancel as soon as the run's event loop turns; until then the dialog neither starts a second
+  // run nor closes.
   QTimer::singleShot(0, dialog.get(), [&] {
+    EXPECT_FALSE(FindControl<QPushButton>(dialog.get(), d::kConvert)->isEnabled());
+    dialog->reject();
     auto* progress = dialog->findChild<QProgressDialog*>();
     ASSERT_NE(progress, nullptr);
     auto* cancel = progress->findChild<QPushButton*>();
@@ -136,6 +139,7 @@ TEST_F(ConverterDialogTest, CancelOnTheProgressWindowKeepsTheDialogOpen) {
   FindControl<QPushButton>(dialog.get(), d::kConvert)->click();
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(FindControl<QPushButton>(dialog.get(), d::kConvert)->isEnabled());
   ASSERT_TRUE(dialog->last_summary());
   EXPECT_TRUE(dialog->last_summary()->cancelled);
   const std::vector<std::string> written = test::FolderNames(destination.path());
