@@ -70,7 +70,9 @@ CheckDialog::CheckDialog(std::vector<Finding> findings, SelectFinding select, QW
   layout->addWidget(summary);
   layout->addWidget(list_, 1);
   layout->addWidget(buttons);
-  resize(DialogUnits(this, 300, findings_.empty() ? 60 : 200).expandedTo(sizeHint()));
+  // Room for the findings, up to a screenful of a dialog.
+  const int rows = std::min(int(findings_.size()), 8);
+  resize(DialogUnits(this, 300, findings_.empty() ? 50 : 50 + 20 * rows).expandedTo(sizeHint()));
 }
 
 void RunCheckDialog(const std::vector<Finding>& findings, const SelectFinding& select,
