@@ -171,8 +171,8 @@ Result<uint32_t> WriteThumbnailSegment(ReplacingFile& file, std::span<const uint
                         " bytes does not fit its segment");
   const uint32_t length = uint32_t(jpeg.size());
   const auto header = ThumbnailSegmentHeader(length);
-  if (Status s = file.Write(header); !s) return s;
-  if (Status s = file.Write(jpeg); !s) return s;
+  if (Status s = file.Write(header); !s) return s.failure();
+  if (Status s = file.Write(jpeg); !s) return s.failure();
   return uint32_t(uint16_t(length + 64)) + 2;
 }
 
@@ -287,7 +287,7 @@ Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& sourc
   if (Width64(source_at) == source.width && Height64(source_at) == source.height &&
       !LayOver(&source, nullptr, source_at, crop.image()))
     return Status::Fail("the frame crop cannot be cut");
-  if (Status s = TurnPicture(crop, turn); !s) return s;
+  if (Status s = TurnPicture(crop, turn); !s) return s.failure();
   if (scaler == nullptr) return Status::Fail("no scaling component for the frame crop");
   PlainPicture fitted = PlainPicture::Create(fitted_width, fitted_height, source.bits);
   if (!fitted) return Status::Fail("no memory for a fitted frame crop");
