@@ -26,6 +26,12 @@ const Command kCommands[] = {
      MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
      "open a template file and write its view picture (layers and photo frames)", RenderCommand},
+    {"printers", "printers", "list the printers a transfer can talk to, one a line",
+     PrintersCommand},
+    {"transfer",
+     "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
+     "list a printer's templates, change them and send them back ('lumo transfer --help')",
+     TransferCommand},
 };
 
 void PrintHelp(std::ostream& out) {

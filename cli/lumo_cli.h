@@ -15,5 +15,7 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int PrintersCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli
