@@ -109,9 +109,8 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   if (send) {
     SendReport report = session.Send();
-    int counter = 0;
-    for (const std::string& name : report.sent)
-      out << "sent " << name << " as " << PrinterFileName(++counter, name) << "\n";
+    for (size_t i = 0; i < report.sent.size(); ++i)
+      out << "sent " << report.sent[i] << " as " << report.sent_as[i] << "\n";
     if (report.message) {
       err << report.message->text << "\n";
       out << "free " << session.free_space() << "\n";

@@ -268,6 +268,7 @@ SendReport DownloadSession::Send(const Progress& progress) {
       if (device_->WriteFile(1, target.c_str(), int32_t(target.size()), bytes->data(),
                              int32_t(bytes->size())) == 0) {
         report.sent.push_back(name);
+        report.sent_as.push_back(target);
       } else {
         report.not_sent.push_back(name);
         report.write_failed = true;

@@ -77,6 +77,7 @@ struct DownloadItem {
 
 struct SendReport {
   std::vector<std::string> sent;      // local names, in the order sent
+  std::vector<std::string> sent_as;   // the names they have on the printer
   std::vector<std::string> not_sent;  // the file could not be read or the printer refused it
   bool write_failed = false;
   // Set when a write failed: which files reached the printer and which did not.

@@ -66,6 +66,8 @@ struct FrameDialogs {
   std::function<std::optional<uint8_t>(QWidget* parent, uint8_t quality)> save_quality;
   std::function<void(QWidget* parent, EditorWindow& editor)> preview;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
+  // Select Printer, then the Download dialog.
+  std::function<void(QWidget* parent, SettingsStore* settings)> download;
   std::function<void(QWidget* parent)> about;
   // Opens the help file; the result is not looked at.
   std::function<void(const std::string& path)> open_help;

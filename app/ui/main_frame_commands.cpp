@@ -65,11 +65,13 @@ void MainFrame::HandleCommand(int command) {
       return;
     case kDownload:
     case kDownloadButton:
+      if (dialogs_.download) dialogs_.download(this, settings_.get());
+      return;
     case kFormatConverter:
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the transfer, converter and Template Maker parts.
+      // Their windows come with the converter and Template Maker parts.
       return;
     default:
       break;

@@ -11,6 +11,7 @@
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "transfer/ui/download_dialog.h"
 
 namespace lumo::ui {
 namespace {
@@ -48,6 +49,9 @@ FrameDialogs RealDialogs() {
   d.preview = [](QWidget* parent, EditorWindow& editor) { RunPreview(editor, parent); };
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
+  };
+  d.download = [](QWidget* parent, SettingsStore* settings) {
+    (void)RunDownloadCommand(parent, RealDownloadHooks(settings));
   };
   d.about = RunAboutBox;
   d.open_help = [](const std::string& path) {
