@@ -58,6 +58,7 @@ class FrameTest : public ::testing::Test {
     d.preview = [](QWidget*, EditorWindow&) {};
     d.temporary_path = [](QWidget*, SettingsStore*) {};
     d.about = [](QWidget*) {};
+    d.download = [this](QWidget*, SettingsStore*) { ++downloads_; };
     d.open_help = [this](const std::string& path) { help_paths_.push_back(path); };
     frame_->Create();
     return *frame_;
@@ -98,6 +99,7 @@ class FrameTest : public ::testing::Test {
   std::vector<int> offered_numbers_;
   std::vector<std::string> file_titles_;
   std::vector<std::string> messages_;
+  int downloads_ = 0;
   std::vector<std::string> help_paths_;
 };
 
