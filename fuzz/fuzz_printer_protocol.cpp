@@ -14,12 +14,22 @@ namespace {
 
 using namespace lumo::printer;
 
+// The emulator's storage, removed when the run ends.
+struct Storage {
+  std::string path = (std::filesystem::temp_directory_path() / "lumo-fuzz-printer-XXXXXX").string();
+  Storage() {
+    if (::mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ~Storage() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+  }
+};
+
 PrinterEmulator& Emulator() {
+  static Storage storage;
   static PrinterEmulator* emulator = [] {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "lumo-fuzz-printer-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) std::abort();
-    auto made = PrinterEmulator::Create(folder, 65536, {});
+    auto made = PrinterEmulator::Create(storage.path, 65536, {});
     if (!made) std::abort();
     return new PrinterEmulator(std::move(*made));
   }();
