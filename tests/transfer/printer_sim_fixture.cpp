@@ -43,12 +43,12 @@ bool Listening(const std::string& path) {
 }  // namespace
 
 const SampleTemplates& Samples() {
-  static ScratchFolder* folder = new ScratchFolder();  // lives as long as the program
+  static ScratchFolder folder;  // removed when the program ends
   static const SampleTemplates samples = {
-      MakeTemplate(*folder, "a.w4a", 0, "LA1.jpg"),
-      MakeTemplate(*folder, "b.w4a", 0, "LB1.jpg"),
-      MakeTemplate(*folder, "c.w4a", 0, "PC1.jpg"),
-      MakeTemplate(*folder, "d.v5a", 1, "LD1.jpg"),
+      MakeTemplate(folder, "a.w4a", 0, "LA1.jpg"),
+      MakeTemplate(folder, "b.w4a", 0, "LB1.jpg"),
+      MakeTemplate(folder, "c.w4a", 0, "PC1.jpg"),
+      MakeTemplate(folder, "d.v5a", 1, "LD1.jpg"),
   };
   return samples;
 }
