@@ -35,7 +35,7 @@ const Command kCommands[] = {
      PrintersCommand},
     {"transfer",
      "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
-     "list a printer's templates, change them and send them back ('lumo transfer --help')",
+     "list a printer's templates; add, delete and save them; with --send write them back",
      TransferCommand},
 };
 
