@@ -54,6 +54,10 @@ class ZovDevice final : public PrinterDeviceObject {
     if (entry->socket.empty()) return Fail("printer '" + name + "' has no socket in the settings");
     auto channel = FrameChannel::Connect(entry->socket, entry->timeout_ms);
     if (!channel) return Fail("printer '" + name + "': " + channel.error());
+    // A socket in a shared folder could be taken by someone else: templates go only to a printer
+    // served by this user or by the system.
+    if (!channel->PeerIsTrusted())
+      return Fail("printer '" + name + "': " + entry->socket + " is served by another user");
     channel_ = std::move(*channel);
     Request request = MakeRequest(RequestCode::kOpen, 0, name);
     return Call(request).ok() ? 0 : kFailed;

@@ -70,6 +70,13 @@ Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int t
   return channel;
 }
 
+bool FrameChannel::PeerIsTrusted() const {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (fd_ < 0 || ::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+  return peer.uid == ::geteuid() || peer.uid == 0;
+}
+
 Status FrameChannel::WaitFor(short events) {
   pollfd p{fd_, events, 0};
   for (;;) {

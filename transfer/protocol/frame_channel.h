@@ -24,6 +24,8 @@ class FrameChannel {
   static Result<FrameChannel> Connect(const std::string& socket_path, int timeout_ms);
 
   bool open() const { return fd_ >= 0; }
+  // True when the process at the other end runs as this user or as the system (root).
+  bool PeerIsTrusted() const;
   void Close();
   Status Send(const std::vector<uint8_t>& body);
   // The next frame's body. A peer that closes between frames gives a failure that says so.
