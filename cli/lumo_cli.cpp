@@ -31,6 +31,12 @@ const Command kCommands[] = {
      ConvertCommand},
     {"check", "check FILE... [--json]",
      "report what would print wrong (exit 3 when a file has an error)", CheckCommand},
+    {"printers", "printers", "list the printers a transfer can talk to, one a line",
+     PrintersCommand},
+    {"transfer",
+     "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
+     "list a printer's templates; add, delete and save them; with --send write them back",
+     TransferCommand},
 };
 
 void PrintHelp(std::ostream& out) {

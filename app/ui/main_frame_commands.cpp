@@ -71,10 +71,12 @@ void MainFrame::HandleCommand(int command) {
       return;
     case kDownload:
     case kDownloadButton:
+      if (dialogs_.download) dialogs_.download(this, settings_.get());
+      return;
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the transfer and Template Maker parts.
+      // Their windows come with the Template Maker.
       return;
     default:
       break;

@@ -13,6 +13,7 @@
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "transfer/ui/download_dialog.h"
 
 namespace lumo::ui {
 namespace {
@@ -55,6 +56,9 @@ FrameDialogs RealDialogs() {
   d.save_anyway = AskSaveAnywayBox;
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
+  };
+  d.download = [](QWidget* parent, SettingsStore* settings) {
+    (void)RunDownloadCommand(parent, RealDownloadHooks(settings));
   };
   d.about = RunAboutBox;
   d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };

@@ -284,6 +284,13 @@ TEST_F(FrameTest, ViewItemsShowAndHideTheirWindowsAndTheCloseBoxUnchecks) {
   EXPECT_EQ(frame.dockWidgetArea(frame.add_tools()), Qt::LeftDockWidgetArea);
 }
 
+TEST_F(FrameTest, DownloadAndItsButtonOpenTheTransfer) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.HandleCommand(kDownload);
+  frame.HandleCommand(kDownloadButton);
+  EXPECT_EQ(downloads_, 2);
+}
+
 TEST_F(FrameTest, HelpOpensTheHelpFileBesideTheProgram) {
   ui::MainFrame& frame = MakeFrame();
   frame.HandleCommand(kHelp);
