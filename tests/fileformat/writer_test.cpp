@@ -633,6 +633,54 @@ TEST_F(WriterTest, EarlyRefusalsLeaveTheFileOpenAndEmpty) {
   EXPECT_TRUE(FolderNames(scratch_.path()).empty());
 }
 
+// Frames that would point outside the stored picture, or nowhere, are refused by name whoever
+// hands them over; nothing is left behind.
+TEST_F(WriterTest, FramesOutsideTheStoredPictureAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t printer, paper, orientation;
+    Rect frame;
+    const char* says;
+  } cases[] = {
+      {"above the page", 0, 0, kPortrait, {10, -100, 60, 50}, "lies outside the stored 96 x 144"},
+      {"beyond the right edge", 0, 0, kPortrait, {50, 10, 100, 50}, "lies outside"},
+      {"far away", 0, 0, kPortrait, {5000, 5000, 6000, 6000}, "lies outside"},
+      {"one pixel, even-rounded away", 0, 0, kPortrait, {11, 11, 12, 40}, "has no area"},
+      {"turned off the page", 1, 0, kLandscape, {-20, 10, 40, 50}, "lies outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltDocument d = c.orientation == kPortrait
+                          ? Document(c.printer, c.paper, c.orientation, 96, 144)
+                          : Document(c.printer, c.paper, c.orientation, 144, 96);
+    Fill(d, {{1, {10, 10, 40, 50}}, {1, c.frame}});
+    TemplateFile file(&memory());
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+    ASSERT_TRUE(file.SetDocument(d.document.get()));
+    ASSERT_TRUE(file.SetKind(c.printer, c.paper));
+    EXPECT_FALSE(file.WriteDocument());
+    EXPECT_NE(file.last_error().find("photo frame 2 "), std::string::npos) << file.last_error();
+    EXPECT_NE(file.last_error().find(c.says), std::string::npos) << file.last_error();
+    file.CloseFile();
+    EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+  }
+
+  PlainPicture picture = Flat(160, 240, 24, 60);
+  PlainPicture mask = Flat(160, 240, 8, 255);
+  for (const FrameRecord& frame : {FrameRecord{-2, 20, 80, 120, 1}, FrameRecord{20, 20, 80, 242, 1},
+                                   FrameRecord{20, 20, 20, 120, 1}}) {
+    SCOPED_TRACE(::testing::PrintToString(test::RectOf(frame)));
+    TemplateFile file(nullptr);
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+    ASSERT_TRUE(file.SetKind(0, 0));
+    RasterImage t = picture.image();
+    EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &frame, 1, 1));
+    EXPECT_NE(file.last_error().find("photo frame 1 "), std::string::npos) << file.last_error();
+    EXPECT_EQ(picture.Row(0)[0], 60) << "refused before the picture is touched";
+    file.CloseFile();
+  }
+}
+
 TEST_F(WriterTest, SizeLimitIsInclusive) {
   BuiltDocument d = Document(0, 0, kPortrait, 96, 144);
   Fill(d, {{1, {10, 10, 40, 50}}});

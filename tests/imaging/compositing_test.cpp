@@ -140,6 +140,50 @@ TEST(LayOverTest, EightBitPictureIsExpandedIntoAColourTarget) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(target.Row(0)[i], 40 + i / 3);
 }
 
+// The row blend takes chunks by what their mask holds (clear, opaque, one level, mixed) and spreads
+// values with vector shuffles; whatever the path, each byte must be the per-pixel rule's.
+TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
+  struct Pattern {
+    const char* name;
+    uint8_t (*level)(int x, int y, int c);
+  } patterns[] = {
+      {"clear", [](int, int, int) { return uint8_t(0); }},
+      {"opaque", [](int, int, int) { return uint8_t(255); }},
+      {"uniform", [](int, int, int) { return uint8_t(32); }},
+      {"mixed", MaskValue},
+      // Runs that change level inside a chunk and at chunk edges (64 pixels).
+      {"stripes",
+       [](int x, int, int) {
+         return uint8_t(x % 70 < 63 ? 255 : x % 3 == 0 ? 0 : 200);
+       }},
+      {"first byte only", [](int x, int, int) { return uint8_t(x % 64 == 0 ? 9 : 0); }},
+  };
+  const int widths[] = {1, 15, 16, 17, 63, 64, 65, 130};
+  const int depths[][2] = {{24, 24}, {8, 24}, {8, 8}};  // picture, target
+  auto target_level = [](int x, int y, int c) { return uint8_t(x * 7 + y * 13 + c * 29); };
+  auto picture_level = [](int x, int y, int c) { return uint8_t(200 - x * 5 + y * 11 + c * 3); };
+  for (const Pattern& pattern : patterns) {
+    for (int width : widths) {
+      for (const auto& depth : depths) {
+        SCOPED_TRACE(testing::Message() << pattern.name << ", width " << width << ", " << depth[0]
+                                        << " on " << depth[1]);
+        PlainPicture picture = MakePicture(width, 2, depth[0], picture_level);
+        PlainPicture mask = MakePicture(width, 2, 8, pattern.level);
+        PlainPicture target = MakePicture(width, 2, depth[1], target_level);
+        ASSERT_TRUE(LayOver(picture.get(), mask.get(), {0, 0, width, 2}, target.image()));
+        const int tc = depth[1] / 8;
+        for (int y = 0; y < 2; ++y)
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < tc; ++c) {
+              const uint8_t p = picture_level(x, y, depth[0] == 24 ? c : 0);
+              const uint8_t expected = BlendLevel(target_level(x, y, c), p, pattern.level(x, y, 0));
+              ASSERT_EQ(target.Row(y)[x * tc + c], expected) << x << "," << y << "," << c;
+            }
+      }
+    }
+  }
+}
+
 // Clear runs of the mask are skipped 64 pixels at a time: a single level at either end of a run
 // must still be blended.
 TEST(LayOverTest, ALoneMaskLevelAtARunsEdgeIsBlended) {
