@@ -40,8 +40,10 @@ void PrintHelp(std::ostream& out) {
          "Commands:\n";
   for (const Command& c : kCommands) {
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 28 ? 28 - usage.size() : 1, ' ') << c.summary
-        << "\n";
+    // A usage too long for its column puts the summary under it.
+    const std::string gap =
+        usage.size() < 28 ? std::string(28 - usage.size(), ' ') : "\n" + std::string(30, ' ');
+    out << "  " << usage << gap << c.summary << "\n";
   }
   out << "\nExit status: 0 success, 1 usage error, 2 the operation failed.\n";
 }

@@ -77,6 +77,8 @@ struct FrameDialogs {
       save_anyway;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
   std::function<void(QWidget* parent)> about;
+  // The Format Converter dialog; its result is not looked at.
+  std::function<void(QWidget* parent)> format_converter;
   // Opens the help file; the result is not looked at.
   std::function<void(const std::string& path)> open_help;
 };

@@ -66,13 +66,15 @@ void MainFrame::HandleCommand(int command) {
     case kAbout:
       dialogs_.about(this);
       return;
+    case kFormatConverter:
+      dialogs_.format_converter(this);
+      return;
     case kDownload:
     case kDownloadButton:
-    case kFormatConverter:
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the transfer, converter and Template Maker parts.
+      // Their windows come with the transfer and Template Maker parts.
       return;
     default:
       break;

@@ -7,6 +7,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/main_frame.h"
 #include "check/ui/check_dialog.h"
+#include "convert/ui/format_converter_dialog.h"
 #include "dialogs/ui/file_dialogs.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/preview_dialog.h"
@@ -56,6 +57,7 @@ FrameDialogs RealDialogs() {
     (void)RunTemporaryPathDialog(settings, parent);
   };
   d.about = RunAboutBox;
+  d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
   d.open_help = [](const std::string& path) {
     (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   };

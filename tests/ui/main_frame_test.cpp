@@ -292,5 +292,13 @@ TEST_F(FrameTest, HelpOpensTheHelpFileBesideTheProgram) {
             QCoreApplication::applicationDirPath().toStdString() + "/LumoConvertHelp.chm");
 }
 
+TEST_F(FrameTest, FormatConverterOpensOverTheFrameWithOrWithoutDocuments) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.HandleCommand(kFormatConverter);
+  NewDocument(0);
+  frame.HandleCommand(kFormatConverter);
+  EXPECT_EQ(format_converter_parents_, (std::vector<QWidget*>{&frame, &frame}));
+}
+
 }  // namespace
 }  // namespace lumo::test
