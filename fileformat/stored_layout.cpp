@@ -1,5 +1,8 @@
 #include "fileformat/stored_layout.h"
 
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "document/geometry.h"
@@ -8,11 +11,13 @@ namespace lumo {
 namespace {
 
 // Odd and even keep their arithmetic meaning for negative values: -3 rises to -2, falls to -4.
+// The largest value has no even value above it and takes the one below.
 int32_t RaiseToEven(int32_t v) {
-  return int32_t(int64_t(v) + (v & 1));
+  if ((v & 1) == 0) return v;
+  return v == std::numeric_limits<int32_t>::max() ? v - 1 : v + 1;
 }
 int32_t LowerToEven(int32_t v) {
-  return int32_t(int64_t(v) - (v & 1));
+  return v - (v & 1);  // the smallest value is even
 }
 
 int32_t Narrow(int64_t v) {
@@ -65,6 +70,28 @@ int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterMode
                             PaperKind paper) {
   const Turn turn = StoredTurn(page_width, page_height, printer, paper);
   return turn == Turn::kNone ? page_width : page_height;
+}
+
+int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, PrinterModel printer,
+                             PaperKind paper) {
+  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
+  const int32_t height = turn == Turn::kNone ? page_height : page_width;
+  return HasStickerMargin(printer, paper) ? Narrow(int64_t(height) + kStickerMargin) : height;
+}
+
+Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t stored_height) {
+  auto text = [&](const std::string& what) {
+    return Status::Fail("photo frame " + std::to_string(number) + " (" + std::to_string(r.left) +
+                        ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+                        std::to_string(r.bottom) + " as stored) " + what);
+  };
+  if (r.right <= r.left || r.bottom <= r.top) return text("has no area");
+  if (r.left < 0 || r.top < 0 || r.right > stored_width || r.bottom > stored_height)
+    return text("lies outside the stored " + std::to_string(stored_width) + " x " +
+                std::to_string(stored_height) + " picture");
+  if ((int64_t(r.left) + int64_t(r.top) * stored_width) * 2 > int64_t(UINT32_MAX))
+    return text("starts beyond what the frame record can address");
+  return Status::Ok();
 }
 
 uint32_t FramePosition(const Rect& stored, int32_t stored_width) {

@@ -7,15 +7,24 @@
 #include <mutex>
 #include <set>
 
+#include "platform/zeroed_memory.h"
+
 namespace lumo::qkmem {
 namespace {
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+struct BlockDeleter {
+  size_t mapped = 0;
+  void operator()(uint8_t* p) const { FreeZeroed({p, mapped}); }
 };
+using BlockBytes = std::unique_ptr<uint8_t, BlockDeleter>;
+
+BlockBytes NewBlockBytes(size_t size) {
+  const ZeroedBytes z = AllocateZeroed(size);
+  return BlockBytes(z.bytes, BlockDeleter{z.mapped});
+}
 
 struct Block {
-  std::unique_ptr<uint8_t, FreeDeleter> bytes;
+  BlockBytes bytes;
   uint32_t size = 0;
   int references = 1;
 };
@@ -100,12 +109,12 @@ uint32_t QKMM_CreateDLL(const char* swap_path) {
 uint32_t QKMM_mallocDLL(uint32_t instance, uint32_t size) {
   return With(instance, 0u, [&](State&, Instance& inst) -> uint32_t {
     if (size == 0 || AllocationFailures().Next()) return 0;
-    auto* bytes = static_cast<uint8_t*>(std::calloc(1, size));
+    BlockBytes bytes = NewBlockBytes(size);
     if (bytes == nullptr) return 0;
     uint32_t handle = inst.next_handle++;
     if (inst.next_handle == 0) inst.next_handle = 1;
     Block& b = inst.blocks[handle];
-    b.bytes.reset(bytes);
+    b.bytes = std::move(bytes);
     b.size = size;
     return handle;
   });

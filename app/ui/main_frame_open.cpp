@@ -3,6 +3,7 @@
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
 #include "app/ui/main_frame.h"
+#include "check/save_warning.h"
 #include "dialogs/file_filters.h"
 #include "editor/editor_window.h"
 #include "editor/new_document.h"
@@ -29,8 +30,12 @@ void MainFrame::OpenDocument() {
   std::optional<std::string> path =
       dialogs_.file(this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false});
   if (!path) return;
+  OpenFile(*path);
+}
+
+void MainFrame::OpenFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), *path);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
   // A page-layout file goes to the page-layout import, which comes with its own part.
   if (opened.page_layout || !opened.editor) return;
   AddDocumentWindow(std::move(host), std::move(opened.editor));
@@ -41,6 +46,7 @@ void MainFrame::SaveActiveDocument() {
   DocumentWindow* active = ActiveDocument();
   EditorWindow* editor = active != nullptr ? active->editor() : nullptr;
   if (editor == nullptr || editor->document() == nullptr) return;
+  if (!ConfirmSave(*editor->document(), active->host(), active->host().accepted_errors())) return;
   SaveRequest request;
   request.document = editor->document();
   request.printer = editor->printer();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "editor/open_template.h"
 #include "fileformat/compose_save_page.h"
@@ -441,6 +442,9 @@ TEST(StoredLayoutTest, PreviewBoxes) {
       {2, 0, 1248, 1836, {0, 0, 1248, 1836}, {10, 0, 182, 256}},
       // 256 / 2140 with short offset 4: (15, 11, 39, 35) made even.
       {1, 1, 1544, 2140, {100, 100, 300, 300}, {16, 12, 38, 34}},
+      // 192 / 1800 against 256 / 2000: the short side decides, long offset (256 - 213) / 2 = 21,
+      // and the odd top 31 and bottom 127 become 32 and 126.
+      {1, 1, 1800, 2000, {100, 100, 700, 1000}, {10, 32, 74, 126}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.frame);
@@ -468,6 +472,9 @@ TEST(StoredLayoutTest, GroupBoxFits) {
       {2, 300, 215, false, {222, 160, {8, 0, 230, 160}}},
       {2, 221, 160, false, {220, 160, {10, 0, 230, 160}}},
       {0, 399, 500, false, {174, 220, {30, 4, 204, 224}}},
+      // 240 / 117 and 160 / 78 are the same double: the tie fills the height, and 117 x that
+      // ratio falls a hair below 240, so the width is 239 before the odd right is lowered.
+      {2, 117, 78, false, {238, 160, {0, 0, 238, 160}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << " " << c.width << "x" << c.height);
@@ -483,6 +490,40 @@ TEST(StoredLayoutTest, EvenRectKeepsArithmeticParity) {
   EXPECT_EQ(EvenRect({101, 201, 501, 701}), (Rect{102, 202, 500, 700}));
   EXPECT_EQ(EvenRect({-3, -1, -3, -5}), (Rect{-2, 0, -4, -6}));
   EXPECT_EQ(EvenRect({2, 4, 6, 8}), (Rect{2, 4, 6, 8}));
+  // At the ends of the range nothing wraps around.
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(EvenRect({kMax, kMax, kMax, kMax}), (Rect{kMax - 1, kMax - 1, kMax - 1, kMax - 1}));
+  EXPECT_EQ(EvenRect({kMin + 1, kMin, kMin + 1, kMin}), (Rect{kMin + 2, kMin, kMin, kMin}));
+}
+
+TEST(StoredLayoutTest, StoredFramesNearTheRangeEndStayInRange) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    Rect page;
+    int32_t page_width, page_height, printer, paper;
+    Rect expected;
+  };
+  const Case cases[] = {
+      // The sticker band moves the frame down to the last value, which is odd.
+      {"w4c band", {0, kMax - 40, 100, kMax - 39}, 1632, 2448, 0, 2, {0, kMax - 1, 100, kMax - 1}},
+      {"w4c band past the end",
+       {0, kMax - 1, 100, kMax},
+       1632,
+       2448,
+       0,
+       2,
+       {0, kMax - 1, 100, kMax - 1}},
+      // Turned counter-clockwise, W - right becomes the top.
+      {"w4a turned", {-kMax, 0, 2448 - kMax, 50}, 2448, 1632, 0, 0, {0, kMax - 1, 50, kMax - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StoredFrameRect(c.page, c.page_width, c.page_height, PrinterModel(c.printer),
+                              PaperKind(c.paper)),
+              c.expected);
+  }
 }
 
 // ---- Reading back what was written ----
@@ -597,6 +638,56 @@ TEST_F(WriterTest, EarlyRefusalsLeaveTheFileOpenAndEmpty) {
   EXPECT_TRUE(file.CheckSizeLimit(0)) << "nothing was written";
   file.CloseFile();
   EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+}
+
+// Frames that would point outside the stored picture, or nowhere, are refused by name whoever
+// hands them over; nothing is left behind.
+TEST_F(WriterTest, FramesOutsideTheStoredPictureAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t printer, paper, orientation;
+    Rect frame;
+    const char* says;
+  } cases[] = {
+      {"above the page", 0, 0, kPortrait, {10, -100, 60, 50}, "lies outside the stored 96 x 144"},
+      {"beyond the right edge", 0, 0, kPortrait, {50, 10, 100, 50}, "lies outside"},
+      {"far away", 0, 0, kPortrait, {5000, 5000, 6000, 6000}, "lies outside"},
+      {"one pixel, even-rounded away", 0, 0, kPortrait, {11, 11, 12, 40}, "has no area"},
+      {"turned off the page", 1, 0, kLandscape, {-20, 10, 40, 50}, "lies outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltDocument d = c.orientation == kPortrait
+                          ? Document(c.printer, c.paper, c.orientation, 96, 144)
+                          : Document(c.printer, c.paper, c.orientation, 144, 96);
+    Fill(d, {{1, {10, 10, 40, 50}}, {1, c.frame}});
+    TemplateFile file(&memory());
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
+    file.SetDocument(*d.document);
+    ASSERT_TRUE(file.SetKind(PrinterModel(c.printer), PaperKind(c.paper)));
+    const Status written = file.WriteDocument();
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("photo frame 2 "), std::string::npos) << written.message();
+    EXPECT_NE(written.message().find(c.says), std::string::npos) << written.message();
+    file.CloseFile();
+    EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+  }
+
+  PlainPicture picture = Flat(160, 240, 24, 60);
+  PlainPicture mask = Flat(160, 240, 8, 255);
+  for (const FrameRecord& frame : {FrameRecord{-2, 20, 80, 120, 1}, FrameRecord{20, 20, 80, 242, 1},
+                                   FrameRecord{20, 20, 20, 120, 1}}) {
+    SCOPED_TRACE(::testing::PrintToString(test::RectOf(frame)));
+    TemplateFile file(nullptr);
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
+    ASSERT_TRUE(file.SetKind(kPrinterKxR900, PaperKind::kPhoto));
+    RasterImage t = picture.image();
+    const Status written = file.WriteConverted(t, mask.image(), nullptr, nullptr, {&frame, 1}, 1);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("photo frame 1 "), std::string::npos) << written.message();
+    EXPECT_EQ(picture.Row(0)[0], 60) << "refused before the picture is touched";
+    file.CloseFile();
+  }
 }
 
 TEST_F(WriterTest, SizeLimitIsInclusive) {
