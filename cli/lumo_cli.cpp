@@ -17,15 +17,16 @@ struct Command {
 const Command kCommands[] = {
     {"picture-info", "picture-info FILE",
      "print the picture type number, width, height and stored bit depth", PictureInfoCommand},
-    {"info", "info FILE [--json]", "open a template file as the editor does and print its content",
-     InfoCommand},
+    {"info", "info FILE [--json]",
+     "open a template or page-layout file as the editor does and print its content", InfoCommand},
     {"thumbnail", "thumbnail FILE OUT", "write a template file's thumbnail as PNG, BMP or JPEG",
      ThumbnailCommand},
     {"make", "make OUT OPTIONS",
      "build and save a template as the desktop program would ('lumo make' lists the options)",
      MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
-     "open a template file and write its view picture (layers and photo frames)", RenderCommand},
+     "open a template or page-layout file and write its view picture (layers and frames)",
+     RenderCommand},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -50,13 +50,18 @@ std::string SharedObjectName(std::string_view file_name) {
 
 }  // namespace
 
-std::string ExecutableFolder() {
+std::optional<std::string> FindExecutableFolder() {
   char buffer[4096];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
+  if (n <= 0) return std::nullopt;
   std::string path(buffer, size_t(n));
   size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash);
+}
+
+std::string ExecutableFolder() {
+  return FindExecutableFolder().value_or(".");
 }
 
 SharedLibrary::~SharedLibrary() {
