@@ -40,10 +40,16 @@ FrameDialogs RealDialogs() {
   FrameDialogs d;
   d.new_document = [](QWidget* parent, int number) { return RunNewDocumentDialog(number, parent); };
   d.file = [](QWidget* parent, const FileRequest& request) {
-    return request.save ? AskSaveFileName(parent, request.title, request.filters)
-                        : AskOpenFileName(parent, request.title, request.filters);
+    return request.save
+               ? AskSaveFileName(parent, request.title, request.filters, request.proposed_name)
+               : AskOpenFileName(parent, request.title, request.filters);
   };
   d.message = ShowMessageBox;
+  d.warning = [](QWidget* parent, const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok, parent);
+    box.exec();
+  };
   d.save_quality = [](QWidget* parent, uint8_t quality) { return AskSaveQuality(quality, parent); };
   d.preview = [](QWidget* parent, EditorWindow& editor) { RunPreview(editor, parent); };
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
