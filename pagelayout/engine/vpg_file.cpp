@@ -88,7 +88,7 @@ Status AppendPicture(Output& out, const PictureRecord& picture, uint8_t channels
     return Status::Fail(std::string("the picture cannot be compressed: ") + image.message);
   out.LE32(uint32_t(w));
   out.LE32(uint32_t(h));
-  out.U8(uint8_t(picture.bits));
+  out.U8(24);  // what a reader hands back: the mask too comes back as 24-bit grey
   out.U8(channels);
   out.LE16(0);
   out.LE32(uint32_t(size));
