@@ -35,9 +35,12 @@ struct Registry {
   std::set<std::pair<std::string, std::string>> missing_exports;
 };
 
+// An object of static storage, not a block kept for good: the page-layout bridge carries its own
+// copy of this loader, and every load of the bridge would otherwise leave one registry behind.
+// Nothing of static storage holds a component, so nothing uses it after its destruction.
 Registry& GetRegistry() {
-  static Registry* registry = new Registry();  // outlives every static user
-  return *registry;
+  static Registry registry;
+  return registry;
 }
 
 // "QKScl.dll" -> "libQKScl.so"
