@@ -53,9 +53,13 @@ void MainFrame::OpenDocument() {
   std::optional<std::string> path = dialogs_.file(
       this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false, {}});
   if (!path) return;
+  OpenFile(*path);
+}
+
+void MainFrame::OpenFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), *path);
-  if (opened.page_layout) return ImportPageLayoutFile(*path);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
+  if (opened.page_layout) return ImportPageLayoutFile(path);
   if (!opened.editor) return;
   AddDocumentWindow(std::move(host), std::move(opened.editor));
   ++document_counter_;
