@@ -2,28 +2,12 @@
 #include <ostream>
 
 #include "cli/cli_editor_host.h"
+#include "cli/json_text.h"
 #include "cli/lumo_cli.h"
 #include "cli/page_layout_cli.h"
 
 namespace lumo::cli {
 namespace {
-
-std::string JsonText(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string JsonPicture(const PictureRecord* p) {
   if (p == nullptr) return "null";
@@ -41,7 +25,7 @@ void PrintJson(const ImportedPageLayout& page, std::ostream& out) {
   const PageModeData& r = page.copy->record();
   const PageContent* c = r.content;
   out << "{\"kind\": \"vpg\", \"printer\": " << kPrinter720M << ", \"paper\": " << page.paper
-      << ", \"orientation\": " << page.orientation << ", \"name\": " << JsonText(page.name)
+      << ", \"orientation\": " << page.orientation << ", \"name\": " << JsonString(page.name)
       << ", \"paper_code\": " << int(r.paper_code) << ", \"page\": {\"width\": " << r.page_width
       << ", \"height\": " << r.page_height << "}, \"frame_count\": " << (c ? c->frame_count : 0)
       << ", \"group_count\": " << (c ? c->group_count : 0) << ", \"groups\": [";
