@@ -324,10 +324,11 @@ Result<std::vector<uint8_t>> EncodePage(const PageModeData& page) {
   if (content->group_count > kMaxGroups || content->frame_count > kMaxFrames)
     return Result<std::vector<uint8_t>>::Fail("the page has too many groups or frames");
   if (content->template_present) {
-    if (Status s = CheckPicture(content->template_picture, "the template", false); !s) return s;
+    if (Status s = CheckPicture(content->template_picture, "the template", false); !s)
+      return s.failure();
   }
   if (content->mask_present) {
-    if (Status s = CheckPicture(content->mask, "the mask", true); !s) return s;
+    if (Status s = CheckPicture(content->mask, "the mask", true); !s) return s.failure();
   }
 
   Output out;
@@ -367,10 +368,11 @@ Result<std::vector<uint8_t>> EncodePage(const PageModeData& page) {
     }
   }
   if (content->template_present) {
-    if (Status s = AppendPicture(out, *content->template_picture, kTemplateChannels); !s) return s;
+    if (Status s = AppendPicture(out, *content->template_picture, kTemplateChannels); !s)
+      return s.failure();
   }
   if (content->mask_present) {
-    if (Status s = AppendPicture(out, *content->mask, kMaskChannels); !s) return s;
+    if (Status s = AppendPicture(out, *content->mask, kMaskChannels); !s) return s.failure();
   }
   if (out.bytes.size() + kCrcBytes > kMaxFileBytes)
     return Result<std::vector<uint8_t>>::Fail("the layout file would be too large");
