@@ -9,6 +9,7 @@
 
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
+#include "settings/localisation.h"
 #include "settings/startup.h"
 
 namespace lumo::cli {
@@ -22,6 +23,8 @@ class CliEditorHost : public EditorHost {
   int32_t printer = 0;
   std::string name;
   int messages = 0;
+  // Where the "Success" box's text goes instead of standard error, when set.
+  std::ostream* success_out = nullptr;
 
   void EnableCommand(int, bool) override {}
   void CheckCommand(int, bool) override {}
@@ -29,6 +32,10 @@ class CliEditorHost : public EditorHost {
   MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                             MessageButtons) override {
     ++messages;
+    if (success_out != nullptr && caption == LookupText("Error", "Success")) {
+      *success_out << text << "\n";
+      return MessageAnswer::kOk;
+    }
     err_ << "lumo: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
     return MessageAnswer::kOk;
   }

@@ -5,8 +5,10 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/open_into_editor.h"
 #include "fileformat/file_io.h"
+#include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {
@@ -46,20 +48,25 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
     return 1;
   }
 
-  std::unique_ptr<MemoryManager> memory = StartMemoryManager("render", err);
-  if (!memory) return 2;
-  CliEditorHost host(err);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(host, memory.get(), path, zoom);
-  if (opened.page_layout) {
-    err << "lumo render: " << path
-        << ": page-layout files open through the page-layout import, which this tool lacks\n";
-    return 2;
+  std::optional<ImportedPageLayout> imported;
+  std::unique_ptr<MemoryManager> memory;
+  std::optional<CliEditorHost> host;
+  OpenIntoEditorOutcome opened;
+  if (NameEndsWithKind(path, "vpg")) {
+    imported = ImportForCli("render", path, zoom, err);
+    if (!imported) return 2;
+  } else {
+    memory = StartMemoryManager("render", err);
+    if (!memory) return 2;
+    host.emplace(err);
+    opened = OpenIntoEditor(*host, memory.get(), path, zoom);
+    if (!opened.editor) {
+      err << "lumo render: " << path << ": " << opened.detail << "\n";
+      return 2;
+    }
   }
-  if (!opened.editor) {
-    err << "lumo render: " << path << ": " << opened.detail << "\n";
-    return 2;
-  }
-  const RasterImage* view = opened.editor->document()->GetViewPicture();
+  EditorWindow& editor = imported ? *imported->editor : *opened.editor;
+  const RasterImage* view = editor.document()->GetViewPicture();
   if (view == nullptr) {
     err << "lumo render: " << path << ": no view picture at zoom " << zoom << "\n";
     return 2;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,5 +94,7 @@ int ModuleLoadCount(std::string_view file_name);
 
 // Folder of the running executable, without a trailing separator.
 std::string ExecutableFolder();
+// The same, or nothing when the system cannot say where the executable is.
+std::optional<std::string> FindExecutableFolder();
 
 }  // namespace lumo

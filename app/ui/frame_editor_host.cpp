@@ -24,12 +24,12 @@ MessageAnswer FrameEditorHost::ShowMessage(const std::string& text, const std::s
 
 std::optional<std::string> FrameEditorHost::AskOpenFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, false});
+  return frame_.dialogs().file(&frame_, {title, filters, false, {}});
 }
 
 std::optional<std::string> FrameEditorHost::AskSaveFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, true});
+  return frame_.dialogs().file(&frame_, {title, filters, true, {}});
 }
 
 void FrameEditorHost::SetCursorShape(int cursor) {
@@ -77,7 +77,7 @@ void FrameEditorHost::OpenTemplateMaker(int32_t, int32_t, int32_t) {
 std::optional<std::string> FrameEditorHost::AskFileName(const std::string& title,
                                                         const std::string& filter_description,
                                                         const std::string& filter_pattern) {
-  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true});
+  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true, {}});
 }
 
 std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {

@@ -29,6 +29,7 @@
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "pagelayout/page_layout.h"
 #include "settings/startup.h"
 
 class QAction;
@@ -52,7 +53,8 @@ class ToolWindow;
 struct FileRequest {
   std::string title;
   std::vector<FileFilter> filters;
-  bool save = false;  // a save dialog asks before replacing a file
+  bool save = false;          // a save dialog asks before replacing a file
+  std::string proposed_name;  // a save dialog's first name
 };
 
 // The dialogs the frame opens. Each has its real form by default; tests answer them instead.
@@ -64,6 +66,8 @@ struct FrameDialogs {
   std::function<MessageAnswer(QWidget* parent, const std::string& text, const std::string& caption,
                               MessageButtons buttons)>
       message;
+  // A box with a warning icon and one OK button (the page-layout bridge's); `message` when unset.
+  std::function<void(QWidget* parent, const std::string& text, const std::string& caption)> warning;
   // The Save Quality dialog; its quality on OK.
   std::function<std::optional<uint8_t>(QWidget* parent, uint8_t quality)> save_quality;
   std::function<void(QWidget* parent, EditorWindow& editor)> preview;
@@ -193,11 +197,12 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // main_frame_open.cpp
   void NewDocument();
   void OpenDocument();
+  void ImportPageLayoutFile(const std::string& path);
 
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<MemoryManager> memory_;
-  // The page-layout import's working record, zero-filled.
-  std::array<uint8_t, 156> page_layout_scratch_{};
+  // The most recently imported page; zero-filled until the first import.
+  PageModeCopy page_layout_copy_;
   LayerWindowModel layer_rows_;
   FrameDialogs dialogs_;
 
