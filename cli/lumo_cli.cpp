@@ -26,6 +26,9 @@ const Command kCommands[] = {
      MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
      "open a template file and write its view picture (layers and photo frames)", RenderCommand},
+    {"maker", "maker --paper Q OPTIONS",
+     "make template and mask pictures from photos on the regions of a 4x6 sticker paper",
+     MakerCommand},
 };
 
 void PrintHelp(std::ostream& out) {

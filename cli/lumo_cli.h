@@ -15,5 +15,6 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

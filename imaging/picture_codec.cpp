@@ -183,6 +183,8 @@ Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& 
       return codec::EncodeBmp(picture);
     case PictureType::kPng:
       return codec::EncodePng(picture);
+    case PictureType::kGif:
+      return codec::EncodeGif(picture);
     default:
       return Status::Fail("picture type " + std::to_string(int(type)) + " cannot be encoded");
   }

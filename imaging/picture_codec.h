@@ -90,8 +90,9 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, int destinatio
 Result<PictureInfo> ReadPictureInfo(const std::string& path);
 
 // Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
-// one-component JPEG) or PNG. 8-bit pictures are grey levels: a BMP carries the grey palette, a PNG
-// is of the grey colour type. `grey_palette` is accepted for the callers that state it.
+// one-component JPEG), PNG or GIF (colour pictures reduced to 256 colours). 8-bit pictures are grey
+// levels: a BMP carries the grey palette, a PNG is of the grey colour type. `grey_palette` is
+// accepted for the callers that state it.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
                                            int quality, bool grey_palette = true);
 
