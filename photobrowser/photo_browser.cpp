@@ -73,10 +73,7 @@ class BrowserObject final : public PhotoBrowserObject {
     if (!window_) return false;
     const bool was_visible = window_->isVisible();
     window_->setVisible(command != BrowserShow::kHide);
-    if (command != BrowserShow::kHide) {
-      window_->raise();
-      window_->activateWindow();
-    }
+    if (command != BrowserShow::kHide) window_->raise();
     return was_visible;
   }
 

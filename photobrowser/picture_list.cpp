@@ -2,9 +2,11 @@
 
 #include <QActionGroup>
 #include <QDesktopServices>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -51,12 +53,23 @@ QImage Reduce(const RasterImage& picture) {
   return image;
 }
 
+// Centred on a transparent square of the thumbnail side.
+QPixmap OnSquare(const QPixmap& picture) {
+  QPixmap square(kThumbnailSide, kThumbnailSide);
+  square.fill(Qt::transparent);
+  QPainter painter(&square);
+  painter.drawPixmap((kThumbnailSide - picture.width()) / 2,
+                     (kThumbnailSide - picture.height()) / 2, picture);
+  return square;
+}
+
 }  // namespace
 
 ThumbnailModel::ThumbnailModel(QObject* parent)
     : QIdentityProxyModel(parent), generation_(std::make_shared<std::atomic<int>>(0)) {
   // Decoding camera photos is memory-hungry; a few at a time keep the machine usable.
   pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+  waiting_ = OnSquare(QFileIconProvider().icon(QFileIconProvider::File).pixmap(48, 48));
 }
 
 ThumbnailModel::~ThumbnailModel() {
@@ -77,14 +90,16 @@ void ThumbnailModel::FolderChanged() {
 }
 
 QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {
-  if (!thumbnails_ || role != Qt::DecorationRole || index.column() != 0)
+  const bool decoration = role == Qt::DecorationRole || role == kThumbnailReadyRole;
+  if (!thumbnails_ || !decoration || index.column() != 0)
     return QIdentityProxyModel::data(index, role);
   const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
   const QString path = files->filePath(mapToSource(index));
   auto made = made_.constFind(path);
+  if (role == kThumbnailReadyRole) return made != made_.constEnd();
   if (made != made_.constEnd()) return *made;
   Request(path);
-  return QIdentityProxyModel::data(index, role);
+  return waiting_;
 }
 
 void ThumbnailModel::Request(const QString& path) const {
@@ -109,7 +124,7 @@ void ThumbnailModel::Request(const QString& path) const {
 void ThumbnailModel::Arrived(const QString& path, const QImage& image, int generation) {
   pending_.remove(path);
   if (generation != *generation_ || image.isNull()) return;
-  made_.insert(path, QPixmap::fromImage(image));
+  made_.insert(path, OnSquare(QPixmap::fromImage(image)));
   const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
   const QModelIndex at = mapFromSource(files->index(path));
   if (at.isValid()) emit dataChanged(at, at, {Qt::DecorationRole});

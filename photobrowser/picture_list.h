@@ -21,6 +21,8 @@ class QTreeView;
 namespace lumo::photobrowser {
 
 inline constexpr int kThumbnailSide = 96;
+// True on a row whose decoration is its made thumbnail.
+inline constexpr int kThumbnailReadyRole = Qt::UserRole + 2;
 
 // Thumbnails stand in for the file icons while the list shows them; they are made on request,
 // only for the rows a view paints.
@@ -42,6 +44,7 @@ class ThumbnailModel : public QIdentityProxyModel {
 
   bool thumbnails_ = false;
   mutable QHash<QString, QPixmap> made_;
+  QPixmap waiting_;  // the file icon on a thumbnail-sized square, so every row has one size
   mutable QSet<QString> pending_;
   mutable QThreadPool pool_;
   std::shared_ptr<std::atomic<int>> generation_;

@@ -63,13 +63,15 @@ void MainFrame::HandleCommand(int command) {
     case kAbout:
       dialogs_.about(this);
       return;
-    case kDownload:
-    case kDownloadButton:
-    case kFormatConverter:
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the transfer, converter and Template Maker parts.
+      TemplateMakerCommand(command);
+      return;
+    case kDownload:
+    case kDownloadButton:
+    case kFormatConverter:
+      // Their windows come with the transfer and converter parts.
       return;
     default:
       break;

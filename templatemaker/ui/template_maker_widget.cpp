@@ -1,7 +1,6 @@
 #include "templatemaker/ui/template_maker_widget.h"
 
 #include <QImage>
-#include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -16,7 +15,6 @@ TemplateMakerWidget::TemplateMakerWidget(TemplateMaker& maker, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
   setWindowTitle(QString::fromStdString(maker_.title()));
-  WatchSubWindow();
 }
 
 QSize TemplateMakerWidget::sizeHint() const {
@@ -54,21 +52,7 @@ bool TemplateMakerWidget::event(QEvent* event) {
     if (on_browser_closed) on_browser_closed();
     return true;
   }
-  if (event->type() == QEvent::ParentChange) WatchSubWindow();
   return QWidget::event(event);
-}
-
-void TemplateMakerWidget::WatchSubWindow() {
-  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (sub == sub_window_) return;
-  if (sub_window_) disconnect(sub_window_, nullptr, this, nullptr);
-  sub_window_ = sub;
-  if (sub == nullptr) return;
-  connect(sub, &QMdiSubWindow::windowStateChanged, this,
-          [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && on_activated)
-              on_activated();
-          });
 }
 
 }  // namespace lumo

@@ -4,13 +4,10 @@
 // also the photo browser's owner and notify window: the browser's closed message (8001) arrives
 // here as an event of that type.
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 #include "templatemaker/template_maker.h"
-
-class QMdiSubWindow;
 
 namespace lumo {
 
@@ -19,8 +16,7 @@ class TemplateMakerWidget : public QWidget {
   TemplateMakerWidget(TemplateMaker& maker, QWidget* parent = nullptr);
 
   TemplateMaker& maker() const { return maker_; }
-  // Told when its sub-window becomes the active one, and when the browser reports its closing.
-  std::function<void()> on_activated;
+  // Told when the browser reports its closing.
   std::function<void()> on_browser_closed;
 
   QSize sizeHint() const override;
@@ -31,10 +27,7 @@ class TemplateMakerWidget : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void WatchSubWindow();
-
   TemplateMaker& maker_;
-  QPointer<QMdiSubWindow> sub_window_;
 };
 
 }  // namespace lumo

@@ -228,12 +228,15 @@ TEST_F(PictureListTest, ThumbnailsArriveAndFilesDragOutAsUrls) {
     if (at.data().toString() == "photo.JPG") photo = at;
   }
   ASSERT_TRUE(photo.isValid());
-  // 160 x 120 reduced to fit 96 pixels.
-  EXPECT_TRUE(WaitFor([&] {
-    (void)photo.data(Qt::DecorationRole);
-    const QVariant v = photo.data(Qt::DecorationRole);
-    return v.typeId() == QMetaType::QPixmap && v.value<QPixmap>().size() == QSize(96, 72);
-  }));
+  (void)photo.data(Qt::DecorationRole);
+  ASSERT_TRUE(WaitFor([&] { return photo.data(Qt::UserRole + 2).toBool(); }));
+  // 160 x 120 reduced to 96 x 72, centred on a 96-pixel square.
+  const QImage thumbnail = photo.data(Qt::DecorationRole).value<QPixmap>().toImage();
+  ASSERT_EQ(thumbnail.size(), QSize(96, 96));
+  EXPECT_EQ(qAlpha(thumbnail.pixel(48, 11)), 0);
+  EXPECT_EQ(qAlpha(thumbnail.pixel(48, 12)), 255);
+  EXPECT_EQ(qAlpha(thumbnail.pixel(48, 83)), 255);
+  EXPECT_EQ(qAlpha(thumbnail.pixel(48, 84)), 0);
   std::unique_ptr<QMimeData> dragged(icons->model()->mimeData({photo}));
   ASSERT_NE(dragged, nullptr);
   ASSERT_EQ(dragged->urls().size(), 1);
