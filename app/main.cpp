@@ -1,12 +1,19 @@
 // LumoCvtr: the desktop program. Starts the window kit, checks the system, builds the frame (which
-// creates the memory manager or posts the quit at once), and runs the message loop until the close
-// procedure ends it.
+// creates the memory manager or posts the quit at once), opens the files it was given and runs the
+// message loop until the close procedure ends it.
+
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSysInfo>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
@@ -16,11 +23,34 @@
 
 namespace {
 
-// Without a display the window kit cannot start; the program then ends quietly.
+constexpr const char* kUsage =
+    "Usage: LumoCvtr [FILE...]\n"
+    "       LumoCvtr --help | --version\n\n"
+    "The Lumo Converter: makes, checks and converts Lumo photo-frame templates.\n"
+    "Each FILE (a template .w4a .w4b .w4c .w4d .v5a .v5f .v5j .v5d .v1a, a legacy .v4a\n"
+    "or a page-layout .vpg) opens in a window of its own, as File > Open would open it.\n\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n\n"
+    "See also lumo(1), the command-line tool, and LumoCvtr(1).\n";
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The window kit gives up with an abort when it cannot reach the display; without one the
+// program ends quietly instead, as it does when none is set.
 bool WindowKitCanStart() {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-         std::getenv("QT_QPA_PLATFORM") != nullptr;
+  if (Set("QT_QPA_PLATFORM")) return true;
+  if (Set("DISPLAY")) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (reached) return true;
+  }
+  return Set("WAYLAND_DISPLAY");
 #else
   return true;
 #endif
@@ -31,13 +61,67 @@ bool SupportedSystem() {
   return kernel == "linux" || kernel == "winnt" || kernel == "darwin" || kernel == "freebsd";
 }
 
+// What the command line asks for; nothing besides files and the two options is taken.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string unknown;  // the first option this program does not know
+  std::vector<std::string> files;
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  CommandLine line;
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const std::string a = arguments[i].toStdString();
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--help" || a == "-h")) {
+      line.help = true;
+    } else if (options && a == "--version") {
+      line.version = true;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      if (line.unknown.empty()) line.unknown = a;
+    } else {
+      line.files.push_back(QFileInfo(arguments[i]).absoluteFilePath().toStdString());
+    }
+  }
+  return line;
+}
+
+// Help and version come before the window kit, so they work without a display.
+bool EarlyAnswer(int argc, char** argv, int* status) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      *status = 0;
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("LumoCvtr %s (%s)\n", LUMO_VERSION, LUMO_RELEASE_DATE);
+      *status = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = 0;
+  if (EarlyAnswer(argc, argv, &status)) return status;
   if (!WindowKitCanStart()) return 0;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LumoCvtr"));
   QApplication::setWindowIcon(lumo::ui::ProgramIcon());
+  // The window kit has taken its own options out by now.
+  const CommandLine line = ParseCommandLine(QApplication::arguments());
+  if (!line.unknown.empty()) {
+    std::fprintf(stderr, "LumoCvtr: unknown option %s\n%s", line.unknown.c_str(), kUsage);
+    return 1;
+  }
   if (!SupportedSystem()) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("\"ClsColorPicker\" Sample"),
                     QStringLiteral("Windows 95/98/ME/NT/2000/XP required!"), QMessageBox::Ok);
@@ -48,5 +132,8 @@ int main(int argc, char** argv) {
   lumo::SetLocalisationFile(lumo::LocalisationFilePath(lumo::ExecutablePath()));
   lumo::ui::MainFrame frame(std::make_unique<lumo::ui::QSettingsStore>());
   frame.Create();
+  // Without a memory manager the quit is posted already: nothing is opened.
+  if (frame.memory() != nullptr)
+    for (const std::string& file : line.files) frame.OpenFile(file);
   return app.exec();
 }

@@ -179,11 +179,27 @@ Rect RatioStep(const DragInput& in, double ratio) {
     return outside;
   };
 
+  auto side = [&](bool x) { return x ? int64_t(r.right) - r.left : int64_t(r.bottom) - r.top; };
+  // Puts the moving edge `size` away from the fixed one.
+  auto set_side = [&](bool x, int32_t size) {
+    if (x)
+      (left ? r.left : r.right) = ClampToInt32(left ? int64_t(r.right) - size : r.left + size);
+    else
+      (top ? r.top : r.bottom) = ClampToInt32(top ? int64_t(r.bottom) - size : r.top + size);
+  };
+
   // Ties go to the height.
   const bool width_leads = width_growth > height_growth;
   follow_mouse(width_leads);
   derive(!width_leads);
   if (in.confined && stop_at_border(!width_leads)) derive(width_leads);
+  // The derived side has the same floor as the one that follows the mouse: the drag stops where
+  // it would pass it, so both sides keep the minimum and the ratio.
+  if (side(!width_leads) < kMinimumSize) {
+    set_side(!width_leads, kMinimumSize);
+    derive(width_leads);
+    if (side(width_leads) < kMinimumSize) set_side(width_leads, kMinimumSize);
+  }
   return r;
 }
 

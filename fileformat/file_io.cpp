@@ -13,6 +13,8 @@
 namespace lumo {
 namespace {
 
+// The messages name no file: the command that chose the path puts it in front, and the temporary
+// file beside it is nobody's business.
 std::string ErrorText(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
@@ -34,7 +36,7 @@ struct Descriptor {
 
 class PosixFile : public WritableFile {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -45,8 +47,8 @@ class PosixFile : public WritableFile {
     while (done < bytes.size()) {
       ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Status::Fail(ErrorText("cannot write " + path_));
-      if (n == 0) return Status::Fail("cannot write " + path_ + ": nothing was written");
+      if (n < 0) return Status::Fail(ErrorText("cannot write"));
+      if (n == 0) return Status::Fail("cannot write: nothing was written");
       done += size_t(n);
     }
     return Status::Ok();
@@ -54,35 +56,34 @@ class PosixFile : public WritableFile {
   Status Seek(uint64_t position) override {
     if (fd_ < 0 || position > uint64_t(INT64_MAX) ||
         ::lseek(fd_, off_t(position), SEEK_SET) != off_t(position))
-      return Status::Fail(ErrorText("cannot seek in " + path_));
+      return Status::Fail(ErrorText("cannot seek"));
     return Status::Ok();
   }
   Result<uint64_t> Tell() override {
     off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return Status::Fail(ErrorText("cannot tell the position in " + path_));
+    if (at < 0) return Status::Fail(ErrorText("cannot tell the position"));
     return uint64_t(at);
   }
   Result<uint64_t> Size() override {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-      return Status::Fail(ErrorText("cannot measure " + path_));
+      return Status::Fail(ErrorText("cannot measure the file"));
     return uint64_t(st.st_size);
   }
   Status Sync() override {
-    if (fd_ < 0 || ::fsync(fd_) != 0) return Status::Fail(ErrorText("cannot sync " + path_));
+    if (fd_ < 0 || ::fsync(fd_) != 0) return Status::Fail(ErrorText("cannot flush to the disk"));
     return Status::Ok();
   }
   Status Close() override {
     if (fd_ < 0) return Status::Ok();
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Status::Fail(ErrorText("cannot close " + path_));
+    if (::close(fd) != 0) return Status::Fail(ErrorText("cannot close"));
     return Status::Ok();
   }
 
  private:
   int fd_;
-  std::string path_;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -97,12 +98,26 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Why no file can be made in `folder`, in the words a user can act on.
+std::string CreateProblem(const std::string& folder) {
+  const int error = errno;
+  struct stat st;
+  if (error == ENOENT && ::stat(folder.c_str(), &st) != 0)
+    return "the folder " + folder + " does not exist";
+  if (error == ENOTDIR) return folder + " is not a folder";
+  return std::string("cannot create a file in its folder: ") + std::strerror(error);
+}
+
 class PosixFiles : public FileSystem {
  public:
   Result<std::unique_ptr<WritableFile>> CreateTemporary(const std::string& target,
                                                         std::string* temporary_path) override {
     std::string base = BaseOf(target);
-    if (base.empty()) return Status::Fail("no file name in " + target);
+    if (base.empty()) return Status::Fail("no file name");
+    // Found only at the final rename otherwise, after all the work.
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+      return Status::Fail("is a folder, not a file");
     // Leave room in a 255-byte name for the dot and the suffix.
     if (base.size() > 200) base.resize(200);
     std::string folder = FolderOf(target);
@@ -115,21 +130,22 @@ class PosixFiles : public FileSystem {
       name += ".tmp";
       int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) return Status::Fail(ErrorText("cannot create a file beside " + target));
+      if (fd < 0) return Status::Fail(CreateProblem(folder));
       *temporary_path = name;
-      return std::unique_ptr<WritableFile>(std::make_unique<PosixFile>(fd, name));
+      return std::unique_ptr<WritableFile>(std::make_unique<PosixFile>(fd));
     }
-    return Status::Fail("cannot find a free temporary name beside " + target);
+    return Status::Fail("cannot find a free name for the new file in its folder");
   }
 
   Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) override {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return Status::Fail(ErrorText("cannot open " + path));
+    if (fd.fd < 0) return Status::Fail(ErrorText("cannot open"));
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0) return Status::Fail(ErrorText("cannot measure " + path));
-    if (!S_ISREG(st.st_mode)) return Status::Fail(path + " is not a regular file");
+    if (::fstat(fd.fd, &st) != 0) return Status::Fail(ErrorText("cannot measure the file"));
+    if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
     if (uint64_t(st.st_size) > limit)
-      return Status::Fail(path + " is " + std::to_string(st.st_size) +
+      return Status::Fail(std::to_string(st.st_size) +
                           " bytes long, more than a template file can be (" +
                           std::to_string(limit) + ")");
     std::vector<uint8_t> bytes(size_t(st.st_size));
@@ -137,7 +153,7 @@ class PosixFiles : public FileSystem {
     while (done < bytes.size()) {
       ssize_t n = ::read(fd.fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Status::Fail(ErrorText("cannot read " + path));
+      if (n < 0) return Status::Fail(ErrorText("cannot read"));
       if (n == 0) break;  // shrank while being read: take what is there
       done += size_t(n);
     }
@@ -147,7 +163,7 @@ class PosixFiles : public FileSystem {
 
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
-      return Status::Fail(ErrorText("cannot rename " + from + " to " + to));
+      return Status::Fail(ErrorText("cannot put the new file in place"));
     // The new name is only durable once the folder is; a failure here loses nothing written.
     Descriptor folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) (void)::fsync(folder.fd);
@@ -156,7 +172,7 @@ class PosixFiles : public FileSystem {
 
   Status Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      return Status::Fail(ErrorText("cannot remove " + path));
+      return Status::Fail(ErrorText("cannot remove"));
     return Status::Ok();
   }
 };

@@ -1,5 +1,7 @@
 #include "fileformat/stored_layout.h"
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "document/geometry.h"
@@ -65,6 +67,28 @@ int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t pri
                             int32_t paper) {
   const Turn turn = StoredTurn(page_width, page_height, printer, paper);
   return turn == Turn::kNone ? page_width : page_height;
+}
+
+int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, int32_t printer,
+                             int32_t paper) {
+  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
+  const int32_t height = turn == Turn::kNone ? page_height : page_width;
+  return HasStickerMargin(printer, paper) ? Narrow(int64_t(height) + kStickerMargin) : height;
+}
+
+Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t stored_height) {
+  auto text = [&](const std::string& what) {
+    return Status::Fail("photo frame " + std::to_string(number) + " (" + std::to_string(r.left) +
+                        ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+                        std::to_string(r.bottom) + " as stored) " + what);
+  };
+  if (r.right <= r.left || r.bottom <= r.top) return text("has no area");
+  if (r.left < 0 || r.top < 0 || r.right > stored_width || r.bottom > stored_height)
+    return text("lies outside the stored " + std::to_string(stored_width) + " x " +
+                std::to_string(stored_height) + " picture");
+  if ((int64_t(r.left) + int64_t(r.top) * stored_width) * 2 > int64_t(UINT32_MAX))
+    return text("starts beyond what the frame record can address");
+  return Status::Ok();
 }
 
 uint32_t FramePosition(const Rect& stored, int32_t stored_width) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/raster_record.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -44,8 +45,16 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
 // The width of the stored template picture.
 int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, int32_t printer,
                             int32_t paper);
+// The height of the stored template picture, the sticker band included.
+int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, int32_t printer,
+                             int32_t paper);
 // The byte offset of the frame's top-left pixel at two bytes a pixel; the file keeps 32 bits.
 uint32_t FramePosition(const Rect& stored, int32_t stored_width);
+// Whether a frame's stored rectangle can be written for a stored picture of this size: not empty,
+// inside the picture, and its position within the record's 32 bits. The failure names the frame
+// (`number` counts from 1) and what is wrong with it.
+Status CheckStoredFrame(int number, const Rect& stored, int32_t stored_width,
+                        int32_t stored_height);
 
 // The frame preview list's box: the page seen portrait, scaled to fit L x S.
 struct PreviewBox {

@@ -366,6 +366,15 @@ bool TemplateFile::WriteDocument() {
   const Turn stored_turn = StoredTurn(pw, ph, printer_, paper_);
   const PictureLayer* templ = FindPictureLayer(document, kTemplateName);
   if (templ == nullptr) return fail("no Template picture layer");
+  // Whoever called, nothing is written that points outside the stored picture.
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const Rect stored = StoredFrameRect(frames[k].page, pw, ph, printer_, paper_);
+    if (Status s =
+            CheckStoredFrame(int(k) + 1, stored, StoredTemplateWidth(pw, ph, printer_, paper_),
+                             StoredTemplateHeight(pw, ph, printer_, paper_));
+        !s)
+      return fail(s.message());
+  }
   const PictureLayer* watermark = FindPictureLayer(document, kWaterMarkName);
   const PictureLayer* gold = FindPictureLayer(document, kGoldName);
 
@@ -468,6 +477,13 @@ bool TemplateFile::WriteConverted(RasterImage& template_picture, const RasterIma
   for (const RasterImage* level : {watermark, gold})
     if (level != nullptr && (!level->HasPixels() || level->bits != 8))
       return Fail("a watermark or gold picture that is not 8-bit");
+  for (int k = 0; k < frame_count; ++k) {
+    const FrameRecord& f = frames[k];
+    if (Status s = CheckStoredFrame(k + 1, EvenRect(Rect{f.left, f.top, f.right, f.bottom}),
+                                    template_picture.width, template_picture.height);
+        !s)
+      return Fail(s.message());
+  }
   if (Status s = BlendOverWhite(template_picture, mask); !s) return Fail(s.message());
 
   auto fail = [&](const std::string& why) {

@@ -67,14 +67,13 @@ PictureType PictureTypeFromName(const char* name) {
 }
 
 Status CheckPictureSize(int64_t width, int64_t height, int stored_bits) {
-  if (width <= 0 || height <= 0) return Status::Fail("picture has no pixels");
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0) return Status::Fail("the picture has no pixels (" + size + ")");
   if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return Status::Fail("picture side above 65535 pixels (" + std::to_string(width) + " x " +
-                        std::to_string(height) + ")");
+    return Status::Fail(size + " is more than the 65535 pixels a side may have");
   uint64_t bytes_per_pixel = stored_bits > 24 ? 4 : 3;
   if (uint64_t(width) * uint64_t(height) * bytes_per_pixel > kMaxDecodedBytes)
-    return Status::Fail("picture too large to decode (" + std::to_string(width) + " x " +
-                        std::to_string(height) + ")");
+    return Status::Fail(size + " is more than the 1 GiB a decoded picture may take");
   return Status::Ok();
 }
 
@@ -110,17 +109,21 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
 
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Fail("cannot open " + path + ": " + std::strerror(errno));
+  // The caller names the file; the reasons here do not repeat it.
+  if (fd < 0) return Status::Fail(std::string("cannot open: ") + std::strerror(errno));
   FdCloser closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return Status::Fail(path + " is not a regular file");
+  if (::fstat(fd, &st) != 0)
+    return Status::Fail(std::string("cannot read: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a picture file");
+  if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
   std::vector<uint8_t> bytes(size_t(st.st_size));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Fail("cannot read " + path);
+    if (n < 0) return Status::Fail(std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0) return Status::Fail("cannot read: the file shrank while being read");
     done += size_t(n);
   }
   return bytes;
@@ -128,13 +131,13 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Fail("cannot create " + path + ": " + std::strerror(errno));
+  if (fd < 0) return Status::Fail(std::string("cannot create: ") + std::strerror(errno));
   FdCloser closer{fd};
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Fail("cannot write " + path + ": " + std::strerror(errno));
+    if (n <= 0) return Status::Fail(std::string("cannot write: ") + std::strerror(errno));
     done += size_t(n);
   }
   return Status::Ok();

@@ -22,7 +22,10 @@ std::string SwapFilePath(const std::optional<std::string>& folder) {
 std::optional<std::string> SwapFolder(const SettingsStore* settings,
                                       const std::string& system_temporary_folder) {
   if (settings != nullptr && settings->Available()) {
-    if (auto value = settings->ReadString(kTemporaryPathValue)) return value;
+    // The value is read into a 260-byte buffer: one that does not fit is a failed read, never a
+    // folder name cut short.
+    auto value = settings->ReadString(kTemporaryPathValue);
+    if (value && value->size() < kSettingBufferSize) return value;
   }
   if (system_temporary_folder.empty()) return std::nullopt;
   return system_temporary_folder;

@@ -2,6 +2,7 @@
 // Start-up and close rules that are not windows: where the swap file and the localisation file
 // live, how the memory manager is created from the settings, and the order of the close procedure.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ inline constexpr const char* kLocalisationFileName = "NaloML.ini";
 inline constexpr const char* kSettingsOrganisation = "Vexa";
 inline constexpr const char* kSettingsApplication = "Nalo Maruvel Deluxe";
 inline constexpr const char* kTemporaryPathValue = "TemporaryPath";
+// The setting is read into a buffer of this many bytes, terminator included.
+inline constexpr std::size_t kSettingBufferSize = 260;
 
 // The settings key, as the program sees it.
 class SettingsStore {
@@ -37,8 +40,8 @@ std::string SystemTemporaryFolder();
 // in a separator gives a doubled one). Empty when there is no folder at all.
 std::string SwapFilePath(const std::optional<std::string>& folder);
 
-// The folder from the TemporaryPath value when the key is available and the value reads, else the
-// system temporary folder.
+// The folder from the TemporaryPath value when the key is available and the value reads (at most
+// 259 characters), else the system temporary folder.
 std::optional<std::string> SwapFolder(const SettingsStore* settings,
                                       const std::string& system_temporary_folder);
 

@@ -120,6 +120,10 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   const std::vector<QMenu*>& main_menu() const { return main_menu_; }
   const std::vector<QMenu*>& template_maker_menu() const { return template_maker_menu_; }
 
+  // The Open command's steps after its dialog, for a file named on the command line or by a file
+  // manager.
+  void OpenFile(const std::string& path);
+
   // --- document windows (main_frame_documents.cpp) ---------------------------------------------
   // Wraps a made editor in a document window and shows it; the window owns both.
   DocumentWindow* AddDocumentWindow(std::unique_ptr<FrameEditorHost> host,

@@ -29,8 +29,12 @@ void MainFrame::OpenDocument() {
   std::optional<std::string> path =
       dialogs_.file(this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false});
   if (!path) return;
+  OpenFile(*path);
+}
+
+void MainFrame::OpenFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), *path);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
   // A page-layout file goes to the page-layout import, which comes with its own part.
   if (opened.page_layout || !opened.editor) return;
   AddDocumentWindow(std::move(host), std::move(opened.editor));

@@ -34,6 +34,8 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
       {200, 404, 9, kCursorVertical},
       {300, 400, 10, kCursorDiagonalDown},
       {305, 400, 0, kCursorDiagonalDown},  // x = R + 5 is outside
+      {300, 250, 0, kCursorMove},          // on the right edge between squares: outside
+      {250, 400, 0, kCursorMove},          // on the bottom edge likewise
   };
   for (const Case& c : big_cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -204,6 +206,7 @@ struct RatioCase {
   Rect start;
   Path path;
   Rect expected;
+  bool changed = true;
 };
 
 class EditorRatioTest : public EditingTest, public testing::WithParamInterface<RatioCase> {};
@@ -218,6 +221,7 @@ TEST_P(EditorRatioTest, ShiftKeepsTheRatio) {
   Drag(c.path, true);
   EXPECT_EQ(entry->layer()->view_rect(), c.expected);
   EXPECT_EQ(mate->layer()->view_rect(), (Rect{1000, 1000, 1100, 1100}));
+  if (!c.changed) return;
   const UndoRecord* record = history().RecordAt(history().CurrentDistance());
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->action, UndoAction::kViewRectChanged);
@@ -244,6 +248,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {100, 2300, 300, 2400},
                   {{300, 2400}, {400, 2400}},
                   {100, 2300, 396, 2448}},
+        // Shrinking stops where the derived side would pass the minimum: 44 x 22, not 22 x 11.
+        RatioCase{"DerivedSideKeepsTheMinimum",
+                  {100, 100, 300, 200},
+                  {{300, 200}, {122, 20}},
+                  {100, 100, 144, 122}},
+        // A long thin frame pulled in keeps its 22 rows, and so its width.
+        RatioCase{"ThinFrameKeepsItsHeight",
+                  {0, 100, 1600, 122},
+                  {{1600, 122}, {1590, 111}, {30, -1878}},
+                  {0, 100, 1600, 122},
+                  false},
+        // The derived left would pass the page: it sits on the border and the height follows.
+        RatioCase{"LeftBorderRecomputesHeight",
+                  {20, 100, 220, 200},
+                  {{20, 100}, {15, 40}},
+                  {0, 90, 220, 200}},
+        // The derived top likewise, and the width follows.
+        RatioCase{"TopBorderRecomputesWidth",
+                  {100, 20, 300, 120},
+                  {{100, 20}, {40, 15}},
+                  {60, 0, 300, 120}},
         // The next move is measured from the corner's new place.
         RatioCase{"StoredAtTheCorner",
                   {100, 100, 300, 200},

@@ -438,6 +438,9 @@ TEST(StoredLayoutTest, PreviewBoxes) {
       {2, 0, 1248, 1836, {0, 0, 1248, 1836}, {10, 0, 182, 256}},
       // 256 / 2140 with short offset 4: (15, 11, 39, 35) made even.
       {1, 1, 1544, 2140, {100, 100, 300, 300}, {16, 12, 38, 34}},
+      // 192 / 1800 against 256 / 2000: the short side decides, long offset (256 - 213) / 2 = 21,
+      // and the odd top 31 and bottom 127 become 32 and 126.
+      {1, 1, 1800, 2000, {100, 100, 700, 1000}, {10, 32, 74, 126}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.frame);
@@ -464,6 +467,9 @@ TEST(StoredLayoutTest, GroupBoxFits) {
       {2, 300, 215, false, {222, 160, {8, 0, 230, 160}}},
       {2, 221, 160, false, {220, 160, {10, 0, 230, 160}}},
       {0, 399, 500, false, {174, 220, {30, 4, 204, 224}}},
+      // 240 / 117 and 160 / 78 are the same double: the tie fills the height, and 117 x that
+      // ratio falls a hair below 240, so the width is 239 before the odd right is lowered.
+      {2, 117, 78, false, {238, 160, {0, 0, 238, 160}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << " " << c.width << "x" << c.height);
@@ -592,6 +598,54 @@ TEST_F(WriterTest, EarlyRefusalsLeaveTheFileOpenAndEmpty) {
   EXPECT_TRUE(file.CheckSizeLimit(0)) << "nothing was written";
   file.CloseFile();
   EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+}
+
+// Frames that would point outside the stored picture, or nowhere, are refused by name whoever
+// hands them over; nothing is left behind.
+TEST_F(WriterTest, FramesOutsideTheStoredPictureAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t printer, paper, orientation;
+    Rect frame;
+    const char* says;
+  } cases[] = {
+      {"above the page", 0, 0, kPortrait, {10, -100, 60, 50}, "lies outside the stored 96 x 144"},
+      {"beyond the right edge", 0, 0, kPortrait, {50, 10, 100, 50}, "lies outside"},
+      {"far away", 0, 0, kPortrait, {5000, 5000, 6000, 6000}, "lies outside"},
+      {"one pixel, even-rounded away", 0, 0, kPortrait, {11, 11, 12, 40}, "has no area"},
+      {"turned off the page", 1, 0, kLandscape, {-20, 10, 40, 50}, "lies outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltDocument d = c.orientation == kPortrait
+                          ? Document(c.printer, c.paper, c.orientation, 96, 144)
+                          : Document(c.printer, c.paper, c.orientation, 144, 96);
+    Fill(d, {{1, {10, 10, 40, 50}}, {1, c.frame}});
+    TemplateFile file(&memory());
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+    ASSERT_TRUE(file.SetDocument(d.document.get()));
+    ASSERT_TRUE(file.SetKind(c.printer, c.paper));
+    EXPECT_FALSE(file.WriteDocument());
+    EXPECT_NE(file.last_error().find("photo frame 2 "), std::string::npos) << file.last_error();
+    EXPECT_NE(file.last_error().find(c.says), std::string::npos) << file.last_error();
+    file.CloseFile();
+    EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+  }
+
+  PlainPicture picture = Flat(160, 240, 24, 60);
+  PlainPicture mask = Flat(160, 240, 8, 255);
+  for (const FrameRecord& frame : {FrameRecord{-2, 20, 80, 120, 1}, FrameRecord{20, 20, 80, 242, 1},
+                                   FrameRecord{20, 20, 20, 120, 1}}) {
+    SCOPED_TRACE(::testing::PrintToString(test::RectOf(frame)));
+    TemplateFile file(nullptr);
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+    ASSERT_TRUE(file.SetKind(0, 0));
+    RasterImage t = picture.image();
+    EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &frame, 1, 1));
+    EXPECT_NE(file.last_error().find("photo frame 1 "), std::string::npos) << file.last_error();
+    EXPECT_EQ(picture.Row(0)[0], 60) << "refused before the picture is touched";
+    file.CloseFile();
+  }
 }
 
 TEST_F(WriterTest, SizeLimitIsInclusive) {

@@ -26,6 +26,10 @@ TEST(SwapFilePathTest, FolderFromTheSettingElseTheTemporaryFolder) {
       {"no setting", true, std::nullopt, "/tmp", "/tmp/Nalo2Temporary.tmp"},
       {"key unavailable", false, "/data/swap", "/var/tmp", "/var/tmp/Nalo2Temporary.tmp"},
       {"no folder at all", true, std::nullopt, "", ""},
+      {"259 characters fit", true, "/" + std::string(258, 'd'), "/tmp",
+       "/" + std::string(258, 'd') + "/Nalo2Temporary.tmp"},
+      {"260 characters do not fit", true, "/" + std::string(259, 'd'), "/tmp",
+       "/tmp/Nalo2Temporary.tmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
