@@ -196,7 +196,8 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
 void TemplateMaker::SaveCommand(SavedPicture which) {
   if (!document_) return;
   const std::vector<FileFilter> filters = {{"BMP(*.BMP)", "*.BMP"}, {"Jpeg Files(*.jpg)", "*.jpg"}};
-  std::optional<std::string> path = host_.AskSaveFile(kSaveTemplateTitle, filters);
+  std::optional<std::string> path =
+      host_.AskSaveFile(LookupText(kTemplateMakerSection, kSaveTemplateTitle), filters);
   if (!path || path->empty()) return;
   // Like the window's other failures, a save that writes nothing says nothing.
   (void)SavePicture(which, *path);
