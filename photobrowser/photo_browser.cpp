@@ -19,9 +19,10 @@ class BrowserObject final : public PhotoBrowserObject {
   explicit BrowserObject(ModuleHandle module) : module_(module) {}
 
   void Delete(int flag) override {
-    if (window_) {
-      window_->reject();
-      delete window_.data();
+    // Closed with its notification, then gone before the library may be unloaded.
+    if (BrowserWindow* window = window_.data()) {
+      window->reject();
+      delete window;
     }
     if (flag & 1) delete this;
   }

@@ -24,6 +24,8 @@ QString Text(const char* english) {
   return QString::fromStdString(LookupText("PhotoBrowser", english));
 }
 
+constexpr qsizetype kKeptThumbnails = 4000;
+
 // Each thumbnail pixel is the mean of the source pixels it covers.
 QImage Reduce(const RasterImage& picture) {
   const int side = std::max(picture.width, picture.height);
@@ -124,6 +126,8 @@ void ThumbnailModel::Request(const QString& path) const {
 void ThumbnailModel::Arrived(const QString& path, const QImage& image, int generation) {
   pending_.remove(path);
   if (generation != *generation_ || image.isNull()) return;
+  // Enough for a few large folders; past that they are all made again as they are shown.
+  if (made_.size() >= kKeptThumbnails) made_.clear();
   made_.insert(path, OnSquare(QPixmap::fromImage(image)));
   const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
   const QModelIndex at = mapFromSource(files->index(path));
