@@ -93,4 +93,9 @@ void FrameEditorHost::ShowMessage(const std::string& text, const std::string& ca
   frame_.dialogs().message(&frame_, text, caption, MessageButtons::kOk);
 }
 
+bool FrameEditorHost::AskSaveAnyway(const std::string& text, const std::string& caption,
+                                    const std::string& save_anyway, const std::string& cancel) {
+  return frame_.dialogs().save_anyway(&frame_, text, caption, save_anyway, cancel);
+}
+
 }  // namespace lumo::ui
