@@ -164,6 +164,28 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, int destinatio
   return DecodePicture(*bytes, type, destination_bits);
 }
 
+Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int destination_bits,
+                                                   int32_t min_side) {
+  const PictureType type = PictureTypeFromName(path.c_str());
+  if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return bytes.status();
+  auto decoder = OpenPictureDecoder(*bytes, type);
+  if (!decoder) return decoder.status();
+  const PictureInfo full = (*decoder)->info();
+  for (int denominator : {8, 4, 2}) {
+    if (full.width / denominator >= min_side && full.height / denominator >= min_side &&
+        (*decoder)->ReduceWhileDecoding(denominator))
+      break;
+  }
+  DecodedPicture out;
+  out.info = (*decoder)->info();
+  out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
+  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (Status read = (*decoder)->ReadInto(out.picture.image()); !read) return read;
+  return out;
+}
+
 Result<PictureInfo> ReadPictureInfo(const std::string& path) {
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);

@@ -114,7 +114,8 @@ void ThumbnailModel::Request(const QString& path) const {
   pool_.start([path, generation, current, model] {
     if (*current != generation) return;
     QImage image;
-    Result<DecodedPicture> decoded = DecodePictureFile(path.toStdString(), 24);
+    Result<DecodedPicture> decoded =
+        DecodePictureFileForPreview(path.toStdString(), 24, kThumbnailSide);
     if (decoded) image = Reduce(decoded->picture.image());
     // Delivered on the model's thread; a model deleted before then takes the event with it.
     QMetaObject::invokeMethod(
