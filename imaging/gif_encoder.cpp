@@ -29,7 +29,7 @@ struct ColourMapFree {
   void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
-Status Failure(const char* what, int error) {
+lumo::Failure GifWriteFailure(const char* what, int error) {
   const char* text = GifErrorString(error);
   return Status::Fail(std::string(what) + (text != nullptr ? std::string(": ") + text : ""));
 }
@@ -94,23 +94,24 @@ Result<std::vector<uint8_t>> EncodeGif(const RasterImage& picture) {
     return Status::Fail("a GIF picture has at most 65535 pixels a side");
   std::vector<GifByteType> indices;
   std::unique_ptr<ColorMapObject, ColourMapFree> map;
-  if (Status indexed = IndexPixels(picture, indices, map); !indexed) return indexed;
+  if (Status indexed = IndexPixels(picture, indices, map); !indexed) return indexed.failure();
 
   std::vector<uint8_t> bytes;
   int error = 0;
   std::unique_ptr<GifFileType, GifWriterCloser> gif(EGifOpen(&bytes, AppendGifBytes, &error));
-  if (!gif) return Failure("cannot start the GIF", error);
+  if (!gif) return GifWriteFailure("cannot start the GIF", error);
   if (EGifPutScreenDesc(gif.get(), picture.width, picture.height, 8, 0, map.get()) == GIF_ERROR ||
       EGifPutImageDesc(gif.get(), 0, 0, picture.width, picture.height, false, nullptr) == GIF_ERROR)
-    return Failure("cannot write the GIF header", gif->Error);
+    return GifWriteFailure("cannot write the GIF header", gif->Error);
   for (int32_t y = 0; y < picture.height; ++y) {
     if (EGifPutLine(gif.get(), &indices[size_t(y) * size_t(picture.width)], picture.width) ==
         GIF_ERROR)
-      return Failure("cannot write the GIF rows", gif->Error);
+      return GifWriteFailure("cannot write the GIF rows", gif->Error);
   }
   // Closing writes the trailer into `bytes`.
   GifFileType* raw = gif.release();
-  if (EGifCloseFile(raw, &error) == GIF_ERROR) return Failure("cannot finish the GIF", error);
+  if (EGifCloseFile(raw, &error) == GIF_ERROR)
+    return GifWriteFailure("cannot finish the GIF", error);
   return bytes;
 }
 

@@ -127,24 +127,26 @@ Status TemplateMaker::LoadIntoRegion(const LayerEntry& region, const std::string
   if (!document_ || region.layer() == nullptr) return Status::Fail("no such region");
   BusyCursor busy(host_);
   const Rect rect = region.layer()->page_rect();
-  const MessageSink sink = [this](const std::string& text) {
-    host_.ShowMessage(LookupText("Error", text), "", MessageButtons::kOk);
-  };
   const auto load = [&](PictureLayer& layer) {
-    return target == DropTarget::kTemplate ? layer.images().LoadTemplatePicture(path, sink)
-                                           : layer.images().LoadMaskPicture(path, sink);
+    Status loaded = target == DropTarget::kTemplate ? layer.images().LoadTemplatePicture(path)
+                                                    : layer.images().LoadMaskPicture(path);
+    // Without the picture library nothing can be read, which the user must be told.
+    if (loaded.code() == StatusCode::kMissingComponent)
+      host_.ShowMessage(LookupText("Error", kWithoutPictureLibrary), "", MessageButtons::kOk);
+    return loaded;
   };
-  const auto failure = [&] {
+  const auto failure = [&](const Status& loaded) {
     return Status::Fail(path + ": cannot be read as a " +
-                        (target == DropTarget::kTemplate ? "picture" : "mask"));
+                        (target == DropTarget::kTemplate ? "picture" : "mask") + " (" +
+                        loaded.message() + ")");
   };
 
   if (PictureLayer* existing = PictureOn(rect)) {
     // The loaders drop what they replace before they decode.
     PictureLayerState before = existing->TakeState();
-    if (!load(*existing)) {
+    if (Status loaded = load(*existing); !loaded) {
       existing->RestoreState(before);
-      return failure();
+      return failure(loaded);
     }
     document_->MarkViewStale();
   } else {
@@ -152,7 +154,7 @@ Status TemplateMaker::LoadIntoRegion(const LayerEntry& region, const std::string
     // The page rectangle and zoom first, so the display copies are made once at their size.
     layer->SetPageRect(rect);
     layer->SetZoom(document_->zoom());
-    if (!load(*layer)) return failure();
+    if (Status loaded = load(*layer); !loaded) return failure(loaded);
     if (document_->AddLayer(std::move(layer), LayerKind::kPicture, rect, nullptr) == nullptr)
       return Status::Fail("the picture layer cannot be added");
   }

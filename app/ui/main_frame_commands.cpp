@@ -66,15 +66,17 @@ void MainFrame::HandleCommand(int command) {
     case kAbout:
       dialogs_.about(this);
       return;
+    case kFormatConverter:
+      dialogs_.format_converter(this);
+      return;
+    case kDownload:
+    case kDownloadButton:
+      if (dialogs_.download) dialogs_.download(this, settings_.get());
+      return;
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
       TemplateMakerCommand(command);
-      return;
-    case kDownload:
-    case kDownloadButton:
-    case kFormatConverter:
-      // Their windows come with the transfer and converter parts.
       return;
     default:
       break;
