@@ -38,6 +38,9 @@ const Command kCommands[] = {
      "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
      "list a printer's templates; add, delete and save them; with --send write them back",
      TransferCommand},
+    {"maker", "maker --paper Q OPTIONS",
+     "make template and mask pictures from photos on the regions of a 4x6 sticker paper",
+     MakerCommand},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -24,6 +24,8 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
   QMessageBox::StandardButtons shown = QMessageBox::Ok;
   if (buttons == MessageButtons::kOkCancel) shown = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == MessageButtons::kYesNo) shown = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == MessageButtons::kYesNoCancel)
+    shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
                   QString::fromStdString(text), shown, parent);
   switch (box.exec()) {
