@@ -214,8 +214,8 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   request.printer = editor->printer();
   request.paper = editor->paper();
   request.quality = uint8_t(options.quality.value_or(kInitialSaveQuality));
-  ComposedPictures kept;
-  const SaveResult result = SaveTemplate(request, save_host, &kept);
+  // Nothing goes on to a page-layout export here: the composed pictures are not wanted.
+  const SaveResult result = SaveTemplate(request, save_host, nullptr);
   return result == SaveResult::kSaved ? 0 : 2;
 }
 

@@ -41,6 +41,10 @@ void Show(SaveHost& host, const char* text, const char* caption) {
 // export needs copies with the mask in a template-sized block; a file save takes the writer's
 // own pictures, which it makes anew for every write.
 bool KeepComposed(TemplateFile& file, ComposedPictures* kept, bool for_export) {
+  if (kept == nullptr && !for_export) {
+    file.ReleaseComposedPictures(nullptr, nullptr);  // nobody keeps them: none are laid
+    return true;
+  }
   ComposedPictures fresh;
   if (for_export) {
     if (!file.TakeComposedPictures(&fresh.template_picture, &fresh.mask)) return false;

@@ -78,7 +78,7 @@ enum class SaveResult {
 const char* SaveCheckMessage(const TemplateDocument& document);
 
 // Runs the command. The document is not changed; `kept` is replaced after every complete write
-// and by a printer-3 composition.
+// and by a printer-3 composition. A null `kept` spares a file save laying them at all.
 SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
 
 }  // namespace lumo

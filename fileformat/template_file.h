@@ -89,7 +89,8 @@ class TemplateFile {
   // Copies of the composed template and mask; the mask's block is as large as the template's.
   bool TakeComposedPictures(PlainPicture* template_copy, PlainPicture* mask_copy);
   // Hands the composed pictures over without copying (the mask keeps its own block size); for
-  // a save that does not go on to the page-layout export.
+  // a save that does not go on to the page-layout export. Both null: the composed pictures are
+  // not wanted, and those of the last document write are never laid.
   void ReleaseComposedPictures(PlainPicture* template_picture, PlainPicture* mask);
 
   // Reading (template_file_read.cpp, legacy_reader.cpp). After a failure last_error() says what
@@ -125,6 +126,8 @@ class TemplateFile {
   bool HasStickerMargin() const;
   // Removes the temporary file of a failed write.
   void DiscardOutput();
+  // Lays the composed pictures a document write left to be laid when first asked for.
+  bool MakePendingComposed();
 
   // Current layout (template_file_read.cpp).
   bool ReadPicturesCurrent(PlainPicture* template_picture, PlainPicture* mask,
@@ -144,6 +147,7 @@ class TemplateFile {
   TemplateDocument* document_ = nullptr;
   PlainPicture composed_template_;
   PlainPicture composed_mask_;
+  bool composed_pending_ = false;  // the last document write's canvases are not laid yet
   int32_t paper_ = -1;
   int32_t printer_ = -1;
   uint8_t quality_ = 0;
