@@ -31,6 +31,12 @@ const Command kCommands[] = {
      ConvertCommand},
     {"check", "check FILE... [--json]",
      "report what would print wrong (exit 3 when a file has an error)", CheckCommand},
+    {"printers", "printers", "list the printers a transfer can talk to, one a line",
+     PrintersCommand},
+    {"transfer",
+     "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
+     "list a printer's templates; add, delete and save them; with --send write them back",
+     TransferCommand},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -40,8 +46,10 @@ void PrintHelp(std::ostream& out) {
          "Commands:\n";
   for (const Command& c : kCommands) {
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 28 ? 28 - usage.size() : 1, ' ') << c.summary
-        << "\n";
+    // A usage too long for its column puts the summary under it.
+    const std::string gap =
+        usage.size() < 28 ? std::string(28 - usage.size(), ' ') : "\n" + std::string(30, ' ');
+    out << "  " << usage << gap << c.summary << "\n";
   }
   out << "\nExit status: 0 success, 1 usage error, 2 the operation failed.\n";
 }

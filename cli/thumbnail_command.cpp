@@ -20,17 +20,21 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   }
   // The transfer dialog's steps: open, check, thumbnail.
   TemplateFile file(nullptr);
-  PlainPicture thumbnail;
-  if (!file.OpenFile(path.c_str(), false) || !file.IsTemplateFile() ||
-      !file.ReadThumbnail(&thumbnail)) {
-    err << "lumo: " << path << ": no thumbnail: " << file.last_error() << "\n";
+  Status opened = file.OpenFile(path.c_str(), FileAccess::kRead);
+  if (opened) opened = file.IsTemplateFile();
+  if (!opened) {
+    err << "lumo: " << path << ": no thumbnail: " << opened.message() << "\n";
     return 2;
   }
+  Result<PlainPicture> thumbnail = file.ReadThumbnail();
   if (!thumbnail) {
-    err << "lumo: " << path << ": out of memory for the thumbnail\n";
+    if (thumbnail.code() == StatusCode::kOutOfMemory)
+      err << "lumo: " << path << ": " << thumbnail.error() << "\n";
+    else
+      err << "lumo: " << path << ": no thumbnail: " << thumbnail.error() << "\n";
     return 2;
   }
-  auto bytes = EncodePicture(type, thumbnail.image(), 90);
+  auto bytes = EncodePicture(type, thumbnail->image(), 90);
   if (!bytes) {
     err << "lumo: " << output << ": " << bytes.error() << "\n";
     return 2;

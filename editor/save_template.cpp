@@ -40,19 +40,23 @@ void Show(SaveHost& host, const char* text, const char* caption) {
 // Replaces what the editor keeps by the writer's latest composition. Only the page-layout
 // export needs copies with the mask in a template-sized block; a file save takes the writer's
 // own pictures, which it makes anew for every write.
-bool KeepComposed(TemplateFile& file, ComposedPictures* kept, bool for_export) {
-  if (kept == nullptr && !for_export) {
-    file.ReleaseComposedPictures(nullptr, nullptr);  // nobody keeps them: none are laid
-    return true;
+enum class KeepFor { kFileSave, kPageLayoutExport };
+
+Status KeepComposed(TemplateFile& file, ComposedPictures* kept, KeepFor purpose) {
+  if (kept == nullptr && purpose == KeepFor::kFileSave) {
+    file.DropComposedPictures();  // nobody keeps them: none are laid
+    return Status::Ok();
   }
   ComposedPictures fresh;
-  if (for_export) {
-    if (!file.TakeComposedPictures(&fresh.template_picture, &fresh.mask)) return false;
+  if (purpose == KeepFor::kPageLayoutExport) {
+    Result<ComposedPictures> copies = file.TakeComposedPictures();
+    if (!copies) return copies.failure();
+    fresh = std::move(*copies);
   } else {
-    file.ReleaseComposedPictures(&fresh.template_picture, &fresh.mask);
+    fresh = file.ReleaseComposedPictures();
   }
   if (kept != nullptr) *kept = std::move(fresh);
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -87,8 +91,8 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
 
   if (request.printer == kPrinter720M) {
     TemplateFile composer(document->memory(), request.files);
-    if (!composer.SetDocument(document) || !composer.ComposePageOutput() ||
-        !KeepComposed(composer, kept, true))
+    composer.SetDocument(*document);
+    if (!composer.ComposePageOutput() || !KeepComposed(composer, kept, KeepFor::kPageLayoutExport))
       return SaveResult::kComposeFailed;
     return SaveResult::kComposed;
   }
@@ -101,12 +105,12 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   if (!path || path->empty()) return SaveResult::kCancelled;
 
   TemplateFile file(document->memory(), request.files);
-  if (!file.OpenFile(path->c_str(), true)) {
+  if (!file.OpenFile(path->c_str(), FileAccess::kWrite)) {
     Show(host, kCantOpenMessage, kErrorCaption);
     return SaveResult::kCantOpen;
   }
   BusyCursor busy(host);
-  (void)file.SetDocument(document);
+  file.SetDocument(*document);
   (void)file.SetKind(request.printer, request.paper);
   uint8_t quality = request.quality;
   file.SetQuality(quality);
@@ -114,7 +118,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   SaveResult result = SaveResult::kFailed;
   for (;;) {
     if (!file.WriteDocument()) break;
-    (void)KeepComposed(file, kept, false);
+    (void)KeepComposed(file, kept, KeepFor::kFileSave);
     if (file.CheckSizeLimit(kSaveSizeLimit)) {
       // Only now does the chosen name get the new file.
       if (file.CommitFile()) result = SaveResult::kSaved;
@@ -126,7 +130,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
     const std::optional<uint8_t> lower = host.AskQuality(quality);
     if (!lower) break;
     busy.On();
-    if (!file.OpenFile(path->c_str(), true)) {
+    if (!file.OpenFile(path->c_str(), FileAccess::kWrite)) {
       Show(host, kCantOpenMessage, kErrorCaption);
       return SaveResult::kCantOpen;
     }

@@ -210,8 +210,8 @@ Result<uint32_t> WriteThumbnailSegment(ReplacingFile& file, std::span<const uint
                         " bytes does not fit its segment");
   const uint32_t length = uint32_t(jpeg.size());
   const auto header = ThumbnailSegmentHeader(length);
-  if (Status s = file.Write(header); !s) return s;
-  if (Status s = file.Write(jpeg); !s) return s;
+  if (Status s = file.Write(header); !s) return s.failure();
+  if (Status s = file.Write(jpeg); !s) return s.failure();
   return uint32_t(uint16_t(length + 64)) + 2;
 }
 
@@ -248,7 +248,7 @@ CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page
 
 Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& rect, int32_t width,
                                       int32_t height) {
-  if (Status s = CheckPlacement(picture, rect); !s) return s;
+  if (Status s = CheckPlacement(picture, rect); !s) return s.failure();
   PlainPicture canvas = PlainPicture::Create(width, height, picture.bits);
   if (!canvas) return Status::Fail("no memory for a canvas");
   // Only what the picture leaves uncovered is whitened: a page-sized canvas is filled once.
@@ -298,7 +298,7 @@ Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterIma
 Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at,
                                   Turn turn) {
   if (turn == Turn::kNone) return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
-  if (Status s = CheckPlacement(picture, at.rect); !s) return s;
+  if (Status s = CheckPlacement(picture, at.rect); !s) return s.failure();
   const bool quarter = turn != Turn::kHalf;
   const int32_t w = at.width, h = at.height;
   PlainPicture turned = WhiteCanvas(quarter ? h : w, quarter ? w : h, picture.bits);
@@ -337,13 +337,13 @@ Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
     return Status::Fail("no image-filter component for the gold picture");
   if (turn != Turn::kNone) {
     auto canvas = TurnedCanvas(picture, at, turn);
-    if (!canvas) return canvas.status();
+    if (!canvas) return canvas.failure();
     if (gold) {
-      if (Status s = InvertGold(filter, canvas->image()); !s) return s;
+      if (Status s = InvertGold(filter, canvas->image()); !s) return s.failure();
     }
     return EncodePicture(PictureType::kJpeg, canvas->image(), quality);
   }
-  if (Status s = CheckPlacement(picture, at.rect); !s) return s;
+  if (Status s = CheckPlacement(picture, at.rect); !s) return s.failure();
   if (at.width <= 0 || at.height <= 0) return Status::Fail("an empty canvas");
   const int bytes = picture.bits / 8;
   const size_t row_bytes = size_t(at.width) * size_t(bytes);
@@ -409,7 +409,7 @@ Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& sourc
   if (Width64(source_at) == source.width && Height64(source_at) == source.height &&
       !LayOver(&source, nullptr, source_at, crop.image()))
     return Status::Fail("the frame crop cannot be cut");
-  if (Status s = TurnPicture(crop, turn); !s) return s;
+  if (Status s = TurnPicture(crop, turn); !s) return s.failure();
   if (scaler == nullptr) return Status::Fail("no scaling component for the frame crop");
   PlainPicture fitted = PlainPicture::Create(fitted_width, fitted_height, source.bits);
   if (!fitted) return Status::Fail("no memory for a fitted frame crop");
@@ -435,9 +435,20 @@ Status BlendOverWhite(const RasterImage& t, const RasterImage& m) {
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.Row(y);
     const uint8_t* levels = m.Row(y);
-    for (int32_t x = 0; x < t.width; ++x) {
-      const auto& blend = kTable[levels[x]];
-      for (int c = 0; c < bytes; ++c, ++row) *row = blend[*row];
+    // Masks are mostly runs of 255 (the table leaves the byte) and 0 (the table gives white).
+    for (int32_t x = 0; x < t.width;) {
+      const uint8_t level = levels[x];
+      int32_t end = x + 1;
+      while (end < t.width && levels[end] == level) ++end;
+      uint8_t* p = row + size_t(x) * size_t(bytes);
+      const size_t n = size_t(end - x) * size_t(bytes);
+      if (level == 0) {
+        std::memset(p, 255, n);
+      } else if (level != 255) {
+        const auto& blend = kTable[level];
+        for (size_t k = 0; k < n; ++k) p[k] = blend[p[k]];
+      }
+      x = end;
     }
   }
   return Status::Ok();

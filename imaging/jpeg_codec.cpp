@@ -157,7 +157,7 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
   }
 }
 
-Status Failure(const char* what, const JpegErrors& errors) {
+Failure JpegFailure(const char* what, const JpegErrors& errors) {
   return Status::Fail(std::string(what) + ": " + errors.message);
 }
 
@@ -178,7 +178,7 @@ class JpegDecoder final : public PictureDecoder {
       jpeg_mem_src(&state->cinfo, data, size);
       jpeg_read_header(&state->cinfo, TRUE);
     });
-    if (!ok) return Failure("bad JPEG file", state->errors);
+    if (!ok) return JpegFailure("bad JPEG file", state->errors);
     const jpeg_decompress_struct& cinfo = state->cinfo;
     if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4)
       return Status::Fail("JPEG with " + std::to_string(cinfo.num_components) +
@@ -208,7 +208,7 @@ class JpegDecoder final : public PictureDecoder {
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
     if (!RunGuarded(state->errors.jump, [state, d, p, row] { Decode(state, *d, *p, row); }))
-      return Failure("bad JPEG data", state->errors);
+      return JpegFailure("bad JPEG data", state->errors);
     return Status::Ok();
   }
 
@@ -314,7 +314,7 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
   if (!RunGuarded(raw->errors.jump, [raw, width, height, bits, quality, from, rows] {
         Compress(raw, width, height, bits, quality, from, rows);
       }))
-    return Failure("cannot write JPEG", raw->errors);
+    return JpegFailure("cannot write JPEG", raw->errors);
   return std::move(state->bytes);
 }
 
@@ -331,7 +331,7 @@ Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality)
 
 Result<std::unique_ptr<PictureDecoder>> OpenJpeg(std::span<const uint8_t> bytes) {
   auto decoder = std::make_unique<JpegDecoder>(bytes);
-  if (Status header = decoder->ReadHeader(); !header) return header;
+  if (Status header = decoder->ReadHeader(); !header) return header.failure();
   return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 
