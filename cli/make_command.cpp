@@ -216,9 +216,13 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   request.printer = editor->printer();
   request.paper = editor->paper();
   request.quality = uint8_t(options.quality.value_or(kInitialSaveQuality));
+  if (!page_layout) {
+    // Nothing goes on to a page-layout export: the composed pictures are not wanted.
+    const SaveResult result = SaveTemplate(request, save_host, nullptr);
+    return result == SaveResult::kSaved ? 0 : 2;
+  }
   ComposedPictures kept;
   const SaveResult result = SaveTemplate(request, save_host, &kept);
-  if (!page_layout) return result == SaveResult::kSaved ? 0 : 2;
   if (result != SaveResult::kComposed) {
     if (result == SaveResult::kComposeFailed) err << "lumo make: the page cannot be composed\n";
     return 2;

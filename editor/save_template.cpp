@@ -43,6 +43,10 @@ void Show(SaveHost& host, const char* text, const char* caption) {
 enum class KeepFor { kFileSave, kPageLayoutExport };
 
 Status KeepComposed(TemplateFile& file, ComposedPictures* kept, KeepFor purpose) {
+  if (kept == nullptr && purpose == KeepFor::kFileSave) {
+    file.DropComposedPictures();  // nobody keeps them: none are laid
+    return Status::Ok();
+  }
   ComposedPictures fresh;
   if (purpose == KeepFor::kPageLayoutExport) {
     Result<ComposedPictures> copies = file.TakeComposedPictures();

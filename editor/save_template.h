@@ -73,7 +73,8 @@ enum class SaveResult {
 const char* SaveCheckMessage(const TemplateDocument& document);
 
 // Runs the command. The document is not changed; `kept` (what the editor keeps for the
-// page-layout export) is replaced after every complete write and by a printer-3 composition.
+// page-layout export) is replaced after every complete write and by a printer-3 composition. A
+// null `kept` spares a file save laying them at all.
 SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
 
 }  // namespace lumo

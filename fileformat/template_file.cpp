@@ -13,6 +13,7 @@ TemplateFile::TemplateFile(MemoryManager* memory, FileSystem* files)
       image_filter_(LoadComponent<ImageFilterObject>(kImageFilterLibrary)) {}
 
 TemplateFile::~TemplateFile() {
+  composed_pending_ = false;  // nobody is left to ask for them
   CloseFile();
 }
 
@@ -71,6 +72,7 @@ Status TemplateFile::OpenMemory(std::span<const uint8_t> bytes, std::string_view
 }
 
 void TemplateFile::CloseFile() {
+  MakePendingComposed();  // they stay, and the document is about to be forgotten
   DiscardOutput();
   input_.clear();
   input_.shrink_to_fit();

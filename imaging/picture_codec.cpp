@@ -225,4 +225,9 @@ Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& 
   }
 }
 
+Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
+                                            const RowBandSource& source) {
+  return codec::EncodeJpegRows(width, height, bits, std::clamp(quality, 1, 100), source);
+}
+
 }  // namespace lumo

@@ -5,6 +5,7 @@
 // pictures can be decoded straight into their final storage.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,6 +104,15 @@ Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int 
 // accepted for the callers that state it.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
                                            int quality, bool grey_palette = true);
+
+// Rows y .. y + count - 1 (count up to 16) of a picture that is never held whole: the source points
+// rows[i] at a row of its own, or fills scratch[i] and points there. The scratch rows follow each
+// other, width x bytes per pixel apart, so a band of them is one picture.
+using RowBandSource =
+    std::function<bool(int32_t y, int32_t count, uint8_t* const* scratch, const uint8_t** rows)>;
+// Baseline JPEG of such a picture, byte for byte what EncodePicture gives for the same rows.
+Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
+                                            const RowBandSource& source);
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
