@@ -1,21 +1,75 @@
+// lumo thumbnail: a template file's embedded thumbnail as a picture, at most N pixels on its longer
+// side; what a file manager's thumbnailer runs.
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "fileformat/template_file.h"
 #include "imaging/picture_codec.h"
+#include "platform/qk_scaler.h"
 
 namespace lumo::cli {
+namespace {
+
+constexpr const char* kThumbnailUsage = "Usage: lumo thumbnail FILE OUT [--size N]\n";
+
+// The thumbnail made smaller to fit `size`; a larger size keeps the stored one, which is all the
+// file holds.
+Result<PlainPicture> FitThumbnail(PlainPicture thumbnail, int32_t size) {
+  const RasterImage& t = thumbnail.image();
+  const int32_t longer = std::max(t.width, t.height);
+  if (longer <= size) return thumbnail;
+  const double scale = double(size) / longer;
+  const int32_t width = std::max(1, int32_t(std::lround(t.width * scale)));
+  const int32_t height = std::max(1, int32_t(std::lround(t.height * scale)));
+  auto scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+  if (!scaler) return Status::Fail("the scaling component QKSclRo3.dll is missing");
+  int32_t rw = 0, rh = 0;
+  if (!scaler->Prepare(width, height, 0.0f, &rw, &rh) || rw != width || rh != height)
+    return Status::Fail("the scaler refused " + std::to_string(width) + " x " +
+                        std::to_string(height));
+  PlainPicture small = PlainPicture::Create(width, height, t.bits);
+  if (!small) return Status::Fail("out of memory for the thumbnail");
+  if (!scaler->Resample(t, small.image())) return Status::Fail("the scaler failed");
+  return small;
+}
+
+}  // namespace
 
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
-  if (args.size() != 2) {
-    err << "Usage: lumo thumbnail FILE OUT\n";
+  const Reporter report(err, "thumbnail");
+  std::vector<std::string> files;
+  int32_t size = 0;  // 0: as stored
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--size") {
+      const std::string text = i + 1 < args.size() ? args[++i] : "";
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 1 || n > 4096) {
+        report.Say("--size needs a number of pixels, 1-4096");
+        err << kThumbnailUsage;
+        return 1;
+      }
+      size = int32_t(n);
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      report.Say("unknown option " + args[i]);
+      err << kThumbnailUsage;
+      return 1;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) {
+    err << kThumbnailUsage;
     return 1;
   }
-  const std::string& path = args[0];
-  const std::string& output = args[1];
+  const std::string& path = files[0];
+  const std::string& output = files[1];
   PictureType type = PictureTypeFromName(output.c_str());
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
-    err << "lumo: " << output << ": the thumbnail is written as .png, .bmp or .jpg\n";
+    report.Reason(output, "the thumbnail is written as .png, .bmp or .jpg");
     return 1;
   }
   // The transfer dialog's steps: open, check, thumbnail.
@@ -23,20 +77,28 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   PlainPicture thumbnail;
   if (!file.OpenFile(path.c_str(), false) || !file.IsTemplateFile() ||
       !file.ReadThumbnail(&thumbnail)) {
-    err << "lumo: " << path << ": no thumbnail: " << file.last_error() << "\n";
+    report.Reason(path, "no thumbnail: " + file.last_error());
     return 2;
   }
   if (!thumbnail) {
-    err << "lumo: " << path << ": out of memory for the thumbnail\n";
+    report.Reason(path, "out of memory for the thumbnail");
     return 2;
+  }
+  if (size > 0) {
+    auto fitted = FitThumbnail(std::move(thumbnail), size);
+    if (!fitted) {
+      report.Reason(path, fitted.error());
+      return 2;
+    }
+    thumbnail = std::move(*fitted);
   }
   auto bytes = EncodePicture(type, thumbnail.image(), 90);
   if (!bytes) {
-    err << "lumo: " << output << ": " << bytes.error() << "\n";
+    report.Reason(output, bytes.error());
     return 2;
   }
   if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
-    err << "lumo: " << output << ": " << written.message() << "\n";
+    report.Reason(output, written.message());
     return 2;
   }
   return 0;

@@ -175,7 +175,8 @@ void EnableAfterNew(EditorHost& host, int32_t printer) {
   const bool kx = printer == kPrinterKxR900;
   host.EnableCommand(kTemplateMaker, kx);
   SetCommands(host, {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA}, true);
-  SetCommands(host, {kAddWatermark, kAddGold, kDownload}, kx);
+  SetCommands(host, {kAddWatermark, kAddGold}, TakesWatermarkAndGold(printer));
+  host.EnableCommand(kDownload, kx);
   SetCommands(host,
               {kAddTemplateButton, kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton},
               true);

@@ -50,22 +50,22 @@ OpenTemplateOutcome ReadOpened(TemplateFile& file, std::string_view name) {
   return outcome;
 }
 
-OpenTemplateOutcome RefusePageLayout(std::string_view name) {
-  return Refuse(
-      "", std::string(name) + " is a page-layout file; it opens through the page-layout import");
+// The caller names the file.
+OpenTemplateOutcome RefusePageLayout() {
+  return Refuse("", "a page-layout file; it opens through the page-layout import");
 }
 
 }  // namespace
 
 OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files) {
-  if (OpenKindForName(path).page_layout) return RefusePageLayout(path);
+  if (OpenKindForName(path).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr, files);
   if (!file.OpenFile(path.c_str(), false)) return Refuse(kCantOpenMessage, file.last_error());
   return ReadOpened(file, path);
 }
 
 OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name) {
-  if (OpenKindForName(name).page_layout) return RefusePageLayout(name);
+  if (OpenKindForName(name).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr);
   if (!file.OpenMemory(bytes, name)) return Refuse(kCantOpenMessage, file.last_error());
   return ReadOpened(file, name);

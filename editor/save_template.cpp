@@ -37,6 +37,12 @@ void Show(SaveHost& host, const char* text, const char* caption) {
   host.ShowMessage(LookupText(kErrorSection, text), LookupText(kErrorSection, caption));
 }
 
+void ShowFailure(SaveHost& host, const char* text, const std::string& path,
+                 const std::string& reason) {
+  host.ShowFailure(LookupText(kErrorSection, text), LookupText(kErrorSection, kErrorCaption), path,
+                   reason);
+}
+
 // Replaces what the editor keeps by the writer's latest composition. Only the page-layout
 // export needs copies with the mask in a template-sized block; a file save takes the writer's
 // own pictures, which it makes anew for every write.
@@ -98,7 +104,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
 
   TemplateFile file(document->memory(), request.files);
   if (!file.OpenFile(path->c_str(), true)) {
-    Show(host, kCantOpenMessage, kErrorCaption);
+    ShowFailure(host, kCantOpenMessage, *path, file.last_error());
     return SaveResult::kCantOpen;
   }
   BusyCursor busy(host);
@@ -108,14 +114,22 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   file.SetQuality(quality);
 
   SaveResult result = SaveResult::kFailed;
+  std::string reason;
   for (;;) {
-    if (!file.WriteDocument()) break;
+    if (!file.WriteDocument()) {
+      reason = file.last_error();
+      break;
+    }
     (void)KeepComposed(file, kept, false);
     if (file.CheckSizeLimit(kSaveSizeLimit)) {
       // Only now does the chosen name get the new file.
-      if (file.CommitFile()) result = SaveResult::kSaved;
+      if (file.CommitFile())
+        result = SaveResult::kSaved;
+      else
+        reason = file.last_error();
       break;
     }
+    reason = "at quality " + std::to_string(quality) + ", " + file.last_error();
     // Still open: the size could not be measured, which is no reason to ask for a quality.
     if (file.writing()) break;
     busy.Off();
@@ -123,7 +137,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
     if (!lower) break;
     busy.On();
     if (!file.OpenFile(path->c_str(), true)) {
-      Show(host, kCantOpenMessage, kErrorCaption);
+      ShowFailure(host, kCantOpenMessage, *path, file.last_error());
       return SaveResult::kCantOpen;
     }
     quality = *lower;
@@ -132,7 +146,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   if (result == SaveResult::kSaved)
     Show(host, kSaveSuccessMessage, kSuccessCaption);
   else
-    Show(host, kSaveErrorMessage, kErrorCaption);
+    ShowFailure(host, kSaveErrorMessage, *path, reason);
   file.CloseFile();
   return result;
 }

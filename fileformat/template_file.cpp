@@ -120,8 +120,8 @@ bool TemplateFile::CheckSizeLimit(uint64_t limit) {
   if (!size) return Fail(size.error());
   if (*size > limit) {
     DiscardOutput();
-    return Fail("the file is " + std::to_string(*size) + " bytes long, above the limit of " +
-                std::to_string(limit));
+    return Fail("the file would be " + std::to_string(*size) + " bytes long, more than the " +
+                std::to_string(limit) + " bytes a template may have");
   }
   return true;
 }
