@@ -1,6 +1,7 @@
 // Rendering the editor's view of a full template (template picture with its mask, watermark,
 // gold layer and ten photo frames on a 1632 x 2448 page at zoom 0.5) against a plain copy of the
-// view picture's bytes, the floor any render has to pay.
+// view picture's bytes, the floor any render has to pay, and against QPainter drawing the same
+// scene from cached layers.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 
 #include "bench/bench_support.h"
 #include "document/template_document.h"
@@ -136,8 +142,79 @@ void BM_CopyViewPicture(benchmark::State& state) {
   }
 }
 
+// The same scene drawn by QPainter from view-size layers cached as premultiplied ARGB (its
+// fastest source form): template with the mask as alpha, watermark at its opacity, gold with its
+// mask, and the ten frames as rectangles, onto a 32-bit view.
+struct PainterScene {
+  QImage background, target, art, watermark, gold;
+  QRect gold_rect;
+  std::vector<std::pair<QRect, QColor>> frames;
+};
+
+QImage ToArgb(const PlainPicture& picture, const PlainPicture* mask, int alpha, int width,
+              int height) {
+  const RasterImage& p = picture.image();
+  QImage out(p.width, p.height, QImage::Format_ARGB32);
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* s = p.pixels + size_t(y) * size_t(p.stride);
+    const uint8_t* m =
+        mask ? mask->image().pixels + size_t(y) * size_t(mask->image().stride) : nullptr;
+    auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < p.width; ++x) {
+      const int a = m ? m[x] : alpha;
+      d[x] = p.bits == 24 ? qRgba(s[3 * x + 2], s[3 * x + 1], s[3 * x], a)
+                          : qRgba(s[x], s[x], s[x], a);
+    }
+  }
+  return out.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+PainterScene& ThePainterScene() {
+  static PainterScene scene;
+  return scene;
+}
+
+bool BuildPainterScene(PainterScene& s) {
+  const int vw = int(kPageWidth * kZoom), vh = int(kPageHeight * kZoom);
+  s.background = QImage(vw, vh, QImage::Format_RGB32);
+  s.background.fill(Qt::white);
+  s.target = s.background.copy();
+  PlainPicture art = MakeArtwork(kPageWidth, kPageHeight, 24);
+  PlainPicture mask = MakeMask(kPageWidth, kPageHeight);
+  s.art = ToArgb(art, &mask, 255, vw, vh);
+  s.watermark = ToArgb(MakeArtwork(kPageWidth, kPageHeight, 24), nullptr, 32, vw, vh);
+  s.gold_rect = QRect(int(400 * kZoom), int(600 * kZoom), int(816 * kZoom), int(1224 * kZoom));
+  s.gold = ToArgb(MakeArtwork(kPageWidth / 2, kPageHeight / 2, 8), nullptr, 255,
+                  s.gold_rect.width(), s.gold_rect.height());
+  for (int i = 0; i < 10; ++i) {
+    const int x = 60 + (i % 2) * 800, y = 60 + (i / 2) * 470;
+    s.frames.push_back({QRect(int(x * kZoom), int(y * kZoom), int(700 * kZoom), int(420 * kZoom)),
+                        QColor::fromHsv(i * 36, 255, 255)});
+  }
+  return !s.art.isNull() && !s.watermark.isNull() && !s.gold.isNull();
+}
+
+void BM_RenderQPainter(benchmark::State& state) {
+  PainterScene& s = ThePainterScene();
+  for (auto _ : state) {
+    std::memcpy(s.target.bits(), s.background.constBits(), size_t(s.target.sizeInBytes()));
+    QPainter painter(&s.target);
+    painter.drawImage(0, 0, s.art);
+    painter.drawImage(0, 0, s.watermark);
+    painter.drawImage(s.gold_rect.topLeft(), s.gold);
+    for (const auto& [rect, colour] : s.frames) {
+      painter.setPen(QPen(colour, 3));
+      painter.drawRect(rect);
+    }
+    painter.end();
+    benchmark::DoNotOptimize(s.target.constBits());
+  }
+}
+
 BENCHMARK(BM_RenderView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CopyViewPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RenderQPainter)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumo
@@ -146,8 +223,12 @@ int main(int argc, char** argv) {
   lumo::Scene& scene = lumo::TheScene();
   scene.ready = lumo::BuildScene(scene);
   if (!scene.ready) std::fprintf(stderr, "render_bench: the template could not be built\n");
-  int result = lumo::bench::RunWithRatios(argc, argv,
-                                          {{"render_view", "BM_RenderView", "BM_CopyViewPicture"}});
+  if (!lumo::BuildPainterScene(lumo::ThePainterScene()))
+    std::fprintf(stderr, "render_bench: the QPainter scene could not be built\n");
+  int result =
+      lumo::bench::RunWithRatios(argc, argv,
+                                 {{"render_view", "BM_RenderView", "BM_CopyViewPicture"},
+                                  {"render_vs_qpainter", "BM_RenderView", "BM_RenderQPainter"}});
   scene.document.reset();
   scene.history.reset();
   scene.memory.reset();

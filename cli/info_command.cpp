@@ -2,29 +2,13 @@
 #include <ostream>
 
 #include "cli/cli_report.h"
+#include "cli/json_text.h"
 #include "cli/lumo_cli.h"
 #include "editor/open_template.h"
 #include "settings/localisation.h"
 
 namespace lumo::cli {
 namespace {
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string JsonPicture(const PlainPicture& picture) {
   if (!picture) return "null";

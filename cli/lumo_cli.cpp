@@ -26,6 +26,11 @@ const Command kCommands[] = {
      MakeCommand},
     {"render", "render FILE OUT [--zoom Z]",
      "open a template file and write its view picture (layers and photo frames)", RenderCommand},
+    {"convert", "convert SRC DST [--rotate-180] [--jobs N]",
+     "convert every legacy v4a template of folder SRC into a w4a template in folder DST",
+     ConvertCommand},
+    {"check", "check FILE... [--json]",
+     "report what would print wrong (exit 3 when a file has an error)", CheckCommand},
 };
 
 void PrintHelp(std::ostream& out) {

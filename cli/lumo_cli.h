@@ -15,5 +15,8 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Exit 3 when a file has an error.
+int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

@@ -1,4 +1,5 @@
-// The Layer window's messages to the editor: a visibility box changed, a layer is to be deleted.
+// The Layer window's messages to the editor: a visibility box changed, a layer is to be deleted;
+// and selecting a layer that another window points at.
 #include "editor/editor_window.h"
 
 namespace lumo {
@@ -18,6 +19,14 @@ void EditorWindow::VisibilityChanged(LayerEntry* entry, bool checked) {
     document_->SelectEntry(nullptr);
   }
   document_->MarkViewStale();
+  host_.Repaint();
+}
+
+void EditorWindow::SelectLayer(LayerEntry* entry) {
+  if (!document_ || !document_->IsInList(entry) || entry->layer() == nullptr) return;
+  document_->SelectEntry(entry);
+  ShowLayerStatus(entry, false);
+  UpdateFitCommands(entry->picture() != nullptr);
   host_.Repaint();
 }
 

@@ -83,6 +83,9 @@ class EditorWindow {
   void VisibilityChanged(LayerEntry* entry, bool checked);
   // Message 60002 from the Layer window.
   void DeleteFromLayerWindow(LayerEntry* entry);
+  // Selects a layer that another window points at (the checker's findings), locked or not, as a
+  // right click would; the status panes and the view follow.
+  void SelectLayer(LayerEntry* entry);
 
   // --- editor_mouse.cpp --------------------------------------------------------------------
   // 0 nothing, 2 body, 3-10 handles; `right` is the right-click mode (no handles, locked too).

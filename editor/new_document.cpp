@@ -174,7 +174,8 @@ void EnableAfterNew(EditorHost& host, int32_t printer) {
   using namespace command;
   const bool kx = printer == kPrinterKxR900;
   host.EnableCommand(kTemplateMaker, kx);
-  SetCommands(host, {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA}, true);
+  SetCommands(host, {kSave, kClose, kPreview, kCheckTemplate, kAddTemplate, kAddMask, kAddGroupA},
+              true);
   SetCommands(host, {kAddWatermark, kAddGold}, TakesWatermarkAndGold(printer));
   host.EnableCommand(kDownload, kx);
   SetCommands(host,
@@ -187,7 +188,8 @@ void EnableAfterOpen(EditorHost& host, int32_t printer) {
   using namespace command;
   const bool kx = printer == kPrinterKxR900;
   host.EnableCommand(kTemplateMaker, kx);
-  SetCommands(host, {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA}, true);
+  SetCommands(host, {kSave, kClose, kPreview, kCheckTemplate, kAddTemplate, kAddMask, kAddGroupA},
+              true);
   SetCommands(host,
               {kAddTemplateButton, kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton},
               true);

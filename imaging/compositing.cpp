@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace lumo {
 namespace {
 
@@ -30,7 +32,8 @@ bool Fits(const RasterImage* part, int64_t w, int64_t h) {
   return part == nullptr || (part->pixels != nullptr && part->width == w && part->height == h);
 }
 
-void PictureRow(const uint8_t* p, int pbits, uint8_t* t, int tbits, int64_t n) {
+[[gnu::always_inline]] inline void PictureRow(const uint8_t* p, int pbits, uint8_t* t, int tbits,
+                                              int64_t n) {
   if (pbits == tbits) {
     std::memcpy(t, p, size_t(n) * size_t(tbits / 8));
   } else {  // 8-bit picture on a 24-bit target
@@ -48,8 +51,9 @@ void MaskRow(const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
 
 // Byte-wise over a whole row so the compiler can vectorise; the mask (and an 8-bit picture on a
 // colour target) is first spread to one value per target byte.
-void BlendBytes(const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_t* __restrict t,
-                int64_t bytes) {
+[[gnu::always_inline]] inline void BlendBytes(const uint8_t* __restrict p,
+                                              const uint8_t* __restrict m, uint8_t* __restrict t,
+                                              int64_t bytes) {
   for (int64_t i = 0; i < bytes; ++i) {
     // 16 bits suffice: (255 - m) t + m p <= 65025, and the division step stays below 65536.
     uint16_t x = uint16_t((255 - m[i]) * t[i] + m[i] * p[i]);
@@ -59,7 +63,7 @@ void BlendBytes(const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_
 
 // One multiply and one four-byte store a pixel: the fourth byte is overwritten by the next pixel,
 // so `out` needs room for 3 n + 1 bytes.
-void Spread3(const uint8_t* in, uint8_t* out, int64_t n) {
+void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
   static_assert(std::endian::native == std::endian::little);
   for (int64_t x = 0; x < n; ++x) {
     uint32_t v = in[x] * 0x010101u;
@@ -67,33 +71,89 @@ void Spread3(const uint8_t* in, uint8_t* out, int64_t n) {
   }
 }
 
-// Runs where the mask is fully clear (photo windows, the page around foil) leave the target as it
-// is; checking for them costs one OR over the mask bytes.
-bool AllClear(const uint8_t* m, int64_t n) {
-  uint8_t any = 0;
-  for (int64_t i = 0; i < n; ++i) any |= m[i];
-  return any == 0;
+// Sixteen values to 48 bytes in three shuffles; the scalar form spends as long on spreading a
+// chunk as on blending it.
+[[gnu::target("ssse3")]] void Spread3Shuffled(const uint8_t* in, uint8_t* out, int64_t n) {
+  const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int64_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(v, s0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16), _mm_shuffle_epi8(v, s1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 32), _mm_shuffle_epi8(v, s2));
+  }
+  Spread3Plain(in + x, out + 3 * x, n - x);
 }
 
-void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
+void Spread3(const uint8_t* in, uint8_t* out, int64_t n) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles)
+    Spread3Shuffled(in, out, n);
+  else
+    Spread3Plain(in, out, n);
+}
+
+// Runs where the mask is fully clear (photo windows, the page around foil) leave the target as it
+// is, and fully opaque runs (a template's border, foil) take the picture as it is: the blend gives
+// exactly t for m = 0 and p for m = 255. A run of one level throughout (a watermark's opacity)
+// needs no spread mask. Telling them apart costs one OR and one AND over the mask bytes.
+enum class Run { kClear, kOpaque, kUniform, kMixed };
+[[gnu::always_inline]] inline Run RunOf(const uint8_t* m, int64_t n) {
+  uint8_t any = 0, all = 0xFF;
+  for (int64_t i = 0; i < n; ++i) {
+    any |= m[i];
+    all &= m[i];
+  }
+  if (any == 0) return Run::kClear;
+  if (all == 0xFF) return Run::kOpaque;
+  return any == all ? Run::kUniform : Run::kMixed;
+}
+
+[[gnu::always_inline]] inline void BlendBytesUniform(const uint8_t* __restrict p, uint8_t m,
+                                                     uint8_t* __restrict t, int64_t bytes) {
+  const uint16_t keep = uint16_t(255 - m);
+  for (int64_t i = 0; i < bytes; ++i) {
+    uint16_t x = uint16_t(keep * t[i] + m * p[i]);
+    t[i] = uint8_t(uint16_t(x + 1 + (x >> 8)) >> 8);
+  }
+}
+
+// Built for AVX2 too, chosen at load time where the processor has it: twice the bytes a step.
+[[gnu::target_clones("avx2", "default")]] void BlendRow(const uint8_t* p, int pbits,
+                                                        const uint8_t* m, uint8_t* t, int tbits,
+                                                        int64_t n) {
   constexpr int64_t kChunk = 64;
   uint8_t mask_bytes[kChunk * 3 + 1], picture_bytes[kChunk * 3 + 1];
   const int tc = tbits / 8, pc = pbits / 8;
   for (int64_t x = 0; x < n; x += kChunk) {
     int64_t k = std::min(kChunk, n - x);
     const uint8_t* mx = m + x;
-    if (AllClear(mx, k)) continue;
+    const Run run = RunOf(mx, k);
+    if (run == Run::kClear) continue;
     const uint8_t* px = p + x * pc;
     uint8_t* tx = t + x * tc;
-    if (tc == 1) {
-      BlendBytes(px, mx, tx, k);
+    if (run == Run::kOpaque) {
+      PictureRow(px, pbits, tx, tbits, k);
       continue;
     }
-    Spread3(mx, mask_bytes, k);
+    if (tc == 1) {
+      if (run == Run::kUniform)
+        BlendBytesUniform(px, mx[0], tx, k);
+      else
+        BlendBytes(px, mx, tx, k);
+      continue;
+    }
     if (pc == 1) {
       Spread3(px, picture_bytes, k);
       px = picture_bytes;
     }
+    if (run == Run::kUniform) {
+      BlendBytesUniform(px, mx[0], tx, k * 3);
+      continue;
+    }
+    Spread3(mx, mask_bytes, k);
     BlendBytes(px, mask_bytes, tx, k * 3);
   }
 }

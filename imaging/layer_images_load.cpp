@@ -1,5 +1,6 @@
 // The layer loaders: template picture and mask from files or pictures, watermark and gold pairs.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -131,20 +132,31 @@ bool LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t
     const RasterImage& s = *source;
     int32_t tile_width = std::min(width, s.width);
     int32_t tile_height = std::min(height, s.height);
-    std::vector<uint8_t> levels(size_t(s.width));
+    // Each part maps a level through a table; the first tile of rows and columns is computed,
+    // the rest repeats it by copying.
     auto fill = [&](int which) {
-      return [&, which](const RasterImage& d) {
+      std::array<uint8_t, 256> map;
+      for (int level = 0; level < 256; ++level) {
+        const uint8_t l = uint8_t(level);
+        if (gold)
+          map[size_t(level)] = which == kPicture ? GoldOf(l).picture : GoldOf(l).mask;
+        else
+          map[size_t(level)] = which == kPicture ? WatermarkLevel(l) : kWatermarkOpacity;
+      }
+      return [&, map](const RasterImage& d) {
+        std::vector<uint8_t> levels(size_t(s.width));
         for (int32_t i = 0; i < height; ++i) {
-          LevelRow(s, s.height - tile_height + i % tile_height, levels.data());
           uint8_t* row = d.Row(i);
-          for (int32_t j = 0; j < width; ++j) {
-            uint8_t level = levels[size_t(j % tile_width)];
-            if (gold) {
-              GoldPixel g = GoldOf(level);
-              row[j] = which == kPicture ? g.picture : g.mask;
-            } else {
-              row[j] = which == kPicture ? WatermarkLevel(level) : kWatermarkOpacity;
-            }
+          if (i >= tile_height) {
+            std::memcpy(row, d.Row(i - tile_height), size_t(width));
+            continue;
+          }
+          LevelRow(s, s.height - tile_height + i, levels.data());
+          for (int32_t j = 0; j < tile_width; ++j) row[j] = map[levels[size_t(j)]];
+          for (int32_t done = tile_width; done < width;) {
+            const int32_t n = std::min(done, width - done);
+            std::memcpy(row + done, row, size_t(n));
+            done += n;
           }
         }
         return true;

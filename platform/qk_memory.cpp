@@ -1,5 +1,7 @@
 #include "platform/qk_memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,12 +12,33 @@
 namespace lumo::qkmem {
 namespace {
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+// Page-sized pictures are tens of megabytes: they get pages of their own, asked to be huge pages,
+// so a fresh block costs a few dozen page faults instead of thousands. They come zeroed either way.
+constexpr size_t kOwnPagesFrom = size_t(2) << 20;
+
+struct BlockDeleter {
+  size_t mapped = 0;  // the length of a mapping of its own, else 0 for the heap
+  void operator()(uint8_t* p) const {
+    if (mapped != 0)
+      ::munmap(p, mapped);
+    else
+      std::free(p);
+  }
 };
+using BlockBytes = std::unique_ptr<uint8_t, BlockDeleter>;
+
+BlockBytes AllocateZeroed(size_t size) {
+  if (size >= kOwnPagesFrom) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    (void)::madvise(p, size, MADV_HUGEPAGE);  // a hint; without it the block is as good
+    return BlockBytes(static_cast<uint8_t*>(p), BlockDeleter{size});
+  }
+  return BlockBytes(static_cast<uint8_t*>(std::calloc(1, size)), BlockDeleter{});
+}
 
 struct Block {
-  std::unique_ptr<uint8_t, FreeDeleter> bytes;
+  BlockBytes bytes;
   uint32_t size = 0;
   int references = 1;
 };
@@ -100,12 +123,12 @@ uint32_t QKMM_CreateDLL(const char* swap_path) {
 uint32_t QKMM_mallocDLL(uint32_t instance, uint32_t size) {
   return With(instance, 0u, [&](State&, Instance& inst) -> uint32_t {
     if (size == 0 || AllocationFailures().Next()) return 0;
-    auto* bytes = static_cast<uint8_t*>(std::calloc(1, size));
+    BlockBytes bytes = AllocateZeroed(size);
     if (bytes == nullptr) return 0;
     uint32_t handle = inst.next_handle++;
     if (inst.next_handle == 0) inst.next_handle = 1;
     Block& b = inst.blocks[handle];
-    b.bytes.reset(bytes);
+    b.bytes = std::move(bytes);
     b.size = size;
     return handle;
   });

@@ -63,9 +63,10 @@ void MainFrame::AfterDocumentWindowClosed(bool was_template_maker) {
 }
 
 void MainFrame::DisableDocumentCommands() {
-  for (int c : {kTemplateMaker, kSave, kClose, kUndo, kRedo, kPreview, kAddTemplate, kAddMask,
-                kAddWatermark, kAddGold, kAddGroupA, kAddGroupA + 1, kAddGroupA + 2, kAddGroupA + 3,
-                kFitWidth, kFitHeight, kFitPage, kOneToOne, kRotate180})
+  for (int c : {kTemplateMaker, kSave,          kClose,         kUndo,          kRedo,
+                kPreview,       kCheckTemplate, kAddTemplate,   kAddMask,       kAddWatermark,
+                kAddGold,       kAddGroupA,     kAddGroupA + 1, kAddGroupA + 2, kAddGroupA + 3,
+                kFitWidth,      kFitHeight,     kFitPage,       kOneToOne,      kRotate180})
     EnableCommand(c, false);
   for (ToolWindow* tools : {add_tools_, image_tools_})
     for (IconButton* button : tools->buttons())

@@ -398,6 +398,42 @@ TEST_F(UndoRingTest, DistancesAndBounds) {
   EXPECT_EQ(history.RecordAt(1), nullptr);
 }
 
+TEST_F(UndoRingTest, ClearedHistoryIsLikeANewOne) {
+  UndoHistory history(&memory());
+  for (int i = 0; i < 13; ++i) ASSERT_TRUE(history.Record(UndoRecord::PageRotated180()));
+  ASSERT_TRUE(history.SetCurrent(5));
+  history.Clear();
+  EXPECT_EQ(history.oldest(), 0);
+  EXPECT_EQ(history.current(), -1);
+  EXPECT_EQ(history.newest(), -1);
+  EXPECT_EQ(history.CurrentDistance(), -1);
+  EXPECT_EQ(history.NewestDistance(), -1);
+  EXPECT_FALSE(history.CanUndo());
+  EXPECT_FALSE(history.CanRedo());
+  for (int d = 0; d < kUndoSlots; ++d) EXPECT_EQ(history.RecordAt(d), nullptr) << d;
+  ASSERT_TRUE(history.Record(UndoRecord::PageRotated180()));
+  EXPECT_EQ(history.CurrentDistance(), 0);
+  EXPECT_EQ(history.NewestDistance(), 0);
+  EXPECT_EQ(history.RecordAt(1), nullptr);
+}
+
+TEST_F(DocumentTest, ClearingGivesBackWhatTheRecordsHeld) {
+  MakeDocument(0, 1632, 2448, 0.1);
+  LayerEntry* entry =
+      doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false), true, false, nullptr);
+  ASSERT_NE(entry, nullptr);
+  const uint32_t handle = entry->picture()->images().managed_picture();
+  ASSERT_NE(handle, 0u);
+  // Taken out by Undo: only the record keeps the entry and its block.
+  ASSERT_TRUE(doc().UndoStep().replayed);
+  ASSERT_EQ(qkmem::References(memory().instance(), handle), 2);
+  history().Clear();
+  EXPECT_FALSE(history().CanRedo());
+  EXPECT_EQ(qkmem::LiveBlocks(memory().instance()), 1) << "only the page block";
+  EXPECT_FALSE(doc().RedoStep().replayed);
+  ExpectConsistent();
+}
+
 TEST_F(DocumentTest, RotatePage180TurnsFramesAndLayers) {
   MakeDocument(0, 2324, 1632, 0.25);
   EXPECT_FALSE(doc().RotatePage180()) << "nothing to turn";

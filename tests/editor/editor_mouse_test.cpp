@@ -34,6 +34,8 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
       {200, 404, 9, kCursorVertical},
       {300, 400, 10, kCursorDiagonalDown},
       {305, 400, 0, kCursorDiagonalDown},  // x = R + 5 is outside
+      {300, 250, 0, kCursorMove},          // on the right edge between squares: outside
+      {250, 400, 0, kCursorMove},          // on the bottom edge likewise
   };
   for (const Case& c : big_cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -257,6 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1600, 122}, {1590, 111}, {30, -1878}},
                   {0, 100, 1600, 122},
                   false},
+        // The derived left would pass the page: it sits on the border and the height follows.
+        RatioCase{"LeftBorderRecomputesHeight",
+                  {20, 100, 220, 200},
+                  {{20, 100}, {15, 40}},
+                  {0, 90, 220, 200}},
+        // The derived top likewise, and the width follows.
+        RatioCase{"TopBorderRecomputesWidth",
+                  {100, 20, 300, 120},
+                  {{100, 20}, {40, 15}},
+                  {60, 0, 300, 120}},
         // The next move is measured from the corner's new place.
         RatioCase{"StoredAtTheCorner",
                   {100, 100, 300, 200},

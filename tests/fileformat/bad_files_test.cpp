@@ -99,6 +99,55 @@ TEST(BadFilesTest, CurrentLayout) {
   ExpectRefused({"watermark fitted beyond its bytes", thin.Build().bytes}, "x.w4a");
 }
 
+// A file laid out consistently for five groups is refused for the count alone; four are fine.
+TEST(BadFilesTest, FiveGroupsAreRefused) {
+  std::vector<test::StoredFrame> frames;
+  for (int group = 1; group <= 5; ++group) frames.push_back({8 * group, 8, 8, 8, group, 0});
+  test::TemplateBuilder five = test::SampleBuilder({.frames = frames});
+  ExpectRefused({"five groups", five.Build().bytes}, "x.w4a");
+  frames.pop_back();
+  test::TemplateBuilder four = test::SampleBuilder({.frames = frames});
+  OpenTemplateOutcome o = OpenTemplateBytes(four.Build().bytes, "x.w4a");
+  ASSERT_TRUE(o.ok()) << o.detail;
+  EXPECT_EQ(o.opened->frames.size(), 4u);
+}
+
+// Open never shows the thumbnail: one that cannot be decoded leaves it empty with the reason.
+TEST(BadFilesTest, BadThumbnailsDoNotRefuseTheFile) {
+  auto claiming = [](int32_t width, int32_t height) {
+    std::vector<uint8_t> jpeg = test::JpegOf(test::FlatPicture(160, 120, 24, 90).image());
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        WriteBE16(jpeg.data() + i + 5, uint16_t(height));
+        WriteBE16(jpeg.data() + i + 7, uint16_t(width));
+        break;
+      }
+    }
+    return jpeg;
+  };
+  std::vector<uint8_t> corrupt = test::JpegOf(test::FlatPicture(160, 120, 24, 90).image());
+  corrupt[0] = 0x00;  // no start of image
+  const struct {
+    const char* name;
+    std::vector<uint8_t> stream;
+  } cases[] = {
+      {"not a JPEG", corrupt},
+      {"a size its bytes cannot hold", claiming(30000, 30000)},
+      {"empty", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemplateBuilder builder = test::SampleBuilder({});
+    builder.thumbnail = c.stream;
+    OpenTemplateOutcome o = OpenTemplateBytes(builder.Build().bytes, "x.w4a");
+    ASSERT_TRUE(o.ok()) << o.detail;
+    EXPECT_FALSE(o.opened->thumbnail);
+    EXPECT_NE(o.opened->thumbnail_problem.find("thumbnail"), std::string::npos)
+        << o.opened->thumbnail_problem;
+    EXPECT_EQ(o.opened->frames.size(), 2u);
+  }
+}
+
 TEST(BadFilesTest, LegacyLayout) {
   uint32_t frames_at = 0;
   std::vector<uint8_t> good = test::SampleLegacyFile(&frames_at);

@@ -438,6 +438,9 @@ TEST(StoredLayoutTest, PreviewBoxes) {
       {2, 0, 1248, 1836, {0, 0, 1248, 1836}, {10, 0, 182, 256}},
       // 256 / 2140 with short offset 4: (15, 11, 39, 35) made even.
       {1, 1, 1544, 2140, {100, 100, 300, 300}, {16, 12, 38, 34}},
+      // 192 / 1800 against 256 / 2000: the short side decides, long offset (256 - 213) / 2 = 21,
+      // and the odd top 31 and bottom 127 become 32 and 126.
+      {1, 1, 1800, 2000, {100, 100, 700, 1000}, {10, 32, 74, 126}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.frame);
@@ -464,6 +467,9 @@ TEST(StoredLayoutTest, GroupBoxFits) {
       {2, 300, 215, false, {222, 160, {8, 0, 230, 160}}},
       {2, 221, 160, false, {220, 160, {10, 0, 230, 160}}},
       {0, 399, 500, false, {174, 220, {30, 4, 204, 224}}},
+      // 240 / 117 and 160 / 78 are the same double: the tie fills the height, and 117 x that
+      // ratio falls a hair below 240, so the width is 239 before the odd right is lowered.
+      {2, 117, 78, false, {238, 160, {0, 0, 238, 160}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << " " << c.width << "x" << c.height);

@@ -85,19 +85,19 @@ class LayOverClipTest : public testing::TestWithParam<ClipCase> {};
 TEST_P(LayOverClipTest, DrawsOnlyTheVisiblePart) {
   const ClipCase& c = GetParam();
   PlainPicture picture = MakePicture(4, 3, 24, PictureValue);
+  PlainPicture grey = MakePicture(4, 3, 8, PictureValue);
   PlainPicture mask = MakePicture(4, 3, 8, MaskValue);
   struct Mode {
     const RasterImage* picture;
     const RasterImage* mask;
     int target_bits;
   } modes[] = {
-      {picture.get(), nullptr, 24},
-      {nullptr, mask.get(), 24},
-      {nullptr, mask.get(), 8},
-      {picture.get(), mask.get(), 24},
+      {picture.get(), nullptr, 24},    {nullptr, mask.get(), 24},    {nullptr, mask.get(), 8},
+      {picture.get(), mask.get(), 24}, {grey.get(), mask.get(), 24}, {grey.get(), mask.get(), 8},
   };
   for (const Mode& mode : modes) {
-    SCOPED_TRACE(testing::Message() << "picture " << (mode.picture != nullptr) << " mask "
+    const int picture_bits = mode.picture ? mode.picture->bits : 0;
+    SCOPED_TRACE(testing::Message() << "picture " << picture_bits << " mask "
                                     << (mode.mask != nullptr) << " target " << mode.target_bits);
     PlainPicture target = Target(mode.target_bits);
     ASSERT_TRUE(LayOver(mode.picture, mode.mask, c.rect, target.image()));
@@ -111,7 +111,7 @@ TEST_P(LayOverClipTest, DrawsOnlyTheVisiblePart) {
           uint8_t expected = 77;
           if (inside) {
             uint8_t m = MaskValue(sx, sy, 0);
-            uint8_t p = PictureValue(sx, sy, ch);
+            uint8_t p = PictureValue(sx, sy, picture_bits == 8 ? 0 : ch);
             expected = mode.picture && mode.mask ? BlendLevel(77, p, m) : mode.picture ? p : m;
           }
           ASSERT_EQ(target.Row(y)[x * channels + ch], expected) << x << "," << y;
@@ -138,6 +138,78 @@ TEST(LayOverTest, EightBitPictureIsExpandedIntoAColourTarget) {
   PlainPicture target = MakePicture(2, 1, 24, [](int, int, int) { return 0; });
   ASSERT_TRUE(LayOver(picture.get(), nullptr, {0, 0, 2, 1}, target.image()));
   for (int i = 0; i < 6; ++i) EXPECT_EQ(target.Row(0)[i], 40 + i / 3);
+}
+
+// The row blend takes chunks by what their mask holds (clear, opaque, one level, mixed) and spreads
+// values with vector shuffles; whatever the path, each byte must be the per-pixel rule's.
+TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
+  struct Pattern {
+    const char* name;
+    uint8_t (*level)(int x, int y, int c);
+  } patterns[] = {
+      {"clear", [](int, int, int) { return uint8_t(0); }},
+      {"opaque", [](int, int, int) { return uint8_t(255); }},
+      {"uniform", [](int, int, int) { return uint8_t(32); }},
+      {"mixed", MaskValue},
+      // Runs that change level inside a chunk and at chunk edges (64 pixels).
+      {"stripes",
+       [](int x, int, int) {
+         return uint8_t(x % 70 < 63 ? 255 : x % 3 == 0 ? 0 : 200);
+       }},
+      {"first byte only", [](int x, int, int) { return uint8_t(x % 64 == 0 ? 9 : 0); }},
+  };
+  const int widths[] = {1, 15, 16, 17, 63, 64, 65, 130};
+  const int depths[][2] = {{24, 24}, {8, 24}, {8, 8}};  // picture, target
+  auto target_level = [](int x, int y, int c) { return uint8_t(x * 7 + y * 13 + c * 29); };
+  auto picture_level = [](int x, int y, int c) { return uint8_t(200 - x * 5 + y * 11 + c * 3); };
+  for (const Pattern& pattern : patterns) {
+    for (int width : widths) {
+      for (const auto& depth : depths) {
+        SCOPED_TRACE(testing::Message() << pattern.name << ", width " << width << ", " << depth[0]
+                                        << " on " << depth[1]);
+        PlainPicture picture = MakePicture(width, 2, depth[0], picture_level);
+        PlainPicture mask = MakePicture(width, 2, 8, pattern.level);
+        PlainPicture target = MakePicture(width, 2, depth[1], target_level);
+        ASSERT_TRUE(LayOver(picture.get(), mask.get(), {0, 0, width, 2}, target.image()));
+        const int tc = depth[1] / 8;
+        for (int y = 0; y < 2; ++y)
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < tc; ++c) {
+              const uint8_t p = picture_level(x, y, depth[0] == 24 ? c : 0);
+              const uint8_t expected = BlendLevel(target_level(x, y, c), p, pattern.level(x, y, 0));
+              ASSERT_EQ(target.Row(y)[x * tc + c], expected) << x << "," << y << "," << c;
+            }
+      }
+    }
+  }
+}
+
+// Clear runs of the mask are skipped 64 pixels at a time: a single level at either end of a run
+// must still be blended.
+TEST(LayOverTest, ALoneMaskLevelAtARunsEdgeIsBlended) {
+  constexpr int kWidth = 130;
+  for (int picture_bits : {24, 8}) {
+    for (int target_bits : {24, 8}) {
+      if (picture_bits > target_bits) continue;
+      for (int at : {0, 63, 64, 127, 128, 129}) {
+        SCOPED_TRACE(testing::Message() << "picture " << picture_bits << " target " << target_bits
+                                        << " level at " << at);
+        PlainPicture picture = MakePicture(kWidth, 1, picture_bits, PictureValue);
+        PlainPicture mask =
+            MakePicture(kWidth, 1, 8, [&](int x, int, int) { return x == at ? 200 : 0; });
+        PlainPicture target = MakePicture(kWidth, 1, target_bits, [](int, int, int) { return 77; });
+        ASSERT_TRUE(LayOver(picture.get(), mask.get(), {0, 0, kWidth, 1}, target.image()));
+        const int channels = target_bits / 8;
+        for (int x = 0; x < kWidth; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            const uint8_t p = picture.Row(0)[x * (picture_bits / 8) + (picture_bits == 8 ? 0 : c)];
+            const uint8_t expected = x == at ? BlendLevel(77, p, 200) : 77;
+            ASSERT_EQ(target.Row(0)[x * channels + c], expected) << x << " channel " << c;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(LayOverTest, RefusesWithoutChangingTheTarget) {

@@ -120,6 +120,30 @@ TEST_F(ManagedPictureTest, FailuresLeaveNoBlockAndNoLock) {
   qkmem::LockFailures().Clear();
 }
 
+// A handle whose block is gone maps to nothing, and no later block takes its number.
+TEST_F(ManagedPictureTest, AStaleHandleMapsToNothing) {
+  const uint32_t stale = CreateManagedPicture(memory(), 16, 8, 24);
+  ASSERT_NE(stale, 0u);
+  memory().Free(stale);
+  const uint32_t fresh = CreateManagedPicture(memory(), 16, 8, 24);
+  ASSERT_NE(fresh, 0u);
+  EXPECT_NE(fresh, stale);
+  {
+    MappedPicture mapped(memory(), stale);
+    EXPECT_FALSE(mapped);
+    EXPECT_EQ(mapped.get(), nullptr);
+  }
+  EXPECT_TRUE(MappedPicture(memory(), fresh));
+  // The one lookup is reported; nothing tried to flush the stale block afterwards.
+  EXPECT_EQ(qkmem::FaultsOf(memory().instance()).unknown_handle, 1);
+  EXPECT_EQ(qkmem::FaultsOf(memory().instance()).total(), 1);
+  EXPECT_FALSE(qkmem::IsLocked(memory().instance()));
+  memory().Free(fresh);
+  EXPECT_EQ(qkmem::LiveBlocks(memory().instance()), 0);
+  // The fault was the point of the test.
+  memory_.reset();
+}
+
 TEST(ConvertRowTest, EachStoredFormatToBothTargets) {
   Palette palette;
   palette.count = 2;

@@ -362,7 +362,9 @@ namespace {
 TEST_F(ScalerTest, ALargeReductionSharedAmongThreadsGivesTheSameRows) {
   // Past the size at which rows are shared out; odd sizes so the bands split unevenly.
   PlainPicture source = test::MakePhotoLike(2701, 1603, 24);
-  for (auto [w, h] : {std::pair{1024, 607}, std::pair{333, 1001}}) {
+  // Under 32 rows there is one band (under 16, the band count's floor of one).
+  for (auto [w, h] : {std::pair{1024, 607}, std::pair{333, 1001}, std::pair{640, 31},
+                      std::pair{640, 15}, std::pair{97, 1}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     scaling::SetMaxThreads(1);
     PlainPicture alone = Scale(source.image(), w, h);

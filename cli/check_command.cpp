@@ -1,0 +1,103 @@
+// `lumo check FILE... [--json]`: every file opened as Open opens it, then checked for what would
+// print wrong. Exit 0 without errors, 3 when a file has one, 2 when a file cannot be opened.
+
+#include <ostream>
+
+#include "check/check_file.h"
+#include "cli/json_text.h"
+#include "cli/lumo_cli.h"
+#include "settings/localisation.h"
+
+namespace lumo::cli {
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitUnopened = 2;
+constexpr int kExitErrors = 3;
+
+std::string JsonRect(const Rect& r) {
+  return "\"left\": " + std::to_string(r.left) + ", \"top\": " + std::to_string(r.top) +
+         ", \"right\": " + std::to_string(r.right) + ", \"bottom\": " + std::to_string(r.bottom);
+}
+
+std::string JsonFinding(const Finding& f) {
+  std::string out = "{\"level\": " + JsonString(FindingLevelName(f.level)) +
+                    ", \"code\": " + JsonString(FindingCodeName(f.code));
+  if (f.frame)
+    out += ", \"frame\": {\"index\": " + std::to_string(f.frame->index) +
+           ", \"group\": " + JsonString(GroupLetter(f.frame->group)) + ", " +
+           JsonRect(f.frame->rect) + "}";
+  if (f.region) out += ", \"region\": {" + JsonRect(*f.region) + "}";
+  return out + ", \"text\": " + JsonString(f.text) + "}";
+}
+
+// What could not be opened, with the program's own message first.
+std::string OpenProblem(const FileCheck& check) {
+  if (check.message.empty()) return check.detail;
+  return LookupText("Error", check.message) + " (" + check.detail + ")";
+}
+
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> files;
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (!a.empty() && a[0] != '-') {
+      files.push_back(a);
+    } else {
+      files.clear();
+      break;
+    }
+  }
+  if (files.empty()) {
+    err << "Usage: lumo check FILE... [--json]\n";
+    return kExitUsage;
+  }
+  size_t errors = 0, warnings = 0, unopened = 0, with_errors = 0;
+  for (const std::string& file : files) {
+    const FileCheck check = CheckTemplateFile(file);
+    if (!check.opened) {
+      ++unopened;
+      if (json)
+        out << "{\"file\": " << JsonString(file)
+            << ", \"error\": " << JsonString(OpenProblem(check)) << ", \"findings\": []}\n";
+      else
+        err << "lumo check: " << file << ": " << OpenProblem(check) << "\n";
+      continue;
+    }
+    bool has_error = false;
+    if (json) out << "{\"file\": " << JsonString(file) << ", \"findings\": [";
+    for (size_t i = 0; i < check.findings.size(); ++i) {
+      const Finding& f = check.findings[i];
+      const bool error = f.level == FindingLevel::kError;
+      has_error = has_error || error;
+      ++(error ? errors : warnings);
+      if (json)
+        out << (i ? ", " : "") << JsonFinding(f);
+      else
+        out << file << ": " << FindingLevelName(f.level) << " " << FindingCodeName(f.code) << ": "
+            << f.text << "\n";
+    }
+    if (json) out << "]}\n";
+    with_errors += has_error ? 1 : 0;
+  }
+  if (!json) {
+    out << Counted(files.size(), "file", "files")
+        << " checked: " << Counted(errors, "error", "errors") << ", "
+        << Counted(warnings, "warning", "warnings");
+    if (unopened > 0) out << "; " << Counted(unopened, "file", "files") << " could not be opened";
+    out << "\n";
+  }
+  if (unopened > 0) return kExitUnopened;
+  return with_errors > 0 ? kExitErrors : kExitClean;
+}
+
+}  // namespace lumo::cli

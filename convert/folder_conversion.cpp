@@ -1,0 +1,162 @@
+#include "convert/folder_conversion.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "convert/format_converter.h"
+
+namespace lumo {
+namespace {
+
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+enum class Outcome { kNotStarted, kConverted, kFailed };
+
+struct FileTask {
+  std::string name;
+  std::string source;
+  std::string target;
+  Outcome outcome = Outcome::kNotStarted;
+  std::string reason;
+};
+
+// Reports progress one call at a time, whichever worker calls.
+class ProgressReporter {
+ public:
+  ProgressReporter(const ConvertOptions& options, int total) : options_(options) {
+    state_.total = total;
+  }
+  void Started(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    state_.current = name;
+    Report();
+  }
+  void Finished() {
+    std::lock_guard lock(mutex_);
+    ++state_.done;
+    Report();
+  }
+
+ private:
+  void Report() {
+    if (options_.progress) options_.progress(state_);
+  }
+  const ConvertOptions& options_;
+  std::mutex mutex_;
+  ConvertProgress state_;
+};
+
+void RunTask(FileTask& task, const ConvertOptions& options) {
+  Status done;
+  try {
+    done = ConvertLegacyFile(task.source, task.target, options.rotate_half, options.files);
+  } catch (const std::exception& e) {
+    // An allocation the core does not check: this file fails, the others go on.
+    done = Status::Fail(std::string("out of memory (") + e.what() + ")");
+  }
+  task.outcome = done ? Outcome::kConverted : Outcome::kFailed;
+  task.reason = done.message();
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return Status::Fail("cannot list " + folder + ": " + std::strerror(errno));
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  if (errno != 0) return Status::Fail("cannot list " + folder + ": " + std::strerror(errno));
+  return names;
+}
+
+int DefaultConvertJobs() {
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+Result<ConvertSummary> ConvertFolder(const std::string& source, const std::string& destination,
+                                     const ConvertOptions& options) {
+  auto names = ListFolderNames(source);
+  if (!names) return names.status();
+
+  ConvertSummary summary;
+  std::vector<FileTask> tasks;
+  for (const std::string& name : *names) {
+    if (name == "." || name == ".." || !IsLegacyTemplateName(name)) {
+      ++summary.passed_over;
+      continue;
+    }
+    FileTask task;
+    task.name = name;
+    task.source = Join(source, name);
+    task.target = Join(destination, ConvertedTemplateName(name));
+    tasks.push_back(std::move(task));
+  }
+
+  // Names that differ only in the case of "v4a" share a target: one worker converts them in
+  // listing order, so the last one wins as it would with a single worker.
+  std::vector<std::vector<size_t>> units;
+  std::map<std::string, size_t> unit_of_target;
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    auto [at, added] = unit_of_target.try_emplace(tasks[i].target, units.size());
+    if (added) units.emplace_back();
+    units[at->second].push_back(i);
+  }
+
+  ProgressReporter reporter(options, int(tasks.size()));
+  std::atomic<size_t> next_unit{0};
+  auto work = [&] {
+    for (;;) {
+      const size_t u = next_unit.fetch_add(1);
+      if (u >= units.size()) return;
+      for (size_t i : units[u]) {
+        if (options.cancel != nullptr && options.cancel->load()) return;
+        reporter.Started(tasks[i].name);
+        RunTask(tasks[i], options);
+        reporter.Finished();
+      }
+    }
+  };
+  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), units.size());
+  std::vector<std::thread> workers;
+  for (size_t k = 1; k < wanted; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // no more threads to be had: the ones there are do the work
+    }
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+
+  for (const FileTask& task : tasks) {
+    if (task.outcome == Outcome::kConverted) ++summary.converted;
+    if (task.outcome == Outcome::kNotStarted) summary.cancelled = true;
+    if (task.outcome == Outcome::kFailed) {
+      ++summary.failed;
+      summary.failures.push_back({task.name, task.reason});
+    }
+  }
+  return summary;
+}
+
+}  // namespace lumo
