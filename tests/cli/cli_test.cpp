@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
@@ -21,6 +22,41 @@ TEST(CliTest, HelpVersionAndUsageErrors) {
   EXPECT_EQ(RunLumo({"frobnicate"}).status, 1);
   EXPECT_EQ(RunLumo({"picture-info"}).status, 1);
   EXPECT_EQ(RunLumo({"picture-info", "--help"}).status, 0);
+}
+
+// Each command's help lists every option it takes; the tables come from the program's rules.
+TEST(CliTest, EveryCommandsHelpListsItsOptions) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"picture-info", {"Usage: lumo picture-info FILE", " 3  JPEG", " 7  TIFF"}},
+      {"info", {"--json", "\"error\"", "\"reason\""}},
+      {"thumbnail", {"--size N", "lumo.thumbnailer"}},
+      {"make",
+       {"--printer", "--paper", "--landscape", "--template", "--mask", "--watermark", "--gold",
+        "--frame G:L,T,R,B", "--quality", "Frame coordinates", "right and\nbottom are exclusive",
+        "1632 x 2448 .w4a  yes       yes  A-D", "1240 x 1844 .v5a  no        no   A\n",
+        "1248 x 1836 .v1a"}},
+      {"render", {"--zoom Z"}},
+      {"convert", {"--rotate-180", "--jobs N"}},
+      {"check", {"--json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Outcome help = RunLumo({c.command, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: lumo ") + c.command, 0), 0u) << help.out;
+    for (const std::string& text : c.mentions)
+      EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+  }
+  // The kinds table shows every kind a printer and paper makes.
+  Outcome help = RunLumo({"--help"});
+  for (const FileKind& kind : FileKindTable()) {
+    if (kind.legacy) continue;
+    EXPECT_NE(help.out.find(std::string(".") + kind.extension + " "), std::string::npos)
+        << kind.extension;
+  }
 }
 
 TEST(CliTest, PictureInfoPrintsTypeSizeAndStoredDepth) {
