@@ -52,7 +52,8 @@ const Command kCommands[] = {
      .summary = "write a template file's thumbnail as PNG, BMP or JPEG",
      .options = "  --size N   at most N pixels (1-4096) on the longer side; the file holds a\n"
                 "             160 x 120 thumbnail, which is made smaller, never larger\n"
-                "OUT ends in .png, .bmp or .jpg. File managers run this through the\n"
+                "OUT is written as BMP or JPEG when it ends in .bmp or .jpg, as PNG when it ends\n"
+                "in .png or in no picture extension at all. File managers run this through the\n"
                 "lumo.thumbnailer entry: lumo thumbnail %i %o --size %s.\n",
      .run = ThumbnailCommand},
     {.name = "make",

@@ -67,7 +67,9 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   }
   const std::string& path = files[0];
   const std::string& output = files[1];
+  // A file manager hands over a temporary name of its own, often without an extension: PNG.
   PictureType type = PictureTypeFromName(output.c_str());
+  if (type == PictureType::kUnknown) type = PictureType::kPng;
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
     report.Reason(output, "the thumbnail is written as .png, .bmp or .jpg");
     return 1;

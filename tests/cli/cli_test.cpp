@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/run_lumo.h"
@@ -57,6 +62,32 @@ TEST(CliTest, EveryCommandsHelpListsItsOptions) {
     EXPECT_NE(help.out.find(std::string(".") + kind.extension + " "), std::string::npos)
         << kind.extension;
   }
+}
+
+// The manual page documents every option each of its commands takes today.
+TEST(CliTest, ManualPageKeepsUpWithTheOptions) {
+  std::ifstream in(LUMO_MAN_PAGE);
+  ASSERT_TRUE(in) << LUMO_MAN_PAGE;
+  std::string man((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  std::istringstream commands(RunLumo({"--help"}).out);
+  int documented = 0;
+  for (std::string line; std::getline(commands, line);) {
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || !std::islower(uint8_t(line[2])))
+      continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    if (man.find(".BI \"" + name + " ") == std::string::npos) continue;
+    ++documented;
+    const std::string help = RunLumo({name, "--help"}).out;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < help.size() && (std::isalnum(uint8_t(help[end])) || help[end] == '-')) ++end;
+      if (end == at + 2) continue;
+      const std::string option = help.substr(at, end - at);
+      EXPECT_NE(man.find(option), std::string::npos) << name << " " << option;
+    }
+  }
+  EXPECT_GE(documented, 5) << "the command list or the page's layout changed";
 }
 
 TEST(CliTest, PictureInfoPrintsTypeSizeAndStoredDepth) {
