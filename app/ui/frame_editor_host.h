@@ -49,6 +49,9 @@ class FrameEditorHost : public EditorHost, public SaveHost {
                                          const std::string& filter_pattern) override;
   std::optional<uint8_t> AskQuality(uint8_t quality) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  // The box's text, then the file and what exactly went wrong.
+  void ShowFailure(const std::string& text, const std::string& caption, const std::string& path,
+                   const std::string& reason) override;
 
  private:
   MainFrame& frame_;
