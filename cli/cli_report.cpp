@@ -4,7 +4,7 @@
 
 namespace lumo::cli {
 
-std::string PictureFileProblem(const std::string& path) {
+std::string PictureFileProblem(const std::string& path, bool refused) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return "not a picture file this program reads (the name ends in none of .jpg, .jpeg, .bmp, "
@@ -18,7 +18,11 @@ std::string PictureFileProblem(const std::string& path) {
     return "a picture of " + std::to_string(bits) + " bits per pixel; 8, 24 and 32 are read";
   auto decoded = DecodePicture(*bytes, type, 24);
   if (!decoded) return decoded.error();
-  return "the picture reads, but the layer's pictures cannot be made from it (out of memory?)";
+  const PictureInfo& info = (*decoder)->info();
+  const std::string what = std::to_string(info.width) + " x " + std::to_string(info.height) +
+                           " pixels at " + std::to_string(bits) + " bits per pixel";
+  if (refused) return what + ", refused for the reason above";
+  return what + " read well, but the layer's pictures cannot be made from them (out of memory?)";
 }
 
 }  // namespace lumo::cli

@@ -27,7 +27,8 @@ class Reporter {
 };
 
 // Why a picture file could not be taken, found by reading it again as the loaders would; only
-// asked after a failure, so the second read costs nothing on the way that works.
-std::string PictureFileProblem(const std::string& path);
+// asked after a failure, so the second read costs nothing on the way that works. `refused` says
+// the command showed a message of its own, which then explains a file that reads well.
+std::string PictureFileProblem(const std::string& path, bool refused = false);
 
 }  // namespace lumo::cli

@@ -251,10 +251,11 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
   if (editor.pictures_loaded() > loaded) return std::nullopt;
   // A refusal the editor shows ("Image file incorrect!") says enough; a file that would not load
   // gets its reason.
-  if (host.messages == messages)
+  const bool refused = host.messages != messages;
+  if (!refused)
     report.Say(option + " " + step.value + ": not added; " + step.picture->menu_text +
                " could not take it");
-  report.Reason(step.value, PictureFileProblem(step.value));
+  report.Reason(step.value, PictureFileProblem(step.value, refused));
   return 2;
 }
 
