@@ -159,6 +159,23 @@ TEST_F(MakeRulesTest, FailuresSayWhatAndWhere) {
     bytes->resize(bytes->size() / 2);
     ASSERT_TRUE(WriteFileBytes(cut, *bytes));
   }
+  // A small JPEG whose frame header claims 30000 x 30000 pixels.
+  const std::string big = scratch_.File("big.jpg");
+  {
+    auto bytes = EncodePicture(PictureType::kJpeg, test::MakePhotoLike(64, 64, 24).image(), 90);
+    ASSERT_TRUE(bytes);
+    std::vector<uint8_t>& b = *bytes;
+    for (size_t i = 0; i + 8 < b.size(); ++i) {
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        for (size_t at : {i + 5, i + 7}) {
+          b[at] = uint8_t(30000 >> 8);
+          b[at + 1] = uint8_t(30000 & 0xFF);
+        }
+        break;
+      }
+    }
+    ASSERT_TRUE(WriteFileBytes(big, b));
+  }
   const Args frame = {"--frame", "A:0,0,100,100"};
   struct Case {
     Args args;
@@ -179,6 +196,13 @@ TEST_F(MakeRulesTest, FailuresSayWhatAndWhere) {
            ": not added; Add Lumo Template could not take it\n"
            "lumo make: " +
            cut + ": "},
+      {{"make", scratch_.File("o.w4a"), "--printer", "0", "--paper", "0", "--template", big},
+       "lumo make: --template " + big +
+           ": not added; Add Lumo Template could not take it\n"
+           "lumo make: " +
+           big +
+           ": 30000 x 30000 pixels is more than the 1 GiB a decoded picture may "
+           "take\n"},
       {{"make", scratch_.File("o.w4a"), "--printer", "0", "--paper", "0", "--gold", m_ + ".txt"},
        "lumo make: --gold " + m_ +
            ".txt: not added; Add Gold Format could not take it\n"
