@@ -36,9 +36,13 @@ void LayerImages::Release(Part& part) {
 }
 
 bool LayerImages::Orient(PlainPicture& picture) const {
-  if (geometry_.rotation == 0) return true;
+  return OrientBy(picture, geometry_.rotation);
+}
+
+bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
+  if (rotation == 0) return true;
   PlainPicture turned;
-  if (!RotateByCode(picture.image(), geometry_.rotation, turned)) return false;
+  if (!RotateByCode(picture.image(), rotation, turned)) return false;
   picture = std::move(turned);
   return true;
 }
@@ -95,7 +99,7 @@ int LayerImages::ContentFlags() const {
 
 // Large pictures are never scaled for the screen at full size: a copy inside 1024 x 1024 that
 // keeps the aspect ratio stands in for them.
-void LayerImages::MakeReducedCopy(Part& part) {
+void LayerImages::MakeReducedCopy(Part& part, uint8_t rotation) {
   if (!part.plain.empty() || part.managed == 0 || memory_ == nullptr) return;
   PlainPicture reduced;
   {
@@ -111,13 +115,13 @@ void LayerImages::MakeReducedCopy(Part& part) {
     reduced = PlainPicture::Create(width, height, full.bits);
     if (reduced && !ScalePicture(scaler_.get(), &full, reduced.get())) reduced.Reset();
   }
-  if (reduced && Orient(reduced)) part.plain = std::move(reduced);
+  if (reduced && OrientBy(reduced, rotation)) part.plain = std::move(reduced);
 }
 
-void LayerImages::MakeDisplayCopy(Part& part) {
+void LayerImages::MakeDisplayCopy(Part& part, const Rect& view) {
   part.display.Reset();
   if (part.plain.empty()) return;
-  int64_t width = Width64(geometry_.view), height = Height64(geometry_.view);
+  int64_t width = Width64(view), height = Height64(view);
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
   PlainPicture display =
       PlainPicture::Create(int32_t(width), int32_t(height), part.plain.image().bits);
@@ -125,22 +129,37 @@ void LayerImages::MakeDisplayCopy(Part& part) {
     part.display = std::move(display);
 }
 
+// The waiting work keeps the rotation and view size of the moment it was asked for, so the copies
+// are the ones it would have made then.
 void LayerImages::RebuildDisplayCopies() {
   if (!geometry_.zoom_set) return;
-  for (Part& part : parts_) {
-    MakeReducedCopy(part);
-    MakeDisplayCopy(part);
-  }
+  reduced_pending_ = display_pending_ = true;
+  pending_rotation_ = geometry_.rotation;
+  pending_view_ = geometry_.view;
 }
 
 void LayerImages::RemakeDisplayCopies() {
   if (!geometry_.zoom_set) return;
-  for (Part& part : parts_) MakeDisplayCopy(part);
+  display_pending_ = true;
+  pending_view_ = geometry_.view;
+}
+
+const LayerImages& LayerImages::DisplayReady() const {
+  if (reduced_pending_ || display_pending_) {
+    auto& self = const_cast<LayerImages&>(*this);  // never a const object: a layer owns it
+    for (Part& part : self.parts_) {
+      if (reduced_pending_) self.MakeReducedCopy(part, pending_rotation_);
+      if (display_pending_) self.MakeDisplayCopy(part, pending_view_);
+    }
+    self.reduced_pending_ = self.display_pending_ = false;
+  }
+  return *this;
 }
 
 void LayerImages::Turn(uint8_t previous_code, uint8_t new_code) {
   int code = ((int(new_code) - int(previous_code)) % 4 + 4) % 4;
   if (code == 0) return;
+  DisplayReady();  // copies made before the turn are turned with it, as they always were
   for (Part& part : parts_) {
     for (PlainPicture* picture : {&part.plain, &part.display}) {
       if (picture->empty()) continue;

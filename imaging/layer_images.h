@@ -60,7 +60,9 @@ class LayerImages {
   bool LoadGold(const std::string& path);
   bool SetGold(const RasterImage& source);
 
-  // Reduced copy when needed, then display copies at the view size; only with zoom set.
+  // Reduced copy when needed, then display copies at the view size; only with zoom set. The work
+  // waits until a display copy is first wanted (drawing, a turn, the accessors), so a document
+  // that is never shown, as in the command-line tool, never scales for the screen.
   void RebuildDisplayCopies();
   // Display copies at the view size from the existing plain pictures (no new reduced copy).
   void RemakeDisplayCopies();
@@ -102,10 +104,10 @@ class LayerImages {
   // Read access for the file writer, the renderer and tests.
   uint32_t managed_picture() const { return parts_[kPicture].managed; }
   uint32_t managed_mask() const { return parts_[kMask].managed; }
-  const PlainPicture& picture() const { return parts_[kPicture].plain; }
-  const PlainPicture& mask() const { return parts_[kMask].plain; }
-  const PlainPicture& display_picture() const { return parts_[kPicture].display; }
-  const PlainPicture& display_mask() const { return parts_[kMask].display; }
+  const PlainPicture& picture() const { return DisplayReady().parts_[kPicture].plain; }
+  const PlainPicture& mask() const { return DisplayReady().parts_[kMask].plain; }
+  const PlainPicture& display_picture() const { return DisplayReady().parts_[kPicture].display; }
+  const PlainPicture& display_mask() const { return DisplayReady().parts_[kMask].display; }
   ScalerObject* scaler() const { return scaler_.get(); }
 
  private:
@@ -131,8 +133,12 @@ class LayerImages {
   // Turns a new plain picture by the current rotation; false when that fails.
   bool Orient(PlainPicture& picture) const;
   std::optional<std::pair<int32_t, int32_t>> PartSize(const Part& part) const;
-  void MakeReducedCopy(Part& part);
-  void MakeDisplayCopy(Part& part);
+  void MakeReducedCopy(Part& part, uint8_t rotation);
+  void MakeDisplayCopy(Part& part, const Rect& view);
+  static bool OrientBy(PlainPicture& picture, uint8_t rotation);
+  // Does the display work that RebuildDisplayCopies and RemakeDisplayCopies left waiting. The
+  // copies are a cache of the parts, so it runs from const readers too.
+  const LayerImages& DisplayReady() const;
   std::optional<RasterImage> Source(const Part& part, MemoryLock* lock) const;
   std::optional<RasterImage> CachedPart(MemoryLock& lock, int which) const;
   bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
@@ -142,6 +148,10 @@ class LayerImages {
   LibraryObjectPtr<ScalerObject> scaler_;
   LibraryObjectPtr<PictureReaderObject> reader_;
   Part parts_[2];
+  bool reduced_pending_ = false;
+  bool display_pending_ = false;
+  uint8_t pending_rotation_ = 0;
+  Rect pending_view_;
   uint32_t output_cache_ = 0;
 };
 

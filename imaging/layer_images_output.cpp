@@ -150,6 +150,7 @@ bool LayerImages::BuildOutputCache() {
 
 bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility) const {
   if (view.pixels == nullptr || view.bits != 24 || !geometry_.zoom_set) return false;
+  DisplayReady();
   const RasterImage* picture = parts_[kPicture].display.get();
   const RasterImage* mask = parts_[kMask].display.get();
   bool show_picture = visibility & 1, show_mask = visibility & 2;

@@ -5,6 +5,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/failure_injection.h"
+#include "platform/zeroed_memory.h"
 
 namespace lumo {
 
@@ -29,22 +30,27 @@ PlainPicture::~PlainPicture() {
   Reset();
 }
 
-PlainPicture::PlainPicture(PlainPicture&& other) noexcept : image_(other.image_) {
+PlainPicture::PlainPicture(PlainPicture&& other) noexcept
+    : image_(other.image_), mapped_(other.mapped_) {
   other.image_ = RasterImage();
+  other.mapped_ = 0;
 }
 
 PlainPicture& PlainPicture::operator=(PlainPicture&& other) noexcept {
   if (this != &other) {
     Reset();
     image_ = other.image_;
+    mapped_ = other.mapped_;
     other.image_ = RasterImage();
+    other.mapped_ = 0;
   }
   return *this;
 }
 
 void PlainPicture::Reset() {
-  std::free(image_.pixels);
+  FreeZeroed({image_.pixels, mapped_});
   image_ = RasterImage();
+  mapped_ = 0;
 }
 
 PlainPicture PlainPicture::CreateWithStride(int32_t width, int32_t height, int bits,
@@ -54,13 +60,14 @@ PlainPicture PlainPicture::CreateWithStride(int32_t width, int32_t height, int b
     return picture;
   uint64_t size = uint64_t(stride) * uint64_t(height);
   if (size > (uint64_t(1) << 32) || PlainAllocationFailures().Next()) return picture;
-  auto* pixels = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
-  if (pixels == nullptr) return picture;
+  const ZeroedBytes pixels = AllocateZeroed(size_t(size));
+  if (pixels.bytes == nullptr) return picture;
+  picture.mapped_ = pixels.mapped;
   picture.image_.width = width;
   picture.image_.height = height;
   picture.image_.stride = stride;
   picture.image_.bits = uint16_t(bits);
-  picture.image_.pixels = pixels;
+  picture.image_.pixels = pixels.bytes;
   return picture;
 }
 

@@ -53,6 +53,7 @@ class PlainPicture {
 
  private:
   RasterImage image_;
+  size_t mapped_ = 0;  // see AllocateZeroed
 };
 
 // A managed picture inside a memory-manager block: 24-byte header, then the rows.

@@ -1,7 +1,5 @@
 #include "platform/qk_memory.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -9,32 +7,20 @@
 #include <mutex>
 #include <set>
 
+#include "platform/zeroed_memory.h"
+
 namespace lumo::qkmem {
 namespace {
 
-// Page-sized pictures are tens of megabytes: they get pages of their own, asked to be huge pages,
-// so a fresh block costs a few dozen page faults instead of thousands. They come zeroed either way.
-constexpr size_t kOwnPagesFrom = size_t(2) << 20;
-
 struct BlockDeleter {
-  size_t mapped = 0;  // the length of a mapping of its own, else 0 for the heap
-  void operator()(uint8_t* p) const {
-    if (mapped != 0)
-      ::munmap(p, mapped);
-    else
-      std::free(p);
-  }
+  size_t mapped = 0;
+  void operator()(uint8_t* p) const { FreeZeroed({p, mapped}); }
 };
 using BlockBytes = std::unique_ptr<uint8_t, BlockDeleter>;
 
-BlockBytes AllocateZeroed(size_t size) {
-  if (size >= kOwnPagesFrom) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    (void)::madvise(p, size, MADV_HUGEPAGE);  // a hint; without it the block is as good
-    return BlockBytes(static_cast<uint8_t*>(p), BlockDeleter{size});
-  }
-  return BlockBytes(static_cast<uint8_t*>(std::calloc(1, size)), BlockDeleter{});
+BlockBytes NewBlockBytes(size_t size) {
+  const ZeroedBytes z = AllocateZeroed(size);
+  return BlockBytes(z.bytes, BlockDeleter{z.mapped});
 }
 
 struct Block {
@@ -123,7 +109,7 @@ uint32_t QKMM_CreateDLL(const char* swap_path) {
 uint32_t QKMM_mallocDLL(uint32_t instance, uint32_t size) {
   return With(instance, 0u, [&](State&, Instance& inst) -> uint32_t {
     if (size == 0 || AllocationFailures().Next()) return 0;
-    BlockBytes bytes = AllocateZeroed(size);
+    BlockBytes bytes = NewBlockBytes(size);
     if (bytes == nullptr) return 0;
     uint32_t handle = inst.next_handle++;
     if (inst.next_handle == 0) inst.next_handle = 1;

@@ -94,4 +94,9 @@ void FrameEditorHost::ShowFailure(const std::string& text, const std::string& ca
   frame_.dialogs().message(&frame_, text + detail, caption, MessageButtons::kOk);
 }
 
+bool FrameEditorHost::AskSaveAnyway(const std::string& text, const std::string& caption,
+                                    const std::string& save_anyway, const std::string& cancel) {
+  return frame_.dialogs().save_anyway(&frame_, text, caption, save_anyway, cancel);
+}
+
 }  // namespace lumo::ui

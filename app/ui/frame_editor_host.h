@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "check/save_warning.h"
 #include "editor/editor_host.h"
 #include "editor/save_template.h"
 
@@ -13,7 +14,7 @@ namespace lumo::ui {
 
 class MainFrame;
 
-class FrameEditorHost : public EditorHost, public SaveHost {
+class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHost {
  public:
   explicit FrameEditorHost(MainFrame& frame) : frame_(frame) {}
 
@@ -53,7 +54,13 @@ class FrameEditorHost : public EditorHost, public SaveHost {
   void ShowFailure(const std::string& text, const std::string& caption, const std::string& path,
                    const std::string& reason) override;
 
+  // SaveWarningHost, and the errors this document's user chose to save anyway
+  bool AskSaveAnyway(const std::string& text, const std::string& caption,
+                     const std::string& save_anyway, const std::string& cancel) override;
+  AcceptedErrors& accepted_errors() { return accepted_errors_; }
+
  private:
+  AcceptedErrors accepted_errors_;
   MainFrame& frame_;
   QPointer<QWidget> view_;
 };

@@ -10,6 +10,7 @@
 //   main_frame_documents.cpp  document windows: adding, activating, closing
 //   main_frame_open.cpp       New, Open and Save
 //   main_frame_dialogs.cpp    the dialogs the frame opens, and their stand-ins
+//   main_frame_check.cpp      Check Template
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/ui/busy_cursor.h"
+#include "check/finding.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
@@ -65,6 +67,14 @@ struct FrameDialogs {
   // The Save Quality dialog; its quality on OK.
   std::function<std::optional<uint8_t>(QWidget* parent, uint8_t quality)> save_quality;
   std::function<void(QWidget* parent, EditorWindow& editor)> preview;
+  // The Check Template dialog; `select` selects a finding's frame in the editor.
+  std::function<void(QWidget* parent, const std::vector<Finding>& findings,
+                     const std::function<void(const Finding&)>& select)>
+      check_template;
+  // The box before Save; true for "Save anyway". Every text is localised.
+  std::function<bool(QWidget* parent, const std::string& text, const std::string& caption,
+                     const std::string& save_anyway, const std::string& cancel)>
+      save_anyway;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
   std::function<void(QWidget* parent)> about;
   // Opens the help file; the result is not looked at.
@@ -167,6 +177,9 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // main_frame_commands.cpp
   void ToggleView(int command);
   void SaveActiveDocument();
+
+  // main_frame_check.cpp
+  void CheckActiveDocument();
   void ShowHelp();
 
   // main_frame_documents.cpp

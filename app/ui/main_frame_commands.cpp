@@ -54,6 +54,9 @@ void MainFrame::HandleCommand(int command) {
         if (DocumentWindow* active = ActiveDocument()) active->host().Repaint();
       }
       return;
+    case kCheckTemplate:
+      CheckActiveDocument();
+      return;
     case kTemporaryPath:
       dialogs_.temporary_path(this, settings_.get());
       return;

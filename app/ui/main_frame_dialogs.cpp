@@ -6,6 +6,7 @@
 
 #include "app/ui/about_box.h"
 #include "app/ui/main_frame.h"
+#include "check/ui/check_dialog.h"
 #include "dialogs/ui/file_dialogs.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/preview_dialog.h"
@@ -46,6 +47,11 @@ FrameDialogs RealDialogs() {
   d.message = ShowMessageBox;
   d.save_quality = [](QWidget* parent, uint8_t quality) { return AskSaveQuality(quality, parent); };
   d.preview = [](QWidget* parent, EditorWindow& editor) { RunPreview(editor, parent); };
+  d.check_template = [](QWidget* parent, const std::vector<Finding>& findings,
+                        const std::function<void(const Finding&)>& select) {
+    RunCheckDialog(findings, select, parent);
+  };
+  d.save_anyway = AskSaveAnywayBox;
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
   };

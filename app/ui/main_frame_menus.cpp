@@ -54,6 +54,7 @@ constexpr MenuItemRow kViewItems[] = {
     {kLayers, "&Layers", "View", true},
     kSeparator,
     {kPreview, "&Preview", "View", false},
+    {kCheckTemplate, "Check Template", "View", false},
 };
 constexpr MenuItemRow kAddItems[] = {
     {kAddTemplate, "Add Lumo &Template", "Add", false},

@@ -3,6 +3,7 @@
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
 #include "app/ui/main_frame.h"
+#include "check/save_warning.h"
 #include "dialogs/file_filters.h"
 #include "editor/editor_window.h"
 #include "editor/new_document.h"
@@ -45,6 +46,7 @@ void MainFrame::SaveActiveDocument() {
   DocumentWindow* active = ActiveDocument();
   EditorWindow* editor = active != nullptr ? active->editor() : nullptr;
   if (editor == nullptr || editor->document() == nullptr) return;
+  if (!ConfirmSave(*editor->document(), active->host(), active->host().accepted_errors())) return;
   SaveRequest request;
   request.document = editor->document();
   request.printer = editor->printer();

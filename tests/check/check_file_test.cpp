@@ -11,8 +11,11 @@
 
 #include "check/check_file.h"
 #include "check/template_check.h"
+#include "fileformat/file_io.h"
+#include "settings/localisation.h"
 #include "tests/check/check_fixture.h"
 #include "tests/fileformat/template_builder.h"
+#include "tests/support/test_support.h"
 
 namespace lumo {
 namespace {
@@ -21,6 +24,10 @@ using test::Described;
 using test::HoleMask;
 using test::StoredFrame;
 using test::TemplateBuilder;
+
+constexpr char kFrenchIni[] =
+    "[Check]\nPhoto frame %1 (group %2) lies wholly outside the page.=Le cadre %1 (groupe %2) est "
+    "hors de la page.\n";
 
 struct FileCase {
   const char* name;
@@ -189,6 +196,22 @@ TEST(CheckFileTest, UnreadableFilesSayWhy) {
   EXPECT_FALSE(check.message.empty());
   EXPECT_FALSE(check.detail.empty());
   EXPECT_FALSE(CheckTemplateFile("/nonexistent/folder/x.w4a").opened);
+}
+
+TEST(CheckTextTest, SentencesAreLocalisedBeforeTheirNumbersGoIn) {
+  test::ScratchFolder scratch;
+  const std::string ini = scratch.File("NaloML.ini");
+  ASSERT_TRUE(
+      WriteFileBytes(ini, std::vector<uint8_t>(std::begin(kFrenchIni), std::end(kFrenchIni) - 1)));
+  SetLocalisationFile(ini);
+  CheckInput in;
+  in.page_width = 100;
+  in.page_height = 100;
+  in.frames = {{11, 1, Rect{200, 0, 300, 50}}};
+  const std::vector<Finding> findings = CheckTemplate(in);
+  SetLocalisationFile(std::string());
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text, "Le cadre 12 (groupe A) est hors de la page.");
 }
 
 TEST(CheckSizeTest, WithinFivePercentWarnsAndAboveTheLimitIsAnError) {

@@ -56,6 +56,17 @@ class FrameTest : public ::testing::Test {
     };
     d.save_quality = [](QWidget*, uint8_t) { return std::optional<uint8_t>(); };
     d.preview = [](QWidget*, EditorWindow&) {};
+    d.check_template = [this](QWidget*, const std::vector<Finding>& findings,
+                              const std::function<void(const Finding&)>& select) {
+      checked_findings_.push_back(findings);
+      for (const Finding& f : findings)
+        if (f.frame) select(f);
+    };
+    d.save_anyway = [this](QWidget*, const std::string& text, const std::string&,
+                           const std::string&, const std::string&) {
+      save_warnings_.push_back(text);
+      return save_anyway_;
+    };
     d.temporary_path = [](QWidget*, SettingsStore*) {};
     d.about = [](QWidget*) {};
     d.open_help = [this](const std::string& path) { help_paths_.push_back(path); };
@@ -99,6 +110,11 @@ class FrameTest : public ::testing::Test {
   std::vector<std::string> file_titles_;
   std::vector<std::string> messages_;
   std::vector<std::string> help_paths_;
+  // Every Check Template dialog's findings (its stand-in selects each finding's frame in turn),
+  // every question before Save and its answer.
+  std::vector<std::vector<Finding>> checked_findings_;
+  std::vector<std::string> save_warnings_;
+  bool save_anyway_ = false;
 };
 
 }  // namespace lumo::test

@@ -45,7 +45,7 @@ TEST_F(FrameTest, MenusCarryTheirTextsMnemonicsSeparatorsAndNumbers) {
             " - 40038 &Download - 40036 E&xit Pictor\n"
             "&Edit: 40029 &Undo      Ctrl + Z 40031 &Redo      Ctrl + Y\n"
             "&View: 40002 &Add Tools* 40003 &Image Tools* 40004 &Status Bar* 40005 &Layers* -"
-            " 40034 &Preview\n"
+            " 40034 &Preview 41001 Check Template\n"
             "&Add: 40011 Add Lumo &Template 40014 Add &Mask 40015 Add &Watermark 40016 Add &Gold"
             " Format - 40022 Add Photo Group &A 40023 Add Photo Group &B 40024 Add Photo Group &C"
             " 40025 Add Photo Group &D\n"
@@ -115,8 +115,8 @@ TEST_F(FrameTest, MenusAreLocalisedByPositionAndByItem) {
 // Documents are greyed out at start and after the last window closes; Download stays.
 void ExpectNoDocumentState(ui::MainFrame& frame) {
   for (int c : {kTemplateMaker, kSave, kClose, kUndo, kRedo, kAddTemplate, kAddMask, kAddWatermark,
-                kAddGold, kAddGroupA, kAddGroupA + 3, kPreview, kFitWidth, kFitHeight, kFitPage,
-                kOneToOne, kRotate180}) {
+                kAddGold, kAddGroupA, kAddGroupA + 3, kPreview, kCheckTemplate, kFitWidth,
+                kFitHeight, kFitPage, kOneToOne, kRotate180}) {
     SCOPED_TRACE(c);
     const auto actions = frame.ActionsFor(c);
     ASSERT_FALSE(actions.empty());
@@ -150,7 +150,7 @@ TEST_P(EnablingAfterNewTest, FollowsThePrinterKind) {
   ASSERT_NE(frame.ActiveDocument(), nullptr);
   const bool kx = printer == 0;
   EXPECT_EQ(MenuEnabled(kTemplateMaker), kx);
-  for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA})
+  for (int c : {kSave, kClose, kPreview, kCheckTemplate, kAddTemplate, kAddMask, kAddGroupA})
     EXPECT_TRUE(MenuEnabled(c)) << c;
   for (int c : {kAddWatermark, kAddGold, kDownload}) EXPECT_EQ(MenuEnabled(c), kx) << c;
   // The keys follow their menu items.

@@ -1,0 +1,109 @@
+// Check Template in the desktop program: the dialog's list, the menu command on the active
+// document, and the question before Save.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+
+#include "app/ui/document_window.h"
+#include "check/ui/check_dialog.h"
+#include "editor/commands.h"
+#include "editor/editor_window.h"
+#include "tests/check/check_fixture.h"
+#include "tests/ui/frame_fixture.h"
+
+namespace lumo {
+namespace {
+
+using namespace lumo::command;
+
+Finding Made(FindingLevel level, FindingCode code, const char* text, int frame = -1) {
+  Finding f;
+  f.level = level;
+  f.code = code;
+  f.text = text;
+  if (frame >= 0) f.frame = CheckedFrame{frame, 1, Rect{0, 0, 10, 10}};
+  return f;
+}
+
+TEST(CheckDialogTest, ErrorsComeFirstAndAClickSelectsOnlyFramedFindings) {
+  std::vector<int> selected;
+  CheckDialog dialog({Made(FindingLevel::kWarning, FindingCode::kGroupGap, "gap"),
+                      Made(FindingLevel::kWarning, FindingCode::kFrameWithoutHole, "opaque", 2),
+                      Made(FindingLevel::kError, FindingCode::kHoleWithoutFrame, "hole")},
+                     [&](const Finding& f) { selected.push_back(f.frame->index); });
+  QListWidget* list = dialog.list();
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "hole");
+  EXPECT_EQ(list->item(1)->text().toStdString(), "gap");
+  EXPECT_EQ(list->item(0)->toolTip().toStdString(), "error hole-without-frame");
+  dialog.show();
+  for (int row : {0, 1, 2}) {
+    const QRect at = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+  }
+  EXPECT_EQ(selected, std::vector<int>{2});
+}
+
+class CheckFrameTest : public test::FrameTest {
+ protected:
+  // A 4x6 document whose mask has two holes, the first under a frame of group A.
+  EditorWindow& DocumentWithAnUncoveredHole() {
+    MakeFrame();
+    NewDocument(0);
+    EditorWindow* editor = frame()->ActiveEditor();
+    EXPECT_NE(editor, nullptr);
+    PlainPicture picture = test::FlatPicture(1632, 2448, 24, 180);
+    PlainPicture mask =
+        test::HoleMask(1632, 2448, {{200, 240, 1432, 1140}, {200, 1300, 1432, 2200}});
+    EXPECT_TRUE(editor->SetTemplatePictures(picture.get(), mask.get()));
+    return *editor;
+  }
+};
+
+TEST_F(CheckFrameTest, CheckTemplateShowsTheFindingsAndSelectsTheirFrames) {
+  MakeFrame();
+  EXPECT_FALSE(MenuEnabled(kCheckTemplate));
+  NewDocument(0);
+  ASSERT_TRUE(MenuEnabled(kCheckTemplate));
+  EditorWindow* editor = frame()->ActiveEditor();
+  // The 4x6 photo page has no preset frames; these two of groups A and C overlap.
+  ASSERT_TRUE(editor->AddPhotoFrame({0, 0, 100, 100}, 1, false));
+  ASSERT_TRUE(editor->AddPhotoFrame({50, 50, 150, 150}, 3, false));
+  editor->document()->SelectEntry(nullptr);
+  frame()->ActionsFor(kCheckTemplate).front()->trigger();
+  ASSERT_EQ(checked_findings_.size(), 1u);
+  std::vector<std::string> codes;
+  for (const Finding& f : checked_findings_[0]) codes.emplace_back(FindingCodeName(f.code));
+  EXPECT_EQ(codes, (std::vector<std::string>{"group-gap", "frames-overlap"}));
+  // The stand-in clicked the overlap, which names the first frame.
+  ASSERT_NE(editor->document()->selected(), nullptr);
+  EXPECT_EQ(editor->document()->selected(), editor->document()->FindLayer("Shape"));
+}
+
+TEST_F(CheckFrameTest, SaveAsksOnceBeforeSavingErrors) {
+  EditorWindow& editor = DocumentWithAnUncoveredHole();
+  ASSERT_TRUE(editor.AddPhotoFrame({200, 240, 1432, 1140}, 1, false));
+  const struct {
+    const char* step;
+    bool answer;
+    size_t warnings;      // questions so far
+    size_t save_dialogs;  // file dialogs so far
+  } steps[] = {
+      {"Cancel keeps the file dialog away", false, 1, 0},
+      {"Save anyway goes on to the file dialog", true, 2, 1},
+      {"the same errors are not asked about again", false, 2, 2},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    save_anyway_ = s.answer;
+    frame()->HandleCommand(kSave);
+    EXPECT_EQ(save_warnings_.size(), s.warnings);
+    EXPECT_EQ(file_titles_.size(), s.save_dialogs);
+  }
+  EXPECT_NE(save_warnings_[0].find("200, 1300"), std::string::npos) << save_warnings_[0];
+}
+
+}  // namespace
+}  // namespace lumo
