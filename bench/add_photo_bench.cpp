@@ -73,7 +73,7 @@ void BM_AddPhoto(benchmark::State& state) {
   Inputs& in = GetInputs();
   for (auto _ : state) {
     lumo::LayerImages layer(in.memory.get(), in.geometry);
-    if (!layer.LoadTemplatePicture(in.path, {}) || layer.display_picture().empty())
+    if (!layer.LoadTemplatePicture(in.path) || layer.display_picture().empty())
       state.SkipWithError("adding the photo failed");
     benchmark::DoNotOptimize(layer.display_picture().Row(0)[0]);
   }

@@ -91,9 +91,9 @@ struct Fixture {
     auto bytes = lumo::ReadFileBytes(path);
     lumo::TemplateFile reader(nullptr);
     if (!bytes || !reader.OpenMemory(*bytes, path)) std::abort();
-    std::vector<lumo::TagEntry> tags;
-    if (!reader.ReadTagTable(&tags)) std::abort();
-    for (const lumo::TagEntry& tag : tags) {
+    auto tags = reader.ReadTagTable();
+    if (!tags) std::abort();
+    for (const lumo::TagEntry& tag : *tags) {
       if (tag.tag < 0xAAE0 || tag.tag > 0xAAE4) continue;
       const size_t skip = tag.tag == 0xAAE0 ? 70 : 4;
       auto span = std::span<const uint8_t>(*bytes).subspan(tag.offset + skip);

@@ -106,6 +106,22 @@ const Command kCommands[] = {
                 "Exit status 0 without errors, 3 when a file has one, 2 when a file cannot be\n"
                 "opened, 1 for a usage error.\n",
      .run = CheckCommand},
+    {.name = "printers",
+     .usage = "printers",
+     .summary = "list the printers a transfer can talk to, one a line",
+     .options = "Prints the name of every printer the Select Printer dialog offers, one a line.\n",
+     .run = PrintersCommand},
+    {.name = "transfer",
+     .usage = "transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... [--send]",
+     .summary =
+         "list a printer's templates; add, delete and save them; with --send write them back",
+     .options = "Opens PRINTER (a name 'lumo printers' lists) as the Download dialog does, lists\n"
+                "the templates on it, then runs the options in order:\n"
+                "  --add FILE        add a template file to the list\n"
+                "  --delete NAME     take the template NAME off the list\n"
+                "  --save NAME=PATH  save the printer's template NAME to PATH\n"
+                "  --send            write the list back to the printer (Upload)\n",
+     .run = TransferCommand},
 };
 
 void PrintHelp(std::ostream& out) {

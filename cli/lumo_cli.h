@@ -18,5 +18,7 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // Exit 3 when a file has an error.
 int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int PrintersCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

@@ -76,25 +76,29 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   }
   // The transfer dialog's steps: open, check, thumbnail.
   TemplateFile file(nullptr);
-  PlainPicture thumbnail;
-  if (!file.OpenFile(path.c_str(), false) || !file.IsTemplateFile() ||
-      !file.ReadThumbnail(&thumbnail)) {
-    report.Reason(path, "no thumbnail: " + file.last_error());
+  Status opened = file.OpenFile(path.c_str(), FileAccess::kRead);
+  if (opened) opened = file.IsTemplateFile();
+  if (!opened) {
+    report.Reason(path, "no thumbnail: " + opened.message());
     return 2;
   }
+  Result<PlainPicture> thumbnail = file.ReadThumbnail();
   if (!thumbnail) {
-    report.Reason(path, "out of memory for the thumbnail");
+    report.Reason(path, thumbnail.code() == StatusCode::kOutOfMemory
+                            ? thumbnail.error()
+                            : "no thumbnail: " + thumbnail.error());
     return 2;
   }
+  PlainPicture picture = std::move(*thumbnail);
   if (size > 0) {
-    auto fitted = FitThumbnail(std::move(thumbnail), size);
+    auto fitted = FitThumbnail(std::move(picture), size);
     if (!fitted) {
       report.Reason(path, fitted.error());
       return 2;
     }
-    thumbnail = std::move(*fitted);
+    picture = std::move(*fitted);
   }
-  auto bytes = EncodePicture(type, thumbnail.image(), 90);
+  auto bytes = EncodePicture(type, picture.image(), 90);
   if (!bytes) {
     report.Reason(output, bytes.error());
     return 2;

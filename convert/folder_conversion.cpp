@@ -96,7 +96,7 @@ int DefaultConvertJobs() {
 Result<ConvertSummary> ConvertFolder(const std::string& source, const std::string& destination,
                                      const ConvertOptions& options) {
   auto names = ListFolderNames(source);
-  if (!names) return names.status();
+  if (!names) return names.failure();
 
   ConvertSummary summary;
   std::vector<FileTask> tasks;

@@ -82,26 +82,41 @@ std::string CheckConvertFolders(const std::string& source, const std::string& de
   return {};
 }
 
+std::string FolderForDrop(const std::vector<std::string>& dropped) {
+  for (const std::string& path : dropped)
+    if (IsFolder(path)) return path;
+  if (dropped.empty()) return {};
+  return std::filesystem::path(dropped.front()).parent_path().string();
+}
+
 Result<LegacyContent> ReadLegacyContent(const std::string& path, FileSystem* files) {
-  if (Status s = CheckRegularFile(path); !s) return s;
+  if (Status s = CheckRegularFile(path); !s) return s.failure();
   TemplateFile reader(nullptr, files);
-  auto refused = [&reader](const char* step) {
-    return Status::Fail(std::string(step) + ": " + reader.last_error());
+  auto refused = [](const char* step, const Status& why) {
+    return Status::Fail(std::string(step) + ": " + why.message());
   };
-  if (!reader.OpenFile(path.c_str(), false)) return Status::Fail(reader.last_error());
-  if (!reader.IsTemplateFile()) return refused("not a template file");
+  if (Status s = reader.OpenFile(path.c_str(), FileAccess::kRead); !s) return s.failure();
+  if (Status s = reader.IsTemplateFile(); !s) return refused("not a template file", s);
   LegacyContent c;
-  if (!reader.ReadHeader(&c.flags, &c.frame_count, &c.group_count))
-    return refused("the header cannot be read");
+  auto header = reader.ReadHeader();
+  if (!header) return refused("the header cannot be read", header.status());
+  c.flags = header->flags;
+  c.frame_count = header->frame_count;
+  c.group_count = header->group_count;
   if (c.frame_count == 0 || c.group_count == 0)
     return Status::Fail("the header gives " + std::to_string(c.frame_count) + " photo frames in " +
                         std::to_string(c.group_count) + " groups; both must be above 0");
-  if (!reader.ReadPictures(&c.template_picture, &c.mask, &c.watermark, &c.gold))
-    return refused("the pictures cannot be read");
+  auto pictures = reader.ReadPictures();
+  if (!pictures) return refused("the pictures cannot be read", pictures.status());
+  c.template_picture = std::move(pictures->template_picture);
+  c.mask = std::move(pictures->mask);
+  c.watermark = std::move(pictures->watermark);
+  c.gold = std::move(pictures->gold);
   if (!c.template_picture) return Status::Fail("the file has no template picture");
   if (!c.mask) return Status::Fail("the file has no mask picture");
-  if (!reader.ReadFrames(&c.frames, kConvertStoredWidth))
-    return refused("the photo frames cannot be read");
+  auto frames = reader.ReadFrames(kConvertStoredWidth);
+  if (!frames) return refused("the photo frames cannot be read", frames.status());
+  c.frames = std::move(*frames);
   // The header keeps only the low byte of a single group's frame count; writing that many of
   // more records would drop frames without a word.
   if (c.frames.size() != c.frame_count)
@@ -135,7 +150,7 @@ Status TurnContentHalf(LegacyContent& content) {
 Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
   if (Status s = CheckTargetWritable(target); !s) return s;
   TemplateFile writer(nullptr, files);
-  if (!writer.OpenFile(target.c_str(), true)) return Status::Fail(writer.last_error());
+  if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s;
   (void)writer.SetKind(0, 0);
   writer.SetQuality(kConvertQuality);
   const RasterImage* watermark =
@@ -143,11 +158,13 @@ Status WriteConvertedContent(LegacyContent& content, const std::string& target, 
   const RasterImage* gold = (content.flags & kFlagGold) ? content.gold.get() : nullptr;
   // The writer blends the template's pixels in place through this copy of its header.
   RasterImage template_picture = content.template_picture.image();
-  if (!writer.WriteConverted(template_picture, content.mask.image(), watermark, gold,
-                             content.frames.data(), content.frame_count, content.group_count))
-    return Status::Fail(writer.last_error());
-  if (!writer.CommitFile()) return Status::Fail(writer.last_error());
-  return Status::Ok();
+  if (Status s = writer.WriteConverted(
+          template_picture, content.mask.image(), watermark, gold,
+          std::span<const FrameRecord>(content.frames.data(), content.frame_count),
+          content.group_count);
+      !s)
+    return s;
+  return writer.CommitFile();
 }
 
 Status ConvertLegacyFile(const std::string& source, const std::string& target, bool rotate_half,

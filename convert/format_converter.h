@@ -54,6 +54,10 @@ std::string WithPathText(std::string_view message, std::string_view text);
 // an empty text when both are folders.
 std::string CheckConvertFolders(const std::string& source, const std::string& destination);
 
+// What a drop on a folder field puts in: the first dropped item that is a folder, or else the
+// folder of the first dropped file; empty when nothing was dropped.
+std::string FolderForDrop(const std::vector<std::string>& dropped);
+
 // What a legacy file holds, for the time of its conversion.
 struct LegacyContent {
   uint16_t flags = 0;  // kFlagWatermark, kFlagGold

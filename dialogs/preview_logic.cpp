@@ -12,7 +12,7 @@ namespace {
 bool LoadSample(PictureLayer& layer, const std::string& path) {
   Result<DecodedPicture> decoded = DecodePictureFile(path, 24);
   if (!decoded || decoded->picture.empty()) return false;
-  return layer.images().SetLayerPictures(decoded->picture.get(), nullptr);
+  return layer.images().SetLayerPictures(decoded->picture.get(), nullptr).ok();
 }
 
 bool IsSample(const LayerEntry& entry) {

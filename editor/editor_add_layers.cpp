@@ -80,18 +80,22 @@ LayerEntry* EditorWindow::PlaceRoleLayer(const PictureRole& role,
   return entry;
 }
 
-bool EditorWindow::AddRolePicture(const PictureRole& role, int which,
-                                  const std::function<bool(LayerImages&)>& load,
-                                  bool record_failure) {
+bool EditorWindow::Loaded(const Status& load) {
+  if (load.code() == StatusCode::kMissingComponent) ShowUncaptioned(host_, kWithoutPictureLibrary);
+  return load.ok();
+}
+
+bool EditorWindow::AddRolePicture(const PictureRole& role, int which, const PictureLoad& load,
+                                  FailedLoad failed) {
   if (!document_) return false;
   BusyCursor busy(host_);
   LayerEntry* entry = nullptr;
   if (PictureLayer* layer = RolePicture(*document_, role, &entry)) {
     PictureLayerState before = layer->TakeState();
-    const bool loaded = load(layer->images());
+    const bool loaded = Loaded(load(layer->images()));
     // The loaders drop what they replace before they decode, so a failure is undone here.
     if (!loaded) layer->RestoreState(before);
-    if (!loaded && !record_failure) return false;
+    if (!loaded && failed == FailedLoad::kNotRecorded) return false;
     document_->MarkViewStale();
     host_.Repaint();
     if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, which);
@@ -102,14 +106,14 @@ bool EditorWindow::AddRolePicture(const PictureRole& role, int which,
     return loaded;
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
-  if (!load(layer->images()) || PlaceRoleLayer(role, std::move(layer)) == nullptr) return false;
+  if (!Loaded(load(layer->images())) || PlaceRoleLayer(role, std::move(layer)) == nullptr)
+    return false;
   AfterRecordedChange();
   ++pictures_loaded_;
   return true;
 }
 
-bool EditorWindow::ReplaceRoleLayer(const PictureRole& role,
-                                    const std::function<bool(LayerImages&)>& load) {
+bool EditorWindow::ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load) {
   if (!document_) return false;
   LayerEntry* old = nullptr;
   if (RolePicture(*document_, role, &old) != nullptr) {
@@ -117,7 +121,8 @@ bool EditorWindow::ReplaceRoleLayer(const PictureRole& role,
     document_->DeleteLayer(old);
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
-  if (!load(layer->images()) || PlaceRoleLayer(role, std::move(layer)) == nullptr) return false;
+  if (!Loaded(load(layer->images())) || PlaceRoleLayer(role, std::move(layer)) == nullptr)
+    return false;
   AfterRecordedChange();
   return true;
 }
@@ -152,17 +157,15 @@ void EditorWindow::AddMaskCommand() {
 }
 
 bool EditorWindow::AddTemplateFromFile(const std::string& path) {
-  const MessageSink sink = [this](const std::string& text) { ShowUncaptioned(host_, text); };
   return AddRolePicture(
-      kTemplateRole, 0, [&](LayerImages& images) { return images.LoadTemplatePicture(path, sink); },
-      false);
+      kTemplateRole, 0, [&](LayerImages& images) { return images.LoadTemplatePicture(path); },
+      FailedLoad::kNotRecorded);
 }
 
 bool EditorWindow::AddMaskFromFile(const std::string& path) {
-  const MessageSink sink = [this](const std::string& text) { ShowUncaptioned(host_, text); };
   return AddRolePicture(
-      kTemplateRole, 1, [&](LayerImages& images) { return images.LoadMaskPicture(path, sink); },
-      true);
+      kTemplateRole, 1, [&](LayerImages& images) { return images.LoadMaskPicture(path); },
+      FailedLoad::kRecorded);
 }
 
 void EditorWindow::AddWatermarkCommand() {
@@ -175,14 +178,15 @@ void EditorWindow::AddWatermarkCommand() {
       [&](LayerImages& images) {
         return images.LoadWatermark(*path, int32_t(page.width), int32_t(page.height));
       },
-      false);
+      FailedLoad::kNotRecorded);
 }
 
 void EditorWindow::AddGoldCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenGoldTitle);
   if (!path) return;
   AddRolePicture(
-      kGoldRole, 0, [&](LayerImages& images) { return images.LoadGold(*path); }, false);
+      kGoldRole, 0, [&](LayerImages& images) { return images.LoadGold(*path); },
+      FailedLoad::kNotRecorded);
 }
 
 bool EditorWindow::SetTemplatePictures(const RasterImage* picture, const RasterImage* mask) {

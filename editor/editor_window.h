@@ -147,10 +147,15 @@ class EditorWindow {
   const char* RedoRefusal() const;
   // A frame of `group` left the list: without another one the higher groups cannot be added.
   void GroupLeft(uint32_t group);
-  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask.
-  bool AddRolePicture(const PictureRole& role, int which,
-                      const std::function<bool(LayerImages&)>& load, bool record_failure);
-  bool ReplaceRoleLayer(const PictureRole& role, const std::function<bool(LayerImages&)>& load);
+  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask. A
+  // load into an existing layer that fails is undone, and recorded for undo only if asked.
+  enum class FailedLoad { kNotRecorded, kRecorded };
+  using PictureLoad = std::function<Status(LayerImages&)>;
+  bool AddRolePicture(const PictureRole& role, int which, const PictureLoad& load,
+                      FailedLoad failed);
+  bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
+  // Tells the user what only they can mend (the missing picture reader); true when loaded.
+  bool Loaded(const Status& load);
   LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
   void ShowRoleStatus(const PictureRole& role);
   // Drag steps (editor_mouse.cpp).

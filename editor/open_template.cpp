@@ -13,9 +13,12 @@ OpenTemplateOutcome Refuse(const char* message, std::string detail) {
 // The steps after the file is open, in the opener's order.
 OpenTemplateOutcome ReadOpened(TemplateFile& file, std::string_view name) {
   OpenedTemplate t;
-  if (!file.IsTemplateFile()) return Refuse(kFormatErrorMessage, file.last_error());
-  if (!file.ReadHeader(&t.flags, &t.frame_count, &t.group_count))
-    return Refuse(kFormatErrorMessage, file.last_error());
+  if (Status s = file.IsTemplateFile(); !s) return Refuse(kFormatErrorMessage, s.message());
+  Result<TemplateHeader> header = file.ReadHeader();
+  if (!header) return Refuse(kFormatErrorMessage, header.error());
+  t.flags = header->flags;
+  t.frame_count = header->frame_count;
+  t.group_count = header->group_count;
   if (t.frame_count == 0 || t.group_count == 0)
     return Refuse(kFormatErrorMessage, "the header gives " + std::to_string(t.frame_count) +
                                            " frames in " + std::to_string(t.group_count) +
@@ -27,23 +30,29 @@ OpenTemplateOutcome ReadOpened(TemplateFile& file, std::string_view name) {
   t.orientation = kind.open_orientation;
   t.legacy = file.legacy();
   (void)file.SetKind(t.printer, t.paper);
-  if (!file.ReadPictures(&t.template_picture, &t.mask, &t.watermark, &t.gold))
-    return Refuse(kFormatErrorMessage, file.last_error());
+  Result<TemplatePictures> pictures = file.ReadPictures();
+  if (!pictures) return Refuse(kFormatErrorMessage, pictures.error());
+  t.template_picture = std::move(pictures->template_picture);
+  t.mask = std::move(pictures->mask);
+  t.watermark = std::move(pictures->watermark);
+  t.gold = std::move(pictures->gold);
   // Only the header says whether a layer is there: a legacy watermark chunk after the frames is
   // read but not used.
   if (!(t.flags & kFlagWatermark)) t.watermark.Reset();
   if (!(t.flags & kFlagGold)) t.gold.Reset();
   if (!t.template_picture) return Refuse(kFormatErrorMessage, "the file has no template picture");
   if (!t.mask) return Refuse(kFormatErrorMessage, "the file has no mask picture");
-  if (!file.ReadFrames(&t.frames, t.template_picture.image().width))
-    return Refuse(kFormatErrorMessage, file.last_error());
+  Result<std::vector<FrameRecord>> frames = file.ReadFrames(t.template_picture.image().width);
+  if (!frames) return Refuse(kFormatErrorMessage, frames.error());
+  t.frames = std::move(*frames);
   if (!t.legacy) {
     // Open itself never looks at the thumbnail, so a bad one does not refuse the file.
-    if (!file.ReadThumbnail(&t.thumbnail))
-      t.thumbnail_problem = file.last_error();
-    else if (!t.thumbnail)
-      t.thumbnail_problem = "out of memory for the thumbnail";
-    (void)file.ReadTagTable(&t.tags);
+    Result<PlainPicture> thumbnail = file.ReadThumbnail();
+    if (thumbnail)
+      t.thumbnail = std::move(*thumbnail);
+    else
+      t.thumbnail_problem = thumbnail.error();
+    if (Result<std::vector<TagEntry>> tags = file.ReadTagTable()) t.tags = std::move(*tags);
   }
   OpenTemplateOutcome outcome;
   outcome.opened = std::move(t);
@@ -60,14 +69,15 @@ OpenTemplateOutcome RefusePageLayout() {
 OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files) {
   if (OpenKindForName(path).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr, files);
-  if (!file.OpenFile(path.c_str(), false)) return Refuse(kCantOpenMessage, file.last_error());
+  if (Status s = file.OpenFile(path.c_str(), FileAccess::kRead); !s)
+    return Refuse(kCantOpenMessage, s.message());
   return ReadOpened(file, path);
 }
 
 OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name) {
   if (OpenKindForName(name).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr);
-  if (!file.OpenMemory(bytes, name)) return Refuse(kCantOpenMessage, file.last_error());
+  if (Status s = file.OpenMemory(bytes, name); !s) return Refuse(kCantOpenMessage, s.message());
   return ReadOpened(file, name);
 }
 

@@ -46,15 +46,19 @@ void ShowFailure(SaveHost& host, const char* text, const std::string& path,
 // Replaces what the editor keeps by the writer's latest composition. Only the page-layout
 // export needs copies with the mask in a template-sized block; a file save takes the writer's
 // own pictures, which it makes anew for every write.
-bool KeepComposed(TemplateFile& file, ComposedPictures* kept, bool for_export) {
+enum class KeepFor { kFileSave, kPageLayoutExport };
+
+Status KeepComposed(TemplateFile& file, ComposedPictures* kept, KeepFor purpose) {
   ComposedPictures fresh;
-  if (for_export) {
-    if (!file.TakeComposedPictures(&fresh.template_picture, &fresh.mask)) return false;
+  if (purpose == KeepFor::kPageLayoutExport) {
+    Result<ComposedPictures> copies = file.TakeComposedPictures();
+    if (!copies) return copies.failure();
+    fresh = std::move(*copies);
   } else {
-    file.ReleaseComposedPictures(&fresh.template_picture, &fresh.mask);
+    fresh = file.ReleaseComposedPictures();
   }
   if (kept != nullptr) *kept = std::move(fresh);
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -89,8 +93,8 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
 
   if (request.printer == kPrinter720M) {
     TemplateFile composer(document->memory(), request.files);
-    if (!composer.SetDocument(document) || !composer.ComposePageOutput() ||
-        !KeepComposed(composer, kept, true))
+    composer.SetDocument(*document);
+    if (!composer.ComposePageOutput() || !KeepComposed(composer, kept, KeepFor::kPageLayoutExport))
       return SaveResult::kComposeFailed;
     return SaveResult::kComposed;
   }
@@ -103,12 +107,12 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   if (!path || path->empty()) return SaveResult::kCancelled;
 
   TemplateFile file(document->memory(), request.files);
-  if (!file.OpenFile(path->c_str(), true)) {
-    ShowFailure(host, kCantOpenMessage, *path, file.last_error());
+  if (Status opened = file.OpenFile(path->c_str(), FileAccess::kWrite); !opened) {
+    ShowFailure(host, kCantOpenMessage, *path, opened.message());
     return SaveResult::kCantOpen;
   }
   BusyCursor busy(host);
-  (void)file.SetDocument(document);
+  file.SetDocument(*document);
   (void)file.SetKind(request.printer, request.paper);
   uint8_t quality = request.quality;
   file.SetQuality(quality);
@@ -116,28 +120,29 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   SaveResult result = SaveResult::kFailed;
   std::string reason;
   for (;;) {
-    if (!file.WriteDocument()) {
-      reason = file.last_error();
+    if (Status written = file.WriteDocument(); !written) {
+      reason = written.message();
       break;
     }
-    (void)KeepComposed(file, kept, false);
-    if (file.CheckSizeLimit(kSaveSizeLimit)) {
+    (void)KeepComposed(file, kept, KeepFor::kFileSave);
+    if (Status within = file.CheckSizeLimit(kSaveSizeLimit); !within) {
+      reason = "at quality " + std::to_string(quality) + ", " + within.message();
+    } else {
       // Only now does the chosen name get the new file.
-      if (file.CommitFile())
+      if (Status committed = file.CommitFile(); committed)
         result = SaveResult::kSaved;
       else
-        reason = file.last_error();
+        reason = committed.message();
       break;
     }
-    reason = "at quality " + std::to_string(quality) + ", " + file.last_error();
     // Still open: the size could not be measured, which is no reason to ask for a quality.
     if (file.writing()) break;
     busy.Off();
     const std::optional<uint8_t> lower = host.AskQuality(quality);
     if (!lower) break;
     busy.On();
-    if (!file.OpenFile(path->c_str(), true)) {
-      ShowFailure(host, kCantOpenMessage, *path, file.last_error());
+    if (Status reopened = file.OpenFile(path->c_str(), FileAccess::kWrite); !reopened) {
+      ShowFailure(host, kCantOpenMessage, *path, reopened.message());
       return SaveResult::kCantOpen;
     }
     quality = *lower;

@@ -11,6 +11,7 @@
 #include "document/template_document.h"
 #include "editor/save_quality.h"
 #include "fileformat/file_io.h"
+#include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
 
 namespace lumo {
@@ -54,12 +55,6 @@ class SaveHost {
   virtual void SetBusy(bool busy) = 0;
 };
 
-// What the editor keeps for the page-layout export; each save replaces it.
-struct ComposedPictures {
-  PlainPicture template_picture;
-  PlainPicture mask;
-};
-
 struct SaveRequest {
   TemplateDocument* document = nullptr;
   int32_t printer = 0;
@@ -83,8 +78,8 @@ enum class SaveResult {
 // The first failing check's message, in the order the command checks; null when it may be saved.
 const char* SaveCheckMessage(const TemplateDocument& document);
 
-// Runs the command. The document is not changed; `kept` is replaced after every complete write
-// and by a printer-3 composition.
+// Runs the command. The document is not changed; `kept` (what the editor keeps for the
+// page-layout export) is replaced after every complete write and by a printer-3 composition.
 SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
 
 }  // namespace lumo

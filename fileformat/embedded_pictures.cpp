@@ -171,8 +171,8 @@ Result<uint32_t> WriteThumbnailSegment(ReplacingFile& file, std::span<const uint
                         " bytes does not fit its segment");
   const uint32_t length = uint32_t(jpeg.size());
   const auto header = ThumbnailSegmentHeader(length);
-  if (Status s = file.Write(header); !s) return s;
-  if (Status s = file.Write(jpeg); !s) return s;
+  if (Status s = file.Write(header); !s) return s.failure();
+  if (Status s = file.Write(jpeg); !s) return s.failure();
   return uint32_t(uint16_t(length + 64)) + 2;
 }
 
@@ -287,7 +287,7 @@ Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& sourc
   if (Width64(source_at) == source.width && Height64(source_at) == source.height &&
       !LayOver(&source, nullptr, source_at, crop.image()))
     return Status::Fail("the frame crop cannot be cut");
-  if (Status s = TurnPicture(crop, turn); !s) return s;
+  if (Status s = TurnPicture(crop, turn); !s) return s.failure();
   if (scaler == nullptr) return Status::Fail("no scaling component for the frame crop");
   PlainPicture fitted = PlainPicture::Create(fitted_width, fitted_height, source.bits);
   if (!fitted) return Status::Fail("no memory for a fitted frame crop");
@@ -313,9 +313,20 @@ Status BlendOverWhite(const RasterImage& t, const RasterImage& m) {
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.Row(y);
     const uint8_t* levels = m.Row(y);
-    for (int32_t x = 0; x < t.width; ++x) {
-      const auto& blend = kTable[levels[x]];
-      for (int c = 0; c < bytes; ++c, ++row) *row = blend[*row];
+    // Masks are mostly runs of 255 (the table leaves the byte) and 0 (the table gives white).
+    for (int32_t x = 0; x < t.width;) {
+      const uint8_t level = levels[x];
+      int32_t end = x + 1;
+      while (end < t.width && levels[end] == level) ++end;
+      uint8_t* p = row + size_t(x) * size_t(bytes);
+      const size_t n = size_t(end - x) * size_t(bytes);
+      if (level == 0) {
+        std::memset(p, 255, n);
+      } else if (level != 255) {
+        const auto& blend = kTable[level];
+        for (size_t k = 0; k < n; ++k) p[k] = blend[p[k]];
+      }
+      x = end;
     }
   }
   return Status::Ok();

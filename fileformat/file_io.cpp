@@ -207,7 +207,7 @@ class FailingFile : public WritableFile {
   }
 
  private:
-  static Status Injected(const char* what) {
+  static Failure Injected(const char* what) {
     return Status::Fail(std::string("injected failure of ") + what);
   }
   FailingFileSystem& owner_;
@@ -230,7 +230,7 @@ Result<std::unique_ptr<WritableFile>> FailingFileSystem::CreateTemporary(
     const std::string& target, std::string* temporary_path) {
   if (Step("create")) return Status::Fail("injected failure of create");
   auto file = inner_.CreateTemporary(target, temporary_path);
-  if (!file) return file.status();
+  if (!file) return file.failure();
   return std::unique_ptr<WritableFile>(
       std::make_unique<FailingFile>(*this, std::move(file.value())));
 }
@@ -250,7 +250,7 @@ Result<std::unique_ptr<ReplacingFile>> ReplacingFile::Create(FileSystem& files,
   if (target.empty()) return Status::Fail("no file name");
   std::string temporary;
   auto file = files.CreateTemporary(target, &temporary);
-  if (!file) return file.status();
+  if (!file) return file.failure();
   return std::unique_ptr<ReplacingFile>(
       new ReplacingFile(files, std::move(target), std::move(temporary), std::move(file.value())));
 }

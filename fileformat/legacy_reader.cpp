@@ -137,27 +137,24 @@ Walk ReadFrameChunk(const Chunk& chunk, ByteCursor& in, std::string* problem,
 
 }  // namespace
 
-bool TemplateFile::ReadHeaderLegacy(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count) {
+Result<TemplateHeader> TemplateFile::ReadHeaderLegacy() {
   ByteCursor in(input_);
-  uint16_t f = 0;
-  uint8_t frames = 0, groups = 0;
+  TemplateHeader header;
   std::string problem;
   Walk end = WalkChunks(
       in,
       [&](const Chunk& chunk, ByteCursor& at, std::string* why) {
-        return ReadHeaderChunk(chunk, at, why, &f, &frames, &groups);
+        return ReadHeaderChunk(chunk, at, why, &header.flags, &header.frame_count,
+                               &header.group_count);
       },
       &problem);
-  if (end == Walk::kFail) return Fail(problem);
-  if (end == Walk::kNext) return Fail("the file ends without a chunk of photo frames");
-  *flags = f;
-  *frame_count = frames;
-  *group_count = groups;
-  return true;
+  if (end == Walk::kFail) return Status::Fail(problem);
+  if (end == Walk::kNext) return Status::Fail("the file ends without a chunk of photo frames");
+  return header;
 }
 
-bool TemplateFile::ReadPicturesLegacy(PlainPicture* template_picture, PlainPicture* mask,
-                                      PlainPicture* watermark) {
+Result<TemplatePictures> TemplateFile::ReadPicturesLegacy() {
+  TemplatePictures pictures;
   auto visit = [&](const Chunk& chunk, ByteCursor& in, std::string* problem) {
     const char* name = chunk.tag == kLegacyTemplateTag    ? "template chunk"
                        : chunk.tag == kLegacyMaskTag      ? "mask chunk"
@@ -180,7 +177,7 @@ bool TemplateFile::ReadPicturesLegacy(PlainPicture* template_picture, PlainPictu
         return refuse(s.message());
       // The pad is 210 already and stays so.
       fileread::TwoLevels(decoded.image(), 160, 110, 210);
-      *watermark = std::move(decoded);
+      pictures.watermark = std::move(decoded);
       return Walk::kNext;
     }
     if (Status s = fileread::DecodeStream(stream, &decoded); !s) return refuse(s.message());
@@ -188,28 +185,30 @@ bool TemplateFile::ReadPicturesLegacy(PlainPicture* template_picture, PlainPictu
       return refuse("the picture has " + std::to_string(decoded.image().bits) +
                     " bits per pixel, not 8");
     // A later chunk of the same tag replaces the earlier picture.
-    *(chunk.tag == kLegacyTemplateTag ? template_picture : mask) = std::move(decoded);
+    (chunk.tag == kLegacyTemplateTag ? pictures.template_picture : pictures.mask) =
+        std::move(decoded);
     return Walk::kNext;
   };
   ByteCursor in(input_);
   std::string problem;
-  if (WalkChunks(in, visit, &problem) == Walk::kFail) return Fail(problem);
-  return true;
+  if (WalkChunks(in, visit, &problem) == Walk::kFail) return Status::Fail(problem);
+  return pictures;
 }
 
-bool TemplateFile::ReadFramesLegacy(std::vector<FrameRecord>* frames) {
+Result<std::vector<FrameRecord>> TemplateFile::ReadFramesLegacy() {
   ByteCursor in(input_);
+  std::vector<FrameRecord> frames;
   std::string problem;
   Walk end = WalkChunks(
       in,
       [&](const Chunk& chunk, ByteCursor& at, std::string* why) {
         if (chunk.tag != kSingleGroupTag && chunk.tag != kMultiGroupTag) return Walk::kNext;
-        return ReadFrameChunk(chunk, at, why, frames);
+        return ReadFrameChunk(chunk, at, why, &frames);
       },
       &problem);
-  if (end == Walk::kFail) return Fail(problem);
-  if (end == Walk::kNext) return Fail("the file ends without a chunk of photo frames");
-  return true;
+  if (end == Walk::kFail) return Status::Fail(problem);
+  if (end == Walk::kNext) return Status::Fail("the file ends without a chunk of photo frames");
+  return frames;
 }
 
 }  // namespace lumo

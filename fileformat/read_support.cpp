@@ -94,7 +94,7 @@ bool ByteCursor::Entry(uint16_t tag, uint32_t* value) {
 
 Result<std::unique_ptr<PictureDecoder>> OpenStream(std::span<const uint8_t> stream) {
   auto decoder = OpenPictureDecoder(stream, PictureType::kJpeg);
-  if (!decoder) return decoder.status();
+  if (!decoder) return decoder.failure();
   const PictureInfo& info = (*decoder)->info();
   if (info.bits != 8 && info.bits != 24)
     return Status::Fail("the picture has " + std::to_string(info.bits) +

@@ -16,11 +16,6 @@ TemplateFile::~TemplateFile() {
   CloseFile();
 }
 
-bool TemplateFile::Fail(std::string detail) {
-  last_error_ = std::move(detail);
-  return false;
-}
-
 bool TemplateFile::HasStickerMargin() const {
   return printer_ == 0 && (paper_ == 2 || paper_ == 3);
 }
@@ -31,45 +26,48 @@ void TemplateFile::DiscardOutput() {
   write_complete_ = false;
 }
 
-bool TemplateFile::OpenFile(const char* path, bool for_writing) {
+Status TemplateFile::CheckReading() const {
+  if (!reading_) return Status::Fail("no file is open for reading");
+  return Status::Ok();
+}
+
+Status TemplateFile::OpenFile(const char* path, FileAccess access) {
   DiscardOutput();
   input_.clear();
   input_.shrink_to_fit();
   reading_ = false;
   legacy_ = false;
   path_.clear();
-  last_error_.clear();
-  if (path == nullptr || *path == '\0') return Fail("no file name");
-  if (for_writing) {
+  if (path == nullptr || *path == '\0') return Status::Fail("no file name");
+  if (access == FileAccess::kWrite) {
     auto file = ReplacingFile::Create(*files_, path);
-    if (!file) return Fail(file.error());
+    if (!file) return file.failure();
     output_ = std::move(file.value());
   } else {
     auto bytes = files_->ReadAll(path, kMaxTemplateFileBytes);
-    if (!bytes) return Fail(bytes.error());
+    if (!bytes) return bytes.failure();
     input_ = std::move(bytes.value());
     reading_ = true;
     legacy_ = NameEndsWithKind(path, "v4a");
   }
   path_ = path;
-  return true;
+  return Status::Ok();
 }
 
-bool TemplateFile::OpenMemory(std::span<const uint8_t> bytes, std::string_view name) {
+Status TemplateFile::OpenMemory(std::span<const uint8_t> bytes, std::string_view name) {
   DiscardOutput();
-  last_error_.clear();
   path_.clear();
   if (bytes.size() > kMaxTemplateFileBytes) {
     reading_ = false;
     legacy_ = false;
     input_.clear();
-    return Fail("more bytes than a template file can have");
+    return Status::Fail("more bytes than a template file can have");
   }
   input_.assign(bytes.begin(), bytes.end());
   reading_ = true;
   legacy_ = NameEndsWithKind(name, "v4a");
   path_ = name;
-  return true;
+  return Status::Ok();
 }
 
 void TemplateFile::CloseFile() {
@@ -84,46 +82,44 @@ void TemplateFile::CloseFile() {
   legacy_ = false;
 }
 
-bool TemplateFile::CommitFile() {
-  if (!writing()) return Fail("no file is being written");
+Status TemplateFile::CommitFile() {
+  if (!writing()) return Status::Fail("no file is being written");
   if (!write_complete_) {
     DiscardOutput();
-    return Fail("the file was not written completely; the chosen file is unchanged");
+    return Status::Fail("the file was not written completely; the chosen file is unchanged");
   }
   Status done = output_->Commit();
   output_.reset();
   write_complete_ = false;
-  if (!done) return Fail(done.message());
-  return true;
+  return done;
 }
 
-bool TemplateFile::SetDocument(TemplateDocument* document) {
-  if (document == nullptr) return false;
-  document_ = document;
-  return true;
+void TemplateFile::SetDocument(TemplateDocument& document) {
+  document_ = &document;
 }
 
-bool TemplateFile::SetKind(int32_t printer, int32_t paper) {
-  if (paper < 0 || paper > 3) return false;
+Status TemplateFile::SetKind(int32_t printer, int32_t paper) {
+  if (paper < 0 || paper > 3) return Status::Fail("paper " + std::to_string(paper) + " is not 0-3");
   printer_ = printer;
   paper_ = paper;
-  return true;
+  return Status::Ok();
 }
 
 void TemplateFile::SetQuality(int quality) {
   quality_ = uint8_t(std::clamp(quality, 0, 100));
 }
 
-bool TemplateFile::CheckSizeLimit(uint64_t limit) {
-  if (!writing()) return Fail("no file is being written");
+Status TemplateFile::CheckSizeLimit(uint64_t limit) {
+  if (!writing()) return Status::Fail("no file is being written");
   auto size = output_->Size();
-  if (!size) return Fail(size.error());
+  if (!size) return size.failure();
   if (*size > limit) {
     DiscardOutput();
-    return Fail("the file would be " + std::to_string(*size) + " bytes long, more than the " +
-                std::to_string(limit) + " bytes a template may have");
+    return Status::Fail("the file would be " + std::to_string(*size) +
+                        " bytes long, more than the " + std::to_string(limit) +
+                        " bytes a template may have");
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace lumo

@@ -20,6 +20,7 @@
 #include "platform/memory_manager.h"
 #include "platform/qk_image_filter.h"
 #include "platform/qk_scaler.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -48,6 +49,31 @@ inline constexpr uint64_t kSaveSizeLimit = 4194304;  // a file of exactly this s
 inline constexpr uint16_t kFlagWatermark = 0x0001;
 inline constexpr uint16_t kFlagGold = 0x0002;
 
+// How OpenFile opens its file.
+enum class FileAccess { kRead, kWrite };
+
+// The counts at the head of a template file.
+struct TemplateHeader {
+  uint16_t flags = 0;  // kFlagWatermark, kFlagGold
+  uint8_t frame_count = 0;
+  uint8_t group_count = 0;
+};
+
+// The pictures of a template file. Template 24 or 8 bits, mask, watermark and gold 8 bits;
+// watermark and gold stay empty when the header does not announce them.
+struct TemplatePictures {
+  PlainPicture template_picture;
+  PlainPicture mask;
+  PlainPicture watermark;
+  PlainPicture gold;
+};
+
+// The writer's composed template and mask, for the page-layout export.
+struct ComposedPictures {
+  PlainPicture template_picture;
+  PlainPicture mask;
+};
+
 class TemplateFile {
  public:
   // `memory` may be null (the converter); `files` null means the real file system.
@@ -59,56 +85,52 @@ class TemplateFile {
   // Lifecycle.
   // For writing: creates a new temporary file beside `path`. For reading: takes the file whole
   // and sets the legacy flag when the name ends in "v4a" (any case). Closes what was open first.
-  bool OpenFile(const char* path, bool for_writing);
-  // Reading from bytes already in memory, as OpenFile(name, false) would read a file of them.
-  bool OpenMemory(std::span<const uint8_t> bytes, std::string_view name);
+  Status OpenFile(const char* path, FileAccess access);
+  // Reading from bytes already in memory, as OpenFile(name, kRead) would read a file of them.
+  Status OpenMemory(std::span<const uint8_t> bytes, std::string_view name);
   // Forgets path, document, printer and paper and clears the legacy flag; an uncommitted
   // temporary file is removed. The composed pictures stay.
   void CloseFile();
-  // Syncs the completed temporary file and renames it over the chosen path. False (and the
+  // Syncs the completed temporary file and renames it over the chosen path. A failure (and the
   // temporary removed) when nothing complete was written or a step fails.
-  bool CommitFile();
-  bool SetDocument(TemplateDocument* document);
+  Status CommitFile();
+  void SetDocument(TemplateDocument& document);
   // A paper outside 0-3 is refused and nothing changes; the printer is taken as given.
-  bool SetKind(int32_t printer, int32_t paper);
+  Status SetKind(int32_t printer, int32_t paper);
   // Above 100 is lowered to 100 (below 0 raised to 0; the encoder's own floor is 1).
   void SetQuality(int quality);
   // Measures the file being written: above `limit` the temporary file is removed and the result
-  // is false (the chosen path is untouched); up to the limit true, still open.
-  bool CheckSizeLimit(uint64_t limit);
+  // is a failure (the chosen path is untouched); up to the limit ok, still open.
+  Status CheckSizeLimit(uint64_t limit);
 
   // Writing (template_file_write.cpp). On success the temporary file is complete and still open
   // for CheckSizeLimit and CommitFile; a failure after writing started removes it.
-  bool WriteDocument();
+  Status WriteDocument();
   // Pictures and frames already in stored form; the template is blended over white in place.
-  bool WriteConverted(RasterImage& template_picture, const RasterImage& mask,
-                      const RasterImage* watermark, const RasterImage* gold,
-                      const FrameRecord* frames, int frame_count, int group_count);
+  Status WriteConverted(RasterImage& template_picture, const RasterImage& mask,
+                        const RasterImage* watermark, const RasterImage* gold,
+                        std::span<const FrameRecord> frames, int group_count);
   // The page composition for the page-layout export; writes nothing.
-  bool ComposePageOutput();
-  // Copies of the composed template and mask; the mask's block is as large as the template's.
-  bool TakeComposedPictures(PlainPicture* template_copy, PlainPicture* mask_copy);
+  Status ComposePageOutput();
+  // Copies of the composed pictures; the mask's block is as large as the template's. Both empty
+  // when nothing was composed.
+  Result<ComposedPictures> TakeComposedPictures() const;
   // Hands the composed pictures over without copying (the mask keeps its own block size); for
   // a save that does not go on to the page-layout export.
-  void ReleaseComposedPictures(PlainPicture* template_picture, PlainPicture* mask);
+  ComposedPictures ReleaseComposedPictures();
 
-  // Reading (template_file_read.cpp, legacy_reader.cpp). After a failure last_error() says what
-  // exactly was wrong.
-  bool IsTemplateFile();
-  bool ReadHeader(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count);
-  // Template 24 or 8 bits, mask, watermark and gold 8 bits; watermark and gold stay empty when
-  // the header does not announce them.
-  bool ReadPictures(PlainPicture* template_picture, PlainPicture* mask, PlainPicture* watermark,
-                    PlainPicture* gold);
+  // Reading (template_file_read.cpp, legacy_reader.cpp). A failure says what exactly was wrong.
+  Status IsTemplateFile();
+  Result<TemplateHeader> ReadHeader();
+  Result<TemplatePictures> ReadPictures();
   // `stored_width` is the stored template's width (the legacy layout does not use it).
-  bool ReadFrames(std::vector<FrameRecord>* frames, int32_t stored_width);
-  // The current layout's 160 x 120 thumbnail. True with an empty picture when its pixels could not
-  // be allocated.
-  bool ReadThumbnail(PlainPicture* thumbnail);
-  // The whole tag table as the header announces it (current layout only).
-  bool ReadTagTable(std::vector<TagEntry>* entries);
+  Result<std::vector<FrameRecord>> ReadFrames(int32_t stored_width);
+  // The current layout's 160 x 120 thumbnail. A failure with StatusCode::kOutOfMemory when only
+  // its pixels could not be allocated.
+  Result<PlainPicture> ReadThumbnail();
+  // The whole tag table as the header announces it (current layout only; empty for the legacy).
+  Result<std::vector<TagEntry>> ReadTagTable();
 
-  const std::string& last_error() const { return last_error_; }
   const std::string& path() const { return path_; }
   bool legacy() const { return legacy_; }
   int32_t printer() const { return printer_; }
@@ -120,21 +142,20 @@ class TemplateFile {
  private:
   friend struct TemplateFileTestPeer;
 
-  bool Fail(std::string detail);
   // Printer 0 with paper 2 or 3 stores a 40-row band above the page.
   bool HasStickerMargin() const;
   // Removes the temporary file of a failed write.
   void DiscardOutput();
 
+  // Fails when no file is open for reading.
+  Status CheckReading() const;
   // Current layout (template_file_read.cpp).
-  bool ReadPicturesCurrent(PlainPicture* template_picture, PlainPicture* mask,
-                           PlainPicture* watermark, PlainPicture* gold);
-  bool ReadFramesCurrent(std::vector<FrameRecord>* frames, int32_t stored_width);
+  Result<TemplatePictures> ReadPicturesCurrent();
+  Result<std::vector<FrameRecord>> ReadFramesCurrent(int32_t stored_width);
   // Legacy layout (legacy_reader.cpp).
-  bool ReadHeaderLegacy(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count);
-  bool ReadPicturesLegacy(PlainPicture* template_picture, PlainPicture* mask,
-                          PlainPicture* watermark);
-  bool ReadFramesLegacy(std::vector<FrameRecord>* frames);
+  Result<TemplateHeader> ReadHeaderLegacy();
+  Result<TemplatePictures> ReadPicturesLegacy();
+  Result<std::vector<FrameRecord>> ReadFramesLegacy();
 
   std::string path_;
   std::unique_ptr<ReplacingFile> output_;  // the temporary file while writing
@@ -152,7 +173,6 @@ class TemplateFile {
   FileSystem* files_;
   LibraryObjectPtr<ScalerObject> scaler_;             // for the thumbnail and the crops
   LibraryObjectPtr<ImageFilterObject> image_filter_;  // for the gold picture's stored form
-  std::string last_error_;
 };
 
 }  // namespace lumo

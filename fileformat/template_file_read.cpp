@@ -55,76 +55,63 @@ bool PictureStream(ByteCursor& in, uint32_t block, const char* what, std::span<c
 
 }  // namespace
 
-bool TemplateFile::IsTemplateFile() {
-  if (!reading_) return Fail("no file is open for reading");
-  if (legacy_) return true;
+Status TemplateFile::IsTemplateFile() {
+  if (Status s = CheckReading(); !s) return s;
+  if (legacy_) return Status::Ok();
   ByteCursor in(input_);
   uint16_t magic = 0;
-  if (!in.BE16(&magic, "magic")) return Fail(in.error());
+  if (!in.BE16(&magic, "magic")) return Status::Fail(in.error());
   if (magic != kTemplateMagic)
-    return Fail("the file starts with " + Hex16(magic) + ", not the magic " +
-                Hex16(kTemplateMagic) + " (bytes 54 50)");
-  return true;
+    return Status::Fail("the file starts with " + Hex16(magic) + ", not the magic " +
+                        Hex16(kTemplateMagic) + " (bytes 54 50)");
+  return Status::Ok();
 }
 
-bool TemplateFile::ReadHeader(uint16_t* flags, uint8_t* frame_count, uint8_t* group_count) {
-  if (!reading_) return Fail("no file is open for reading");
-  if (legacy_) return ReadHeaderLegacy(flags, frame_count, group_count);
+Result<TemplateHeader> TemplateFile::ReadHeader() {
+  if (Status s = CheckReading(); !s) return s.failure();
+  if (legacy_) return ReadHeaderLegacy();
   ByteCursor in(input_);
-  uint16_t f = 0;
-  uint8_t frames = 0, groups = 0;
-  if (!in.Seek(2, "header") || !in.BE16(&f, "content flags") || !in.Byte(&frames, "frame count") ||
-      !in.Byte(&groups, "group count"))
-    return Fail(in.error());
-  *flags = f;
-  *frame_count = frames;
-  *group_count = groups;
-  return true;
+  TemplateHeader header;
+  if (!in.Seek(2, "header") || !in.BE16(&header.flags, "content flags") ||
+      !in.Byte(&header.frame_count, "frame count") || !in.Byte(&header.group_count, "group count"))
+    return Status::Fail(in.error());
+  return header;
 }
 
-bool TemplateFile::ReadPictures(PlainPicture* template_picture, PlainPicture* mask,
-                                PlainPicture* watermark, PlainPicture* gold) {
-  if (!reading_) return Fail("no file is open for reading");
-  template_picture->Reset();
-  mask->Reset();
-  watermark->Reset();
-  if (legacy_) return ReadPicturesLegacy(template_picture, mask, watermark);
-  gold->Reset();
-  if (ReadPicturesCurrent(template_picture, mask, watermark, gold)) return true;
-  template_picture->Reset();
-  mask->Reset();
-  watermark->Reset();
-  gold->Reset();
-  return false;
+Result<TemplatePictures> TemplateFile::ReadPictures() {
+  if (Status s = CheckReading(); !s) return s.failure();
+  return legacy_ ? ReadPicturesLegacy() : ReadPicturesCurrent();
 }
 
-bool TemplateFile::ReadPicturesCurrent(PlainPicture* template_picture, PlainPicture* mask,
-                                       PlainPicture* watermark, PlainPicture* gold) {
+Result<TemplatePictures> TemplateFile::ReadPicturesCurrent() {
   ByteCursor in(input_);
   Header header;
-  if (!ReadCounts(in, &header) || !in.Seek(kTableStart, "tag table")) return Fail(in.error());
+  if (!ReadCounts(in, &header) || !in.Seek(kTableStart, "tag table"))
+    return Status::Fail(in.error());
   uint32_t value = 0;
-  if (!in.Entry(kPictureTags[kThumbnailTag], &value)) return Fail(in.error());
+  if (!in.Entry(kPictureTags[kThumbnailTag], &value)) return Status::Fail(in.error());
 
+  TemplatePictures pictures;
   struct Block {
     PictureTag tag;
     const char* name;
     PlainPicture* out;
   };
   PlainPicture scratch;  // shared by watermark and gold, which have the same size
-  const Block blocks[] = {{kTemplateTag, "template block", template_picture},
-                          {kMaskTag, "mask block", mask},
-                          {kWatermarkTag, "watermark block", watermark},
-                          {kGoldTag, "gold block", gold}};
+  const Block blocks[] = {{kTemplateTag, "template block", &pictures.template_picture},
+                          {kMaskTag, "mask block", &pictures.mask},
+                          {kWatermarkTag, "watermark block", &pictures.watermark},
+                          {kGoldTag, "gold block", &pictures.gold}};
   for (const Block& block : blocks) {
     if (block.tag == kWatermarkTag && !(header.flags & kFlagWatermark)) continue;
     if (block.tag == kGoldTag && !(header.flags & kFlagGold)) continue;
-    if (!in.Entry(kPictureTags[block.tag], &value)) return Fail(in.error());
+    if (!in.Entry(kPictureTags[block.tag], &value)) return Status::Fail(in.error());
     uint64_t next_entry = in.position();
     std::span<const uint8_t> stream;
-    if (!PictureStream(in, value, block.name, input_, &stream)) return Fail(in.error());
+    if (!PictureStream(in, value, block.name, input_, &stream)) return Status::Fail(in.error());
     auto failed = [&](const std::string& why) {
-      return Fail(std::string(block.name) + " at offset " + std::to_string(value) + ": " + why);
+      return Status::Fail(std::string(block.name) + " at offset " + std::to_string(value) + ": " +
+                          why);
     };
     PlainPicture decoded;
     if (block.tag == kTemplateTag || block.tag == kMaskTag) {
@@ -140,7 +127,7 @@ bool TemplateFile::ReadPicturesCurrent(PlainPicture* template_picture, PlainPict
     } else {
       bool is_gold = block.tag == kGoldTag;
       if (Status s =
-              fileread::DecodeFittedToWidth(stream, template_picture->image().width,
+              fileread::DecodeFittedToWidth(stream, pictures.template_picture.image().width,
                                             is_gold ? kGoldPad : kWatermarkPad, &scratch, &decoded);
           !s)
         return failed(s.message());
@@ -149,47 +136,45 @@ bool TemplateFile::ReadPicturesCurrent(PlainPicture* template_picture, PlainPict
     *block.out = std::move(decoded);
     in.Seek(next_entry, "tag table");
   }
-  return true;
+  return pictures;
 }
 
-bool TemplateFile::ReadFrames(std::vector<FrameRecord>* frames, int32_t stored_width) {
-  if (frames == nullptr) return Fail("no place for the frames");
-  frames->clear();
-  if (stored_width < 1) return Fail("stored width " + std::to_string(stored_width) + " is below 1");
-  if (!reading_) return Fail("no file is open for reading");
-  bool done = legacy_ ? ReadFramesLegacy(frames) : ReadFramesCurrent(frames, stored_width);
-  if (!done) frames->clear();
-  return done;
+Result<std::vector<FrameRecord>> TemplateFile::ReadFrames(int32_t stored_width) {
+  if (stored_width < 1)
+    return Status::Fail("stored width " + std::to_string(stored_width) + " is below 1");
+  if (Status s = CheckReading(); !s) return s.failure();
+  return legacy_ ? ReadFramesLegacy() : ReadFramesCurrent(stored_width);
 }
 
-bool TemplateFile::ReadFramesCurrent(std::vector<FrameRecord>* frames, int32_t stored_width) {
+Result<std::vector<FrameRecord>> TemplateFile::ReadFramesCurrent(int32_t stored_width) {
   ByteCursor in(input_);
   Header header;
-  if (!ReadCounts(in, &header)) return Fail(in.error());
-  if (header.frames == 0) return Fail("the header's frame count (offset 4) is 0");
-  if (header.groups == 0) return Fail("the header's group count (offset 5) is 0");
-  if (header.group_previews == 0) return Fail("the header's group preview count (offset 6) is 0");
+  if (!ReadCounts(in, &header)) return Status::Fail(in.error());
+  if (header.frames == 0) return Status::Fail("the header's frame count (offset 4) is 0");
+  if (header.groups == 0) return Status::Fail("the header's group count (offset 5) is 0");
+  if (header.group_previews == 0)
+    return Status::Fail("the header's group preview count (offset 6) is 0");
   if (header.groups > 4)
-    return Fail("the header's group count (offset 5) is " + std::to_string(header.groups) +
-                "; there are only groups A to D");
+    return Status::Fail("the header's group count (offset 5) is " + std::to_string(header.groups) +
+                        "; there are only groups A to D");
 
-  if (!in.Seek(kTableStart, "tag table")) return Fail(in.error());
+  if (!in.Seek(kTableStart, "tag table")) return Status::Fail(in.error());
   uint32_t value = 0;
   for (int tag = kThumbnailTag; tag <= kGoldTag; ++tag) {
     if (tag == kWatermarkTag && !(header.flags & kFlagWatermark)) continue;
     if (tag == kGoldTag && !(header.flags & kFlagGold)) continue;
-    if (!in.Entry(kPictureTags[tag], &value)) return Fail(in.error());
+    if (!in.Entry(kPictureTags[tag], &value)) return Status::Fail(in.error());
   }
   uint32_t frame_list = 0;
-  if (!in.Entry(kFrameListTag, &frame_list)) return Fail(in.error());
+  if (!in.Entry(kFrameListTag, &frame_list)) return Status::Fail(in.error());
   uint64_t after_list_entry = in.position();
 
   if (!in.Seek(frame_list, "frame list") ||
       !in.Has(kFrameRecordBytes * header.frames, "frame list"))
-    return Fail(in.error());
-  frames->assign(header.frames, FrameRecord());
+    return Status::Fail(in.error());
+  std::vector<FrameRecord> frames(header.frames);
   const int64_t row_bytes = 2 * int64_t(stored_width);
-  for (FrameRecord& frame : *frames) {
+  for (FrameRecord& frame : frames) {
     uint32_t position = 0;
     uint16_t width = 0, height = 0;
     // Has() above makes these reads safe.
@@ -202,9 +187,9 @@ bool TemplateFile::ReadFramesCurrent(std::vector<FrameRecord>* frames, int32_t s
     if (HasStickerMargin()) top -= kStickerMargin;
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     if (top + height > kMax || left + width > kMax)
-      return Fail("frame " + std::to_string(&frame - frames->data()) + " (position " +
-                  std::to_string(position) + ") lies far below any picture of width " +
-                  std::to_string(stored_width));
+      return Status::Fail("frame " + std::to_string(&frame - frames.data()) + " (position " +
+                          std::to_string(position) + ") lies far below any picture of width " +
+                          std::to_string(stored_width));
     frame.left = int32_t(left);
     frame.top = int32_t(top);
     frame.right = int32_t(left + width);
@@ -212,83 +197,84 @@ bool TemplateFile::ReadFramesCurrent(std::vector<FrameRecord>* frames, int32_t s
   }
 
   in.Seek(after_list_entry, "tag table");
-  if (!in.Entry(kFramePreviewTag, &value)) return Fail(in.error());
+  if (!in.Entry(kFramePreviewTag, &value)) return Status::Fail(in.error());
   for (int i = 0; i < header.group_previews; ++i) {
-    if (!in.Entry(uint16_t(kGroupPreviewTag + i), &value)) return Fail(in.error());
+    if (!in.Entry(uint16_t(kGroupPreviewTag + i), &value)) return Status::Fail(in.error());
   }
   for (int i = 0; i < header.groups; ++i) {
     uint32_t block = 0;
-    if (!in.Entry(uint16_t(kGroupMemberTag + i), &block)) return Fail(in.error());
+    if (!in.Entry(uint16_t(kGroupMemberTag + i), &block)) return Status::Fail(in.error());
     uint64_t next_entry = in.position();
     std::string what = "member block of group " + std::to_string(i + 1);
     uint8_t index = 0, count = 0;
     if (!in.Seek(block, what.c_str()) || !in.Byte(&index, what.c_str()) ||
         !in.Byte(&count, what.c_str()))
-      return Fail(in.error());
+      return Status::Fail(in.error());
     // Frames may skip a group, which leaves it empty; the highest group has frames by definition.
     bool last = i + 1 == header.groups;
     if (count > header.frames || (count == 0 && last))
-      return Fail(what + " at offset " + std::to_string(block) + " lists " + std::to_string(count) +
-                  " frames; " + (last ? "1" : "0") + " to " + std::to_string(header.frames) +
-                  " expected");
-    if (!in.Has(count, what.c_str())) return Fail(in.error());
+      return Status::Fail(what + " at offset " + std::to_string(block) + " lists " +
+                          std::to_string(count) + " frames; " + (last ? "1" : "0") + " to " +
+                          std::to_string(header.frames) + " expected");
+    if (!in.Has(count, what.c_str())) return Status::Fail(in.error());
     for (int k = 0; k < count; ++k) {
       uint8_t frame = 0;
       in.Byte(&frame, what.c_str());
       if (frame >= header.frames)
-        return Fail(what + " lists frame " + std::to_string(frame) + " at offset " +
-                    std::to_string(in.position() - 1) + ", but the file has only " +
-                    std::to_string(header.frames) + " frames");
-      (*frames)[frame].group = i + 1;
+        return Status::Fail(what + " lists frame " + std::to_string(frame) + " at offset " +
+                            std::to_string(in.position() - 1) + ", but the file has only " +
+                            std::to_string(header.frames) + " frames");
+      frames[frame].group = i + 1;
     }
     in.Seek(next_entry, "tag table");
   }
-  return true;
+  return frames;
 }
 
-bool TemplateFile::ReadThumbnail(PlainPicture* thumbnail) {
-  thumbnail->Reset();
-  if (!reading_) return Fail("no file is open for reading");
+Result<PlainPicture> TemplateFile::ReadThumbnail() {
+  if (Status s = CheckReading(); !s) return s.failure();
   ByteCursor in(input_);
   uint16_t flags = 0;
   uint32_t block = 0, length = 0;
   if (!in.Seek(2, "header") || !in.BE16(&flags, "content flags") ||
       !in.Seek(kTableStart, "tag table") || !in.Entry(kPictureTags[kThumbnailTag], &block) ||
       !in.Seek(block, "thumbnail block") || !in.LE32(&length, "thumbnail block"))
-    return Fail(in.error());
+    return Status::Fail(in.error());
   if (length <= kThumbnailSegmentHeader)
-    return Fail("thumbnail block at offset " + std::to_string(block) + " has a length of " +
-                std::to_string(length) + ", too short for its segment");
-  if (!in.Has(length, "thumbnail block")) return Fail(in.error());
+    return Status::Fail("thumbnail block at offset " + std::to_string(block) + " has a length of " +
+                        std::to_string(length) + ", too short for its segment");
+  if (!in.Has(length, "thumbnail block")) return Status::Fail(in.error());
   auto stream = std::span<const uint8_t>(input_).subspan(
       size_t(block) + 4 + kThumbnailSegmentHeader, length - kThumbnailSegmentHeader);
+  PlainPicture thumbnail;
   bool out_of_memory = false;
-  if (Status s = fileread::DecodeStream(stream, thumbnail, &out_of_memory); !s) {
-    if (out_of_memory) return true;  // the caller checks the pixels
-    return Fail("thumbnail at offset " + std::to_string(block + 4 + kThumbnailSegmentHeader) +
-                ": " + s.message());
+  if (Status s = fileread::DecodeStream(stream, &thumbnail, &out_of_memory); !s) {
+    if (out_of_memory)
+      return Status::Fail(StatusCode::kOutOfMemory, "out of memory for the thumbnail");
+    return Status::Fail("thumbnail at offset " +
+                        std::to_string(block + 4 + kThumbnailSegmentHeader) + ": " + s.message());
   }
-  return true;
+  return thumbnail;
 }
 
-bool TemplateFile::ReadTagTable(std::vector<TagEntry>* entries) {
-  entries->clear();
-  if (!reading_) return Fail("no file is open for reading");
-  if (legacy_) return true;  // the legacy layout has no table
+Result<std::vector<TagEntry>> TemplateFile::ReadTagTable() {
+  if (Status s = CheckReading(); !s) return s.failure();
+  std::vector<TagEntry> entries;
+  if (legacy_) return entries;  // the legacy layout has no table
   ByteCursor in(input_);
   Header header;
-  if (!ReadCounts(in, &header)) return Fail(in.error());
+  if (!ReadCounts(in, &header)) return Status::Fail(in.error());
   uint64_t count = 3 + ((header.flags & kFlagWatermark) ? 1 : 0) +
                    ((header.flags & kFlagGold) ? 1 : 0) + (header.frames > 0 ? 2 : 0) +
                    header.group_previews + header.groups;
   if (!in.Seek(kTableStart, "tag table") || !in.Has(6 * count, "tag table"))
-    return Fail(in.error());
-  entries->resize(size_t(count));
-  for (TagEntry& entry : *entries) {
+    return Status::Fail(in.error());
+  entries.resize(size_t(count));
+  for (TagEntry& entry : entries) {
     in.BE16(&entry.tag, "tag table");
     in.LE32(&entry.offset, "tag table");
   }
-  return true;
+  return entries;
 }
 
 }  // namespace lumo

@@ -82,7 +82,7 @@ struct StreamJob {
     }
     if (gold) {
       auto form = GoldToStoredForm(filter, *p);
-      if (!form) return form.status();
+      if (!form) return form.failure();
       stored = std::move(*form);
       p = &stored.image();
     }
@@ -344,21 +344,21 @@ Result<PlainPicture> LayerCanvas(MemoryManager& memory, const PictureLayer& laye
 
 }  // namespace
 
-bool TemplateFile::WriteDocument() {
-  last_error_.clear();
-  if (!writing()) return Fail("no file is open for writing");
-  if (memory_ == nullptr) return Fail("no memory manager");
-  if (document_ == nullptr) return Fail("no document");
+Status TemplateFile::WriteDocument() {
+  if (!writing()) return Status::Fail("no file is open for writing");
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
+  if (document_ == nullptr) return Status::Fail("no document");
   TemplateDocument& document = *document_;
   auto collected = CollectFrames(document);
-  if (!collected) return Fail(collected.error());
+  if (!collected) return collected.failure();
   const std::vector<DocumentFrame>& frames = *collected;
-  if (!BuildOutputCaches(document)) return Fail("the layers' output pictures cannot be made");
+  if (!BuildOutputCaches(document))
+    return Status::Fail("the layers' output pictures cannot be made");
 
   // From here on a failure removes the temporary file.
   auto fail = [&](const std::string& why) {
     DiscardOutput();
-    return Fail(why);
+    return Status::Fail(why);
   };
   const PageSize size = document.GetPageSize();
   const int32_t pw = int32_t(size.width), ph = int32_t(size.height);
@@ -461,34 +461,35 @@ bool TemplateFile::WriteDocument() {
   };
   if (Status s = WriteFrameSection(out, layout, crop); !s) return fail(s.message());
   write_complete_ = true;
-  return true;
+  return Status::Ok();
 }
 
-bool TemplateFile::WriteConverted(RasterImage& template_picture, const RasterImage& mask,
-                                  const RasterImage* watermark, const RasterImage* gold,
-                                  const FrameRecord* frames, int frame_count, int group_count) {
-  last_error_.clear();
-  if (!writing()) return Fail("no file is open for writing");
-  if (!template_picture.HasPixels() || !mask.HasPixels()) return Fail("no template or mask");
-  if (frames == nullptr || frame_count < 1 || frame_count > kMaxFrames)
-    return Fail("frame count " + std::to_string(frame_count) + " is not 1-255");
+Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterImage& mask,
+                                    const RasterImage* watermark, const RasterImage* gold,
+                                    std::span<const FrameRecord> frames, int group_count) {
+  if (!writing()) return Status::Fail("no file is open for writing");
+  if (!template_picture.HasPixels() || !mask.HasPixels())
+    return Status::Fail("no template or mask");
+  if (frames.empty() || frames.size() > size_t(kMaxFrames))
+    return Status::Fail("frame count " + std::to_string(frames.size()) + " is not 1-255");
+  const int frame_count = int(frames.size());
   if (group_count < 1 || group_count > kMaxGroups)
-    return Fail("group count " + std::to_string(group_count) + " is not 1-4");
+    return Status::Fail("group count " + std::to_string(group_count) + " is not 1-4");
   for (const RasterImage* level : {watermark, gold})
     if (level != nullptr && (!level->HasPixels() || level->bits != 8))
-      return Fail("a watermark or gold picture that is not 8-bit");
+      return Status::Fail("a watermark or gold picture that is not 8-bit");
   for (int k = 0; k < frame_count; ++k) {
-    const FrameRecord& f = frames[k];
+    const FrameRecord& f = frames[size_t(k)];
     if (Status s = CheckStoredFrame(k + 1, EvenRect(Rect{f.left, f.top, f.right, f.bottom}),
                                     template_picture.width, template_picture.height);
         !s)
-      return Fail(s.message());
+      return s;
   }
-  if (Status s = BlendOverWhite(template_picture, mask); !s) return Fail(s.message());
+  if (Status s = BlendOverWhite(template_picture, mask); !s) return s;
 
   auto fail = [&](const std::string& why) {
     DiscardOutput();
-    return Fail(why);
+    return Status::Fail(why);
   };
   auto thumbnail = MakeThumbnail(scaler_.get(), template_picture);
   if (!thumbnail) return fail(thumbnail.error());
@@ -501,8 +502,7 @@ bool TemplateFile::WriteConverted(RasterImage& template_picture, const RasterIma
   std::vector<Rect> rects;
   const PreviewBox preview =
       PreviewBoxFor(printer_, paper_, template_picture.width, template_picture.height);
-  for (int k = 0; k < frame_count; ++k) {
-    const FrameRecord& f = frames[k];
+  for (const FrameRecord& f : frames) {
     const Rect r{f.left, f.top, f.right, f.bottom};
     rects.push_back(r);
     layout.groups.push_back(f.group);
@@ -539,55 +539,56 @@ bool TemplateFile::WriteConverted(RasterImage& template_picture, const RasterIma
   };
   if (Status s = WriteFrameSection(out, layout, crop); !s) return fail(s.message());
   write_complete_ = true;
-  return true;
+  return Status::Ok();
 }
 
-bool TemplateFile::ComposePageOutput() {
-  last_error_.clear();
-  if (memory_ == nullptr) return Fail("no memory manager");
-  if (document_ == nullptr) return Fail("no document");
+Status TemplateFile::ComposePageOutput() {
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
+  if (document_ == nullptr) return Status::Fail("no document");
   std::optional<MemoryLock> lock(std::in_place, *memory_);
-  if (!lock->locked()) return Fail("cannot lock the memory manager");
+  if (!lock->locked()) return Status::Fail("cannot lock the memory manager");
   RasterImage page;
-  if (!ComposeSavePage(*document_, lock, &page)) return Fail("the page cannot be composed");
+  if (!ComposeSavePage(*document_, lock, &page)) return Status::Fail("the page cannot be composed");
   const PictureLayer* templ = FindPictureLayer(*document_, kTemplateName);
-  if (templ == nullptr) return Fail("no Template picture layer");
+  if (templ == nullptr) return Status::Fail("no Template picture layer");
   std::optional<RasterImage> picture = templ->images().CachedPicture(*lock);
   std::optional<RasterImage> mask = templ->images().CachedMask(*lock);
-  if (!picture || !mask) return Fail("the Template layer has no cached picture and mask");
+  if (!picture || !mask) return Status::Fail("the Template layer has no cached picture and mask");
   const Rect& at = templ->page_rect();
   auto composed = LayOnWhiteCanvas(*picture, at, page.width, page.height);
-  if (!composed) return Fail(composed.error());
+  if (!composed) return composed.failure();
   auto composed_mask = LayOnWhiteCanvas(*mask, at, page.width, page.height);
-  if (!composed_mask) return Fail(composed_mask.error());
+  if (!composed_mask) return composed_mask.failure();
   composed_template_ = std::move(*composed);
   composed_mask_ = std::move(*composed_mask);
-  return true;
+  return Status::Ok();
 }
 
-void TemplateFile::ReleaseComposedPictures(PlainPicture* template_picture, PlainPicture* mask) {
-  if (template_picture != nullptr) *template_picture = std::move(composed_template_);
-  if (mask != nullptr) *mask = std::move(composed_mask_);
+ComposedPictures TemplateFile::ReleaseComposedPictures() {
+  ComposedPictures taken{std::move(composed_template_), std::move(composed_mask_)};
   composed_template_.Reset();
   composed_mask_.Reset();
+  return taken;
 }
 
-bool TemplateFile::TakeComposedPictures(PlainPicture* template_copy, PlainPicture* mask_copy) {
-  if (template_copy == nullptr || mask_copy == nullptr) return false;
-  template_copy->Reset();
-  mask_copy->Reset();
-  if (!composed_template_.empty())
-    *template_copy = PlainPicture::CopyOf(composed_template_.image());
-  if (composed_mask_.empty()) return composed_template_.empty() || !template_copy->empty();
+Result<ComposedPictures> TemplateFile::TakeComposedPictures() const {
+  ComposedPictures copies;
+  if (!composed_template_.empty()) {
+    copies.template_picture = PlainPicture::CopyOf(composed_template_.image());
+    if (copies.template_picture.empty())
+      return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the template");
+  }
+  if (composed_mask_.empty()) return copies;
   // The page-layout export turns the mask into 24-bit grey in place, so its block gets the
   // template's size: rows at the template's stride leave each row room for three bytes a pixel.
   const RasterImage& m = composed_mask_.image();
   const int32_t stride =
       composed_template_.empty() ? m.stride : std::max(m.stride, composed_template_.image().stride);
-  *mask_copy = PlainPicture::CreateWithStride(m.width, m.height, 8, stride);
-  if (mask_copy->empty()) return false;
-  for (int32_t y = 0; y < m.height; ++y) std::memcpy(mask_copy->Row(y), m.Row(y), size_t(m.width));
-  return composed_template_.empty() || !template_copy->empty();
+  copies.mask = PlainPicture::CreateWithStride(m.width, m.height, 8, stride);
+  if (copies.mask.empty())
+    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the mask");
+  for (int32_t y = 0; y < m.height; ++y) std::memcpy(copies.mask.Row(y), m.Row(y), size_t(m.width));
+  return copies;
 }
 
 }  // namespace lumo

@@ -10,11 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   lumo::TemplateFile file(nullptr);
   if (!file.OpenMemory(bytes, "fuzz.v4a")) return 0;
-  uint16_t flags = 0;
-  uint8_t frames = 0, groups = 0;
   (void)file.IsTemplateFile();
-  (void)file.ReadHeader(&flags, &frames, &groups);
-  std::vector<lumo::FrameRecord> records;
-  (void)file.ReadFrames(&records, 1632);
+  (void)file.ReadHeader();
+  (void)file.ReadFrames(1632);
   return 0;
 }

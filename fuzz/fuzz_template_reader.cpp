@@ -15,15 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumo::TemplateFile file(nullptr);
   if (!file.OpenMemory(bytes, name)) return 0;
   (void)file.SetKind(0, size % 3 == 1 ? 3 : 0);
-  uint16_t flags = 0;
-  uint8_t frames = 0, groups = 0;
   (void)file.IsTemplateFile();
-  (void)file.ReadHeader(&flags, &frames, &groups);
-  std::vector<lumo::FrameRecord> records;
-  for (int32_t width : {1, 1632}) (void)file.ReadFrames(&records, width);
-  std::vector<lumo::TagEntry> tags;
-  (void)file.ReadTagTable(&tags);
-  lumo::PlainPicture thumbnail;
-  (void)file.ReadThumbnail(&thumbnail);
+  (void)file.ReadHeader();
+  for (int32_t width : {1, 1632}) (void)file.ReadFrames(width);
+  (void)file.ReadTagTable();
+  (void)file.ReadThumbnail();
   return 0;
 }

@@ -240,7 +240,7 @@ Result<BmpLayout> ReadLayout(std::span<const uint8_t> bytes) {
       return Status::Fail("BMP with " + std::to_string(layout.bits) + " bits a pixel");
   }
   Status size = CheckPictureSize(layout.width, height, layout.bits == 32 ? 32 : 24);
-  if (!size) return size;
+  if (!size) return size.failure();
   layout.height = int32_t(height);
 
   switch (layout.compression) {
@@ -260,12 +260,12 @@ Result<BmpLayout> ReadLayout(std::span<const uint8_t> bytes) {
   uint64_t table_start = kFileHeaderSize + header_size;
   if (layout.bits == 16 || layout.bits == 32) {
     Status masks = ReadMasks(bytes, header_size, layout, table_start);
-    if (!masks) return masks;
+    if (!masks) return masks.failure();
   } else if (layout.compression == kBitfields || layout.compression == kAlphaBitfields) {
     return Status::Fail("BMP bit fields need 16 or 32 bits a pixel");
   } else if (layout.bits <= 8) {
     Status palette = ReadPalette(bytes, table_start, colours_used, core, layout);
-    if (!palette) return palette;
+    if (!palette) return palette.failure();
   }
 
   if (layout.pixel_offset < kFileHeaderSize + header_size || layout.pixel_offset >= bytes.size())
@@ -274,7 +274,7 @@ Result<BmpLayout> ReadLayout(std::span<const uint8_t> bytes) {
   if (layout.compression == kRle8 || layout.compression == kRle4) {
     Status walk =
         WalkRle(bytes.subspan(layout.pixel_offset), layout, [](int64_t, int64_t, uint8_t) {});
-    if (!walk) return walk;
+    if (!walk) return walk.failure();
   } else if (layout.row_bytes * uint64_t(layout.height) > bytes.size() - layout.pixel_offset) {
     return Status::Fail("BMP pixel data truncated");
   }
@@ -382,7 +382,7 @@ class BmpDecoder final : public PictureDecoder {
 
 Result<std::unique_ptr<PictureDecoder>> OpenBmp(std::span<const uint8_t> bytes) {
   auto layout = ReadLayout(bytes);
-  if (!layout) return layout.status();
+  if (!layout) return layout.failure();
   return std::unique_ptr<PictureDecoder>(std::make_unique<BmpDecoder>(bytes, *layout));
 }
 

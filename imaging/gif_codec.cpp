@@ -35,7 +35,7 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
-Status GifFailure(const char* what, int error) {
+Failure GifFailure(const char* what, int error) {
   const char* text = GifErrorString(error);
   return Status::Fail(std::string(what) + (text != nullptr ? std::string(": ") + text : ""));
 }
@@ -170,9 +170,9 @@ Result<std::unique_ptr<PictureDecoder>> OpenGif(std::span<const uint8_t> bytes) 
   GifSource source{bytes};
   GifHandle gif;
   Status opened = OpenAtFirstFrame(source, gif);
-  if (!opened) return opened;
+  if (!opened) return opened.failure();
   Status canvas = CheckPictureSize(gif->SWidth, gif->SHeight, 8);
-  if (!canvas) return canvas;
+  if (!canvas) return canvas.failure();
   Status frame = CheckPictureSize(gif->Image.Width, gif->Image.Height, 8);
   if (!frame) return Status::Fail("GIF frame size refused: " + frame.message());
   if (gif->Image.ColorMap == nullptr && gif->SColorMap == nullptr)

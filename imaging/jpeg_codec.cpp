@@ -157,7 +157,7 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
   }
 }
 
-Status Failure(const char* what, const JpegErrors& errors) {
+Failure JpegFailure(const char* what, const JpegErrors& errors) {
   return Status::Fail(std::string(what) + ": " + errors.message);
 }
 
@@ -178,7 +178,7 @@ class JpegDecoder final : public PictureDecoder {
       jpeg_mem_src(&state->cinfo, data, size);
       jpeg_read_header(&state->cinfo, TRUE);
     });
-    if (!ok) return Failure("bad JPEG file", state->errors);
+    if (!ok) return JpegFailure("bad JPEG file", state->errors);
     const jpeg_decompress_struct& cinfo = state->cinfo;
     if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4)
       return Status::Fail("JPEG with " + std::to_string(cinfo.num_components) +
@@ -208,7 +208,7 @@ class JpegDecoder final : public PictureDecoder {
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
     if (!RunGuarded(state->errors.jump, [state, d, p, row] { Decode(state, *d, *p, row); }))
-      return Failure("bad JPEG data", state->errors);
+      return JpegFailure("bad JPEG data", state->errors);
     return Status::Ok();
   }
 
@@ -290,7 +290,7 @@ void Compress(JpegCompressor* state, const RasterImage& picture, int quality) {
 
 Result<std::unique_ptr<PictureDecoder>> OpenJpeg(std::span<const uint8_t> bytes) {
   auto decoder = std::make_unique<JpegDecoder>(bytes);
-  if (Status header = decoder->ReadHeader(); !header) return header;
+  if (Status header = decoder->ReadHeader(); !header) return header.failure();
   return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 
@@ -309,7 +309,7 @@ Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality)
   JpegCompressor* raw = state.get();
   const RasterImage* p = &picture;
   if (!RunGuarded(raw->errors.jump, [raw, p, quality] { Compress(raw, *p, quality); }))
-    return Failure("cannot write JPEG", raw->errors);
+    return JpegFailure("cannot write JPEG", raw->errors);
   return std::move(state->bytes);
 }
 

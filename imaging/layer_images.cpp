@@ -47,28 +47,41 @@ bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
   return true;
 }
 
-bool LayerImages::Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
-                        const std::function<bool(const RasterImage&)>& fill) {
+namespace {
+
+Failure NoRoomFor(int32_t width, int32_t height, int bits) {
+  return Status::Fail(StatusCode::kOutOfMemory,
+                      "out of memory for a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " picture of " + std::to_string(bits) + " bits");
+}
+
+}  // namespace
+
+Status LayerImages::Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
+                          const std::function<Status(const RasterImage&)>& fill) {
   if (plain) {
     PlainPicture picture = PlainPicture::Create(width, height, bits);
-    if (!picture || !fill(picture.image()) || !Orient(picture)) return false;
+    if (!picture) return NoRoomFor(width, height, bits);
+    if (Status filled = fill(picture.image()); !filled) return filled;
+    if (!Orient(picture))
+      return Status::Fail("the picture cannot be turned to the layer's rotation");
     part.plain = std::move(picture);
-    return true;
+    return Status::Ok();
   }
-  if (memory_ == nullptr) return false;
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
   uint32_t handle = CreateManagedPicture(*memory_, width, height, bits);
-  if (handle == 0) return false;
-  bool filled = false;
+  if (handle == 0) return NoRoomFor(width, height, bits);
+  Status filled = Status::Fail("the managed picture cannot be mapped");
   {
     MappedPicture mapped(*memory_, handle);
-    filled = mapped && fill(mapped.image());
+    if (mapped) filled = fill(mapped.image());
   }  // unmapped before a free, so the flush finds the block
   if (!filled) {
     memory_->Free(handle);
-    return false;
+    return filled;
   }
   part.managed = handle;
-  return true;
+  return Status::Ok();
 }
 
 std::optional<std::pair<int32_t, int32_t>> LayerImages::PartSize(const Part& part) const {

@@ -13,6 +13,7 @@
 #include "platform/memory_manager.h"
 #include "platform/qk_picture_reader.h"
 #include "platform/qk_scaler.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -25,9 +26,6 @@ struct LayerGeometry {
   bool zoom_set = false;
   uint8_t rotation = 0;  // RotationCode: clockwise quarter turns, 0-3
 };
-
-// Shows a message box without owner (the "Without QKImgRW.dll" path).
-using MessageSink = std::function<void(const std::string& text)>;
 
 // The pictures an undo snapshot keeps: references on managed blocks, copies of plain pictures.
 struct PictureSnapshot {
@@ -51,14 +49,16 @@ class LayerImages {
 
   // Loaders. Each releases what it replaces and ends, on success or failure, by rebuilding the
   // display copies. Replacing a picture also drops the output cache. A new plain picture is
-  // stored turned to the current rotation, like every plain picture of the layer.
-  bool LoadTemplatePicture(const std::string& path, const MessageSink& message);
-  bool LoadMaskPicture(const std::string& path, const MessageSink& message);
-  bool SetLayerPictures(const RasterImage* picture, const RasterImage* mask);
-  bool LoadWatermark(const std::string& path, int32_t width, int32_t height);
-  bool SetWatermark(const RasterImage& source);
-  bool LoadGold(const std::string& path);
-  bool SetGold(const RasterImage& source);
+  // stored turned to the current rotation, like every plain picture of the layer. The template
+  // and mask loaders fail with StatusCode::kMissingComponent when the picture reader is missing.
+  Status LoadTemplatePicture(const std::string& path);
+  Status LoadMaskPicture(const std::string& path);
+  // The result is the picture's when both are given.
+  Status SetLayerPictures(const RasterImage* picture, const RasterImage* mask);
+  Status LoadWatermark(const std::string& path, int32_t width, int32_t height);
+  Status SetWatermark(const RasterImage& source);
+  Status LoadGold(const std::string& path);
+  Status SetGold(const RasterImage& source);
 
   // Reduced copy when needed, then display copies at the view size; only with zoom set. The work
   // waits until a display copy is first wanted (drawing, a turn, the accessors), so a document
@@ -124,12 +124,13 @@ class LayerImages {
   void FreeOutputCache();
   // Makes a w x h picture in the storage `plain` asks for and lets fill() write it (a managed
   // one under one lock). The part keeps it only when fill() succeeds.
-  bool Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
-             const std::function<bool(const RasterImage&)>& fill);
-  bool DecodeInto(Part& part, const std::string& path, int bits, const MessageSink& message);
-  // Replaces the pair with the watermark (gold = false) or gold pair of width x height, tiled
-  // from the source, and rebuilds the display copies.
-  bool SetLevelPair(const RasterImage* source, int32_t width, int32_t height, bool gold);
+  Status Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
+               const std::function<Status(const RasterImage&)>& fill);
+  Status DecodeInto(Part& part, const std::string& path, int bits);
+  // Replaces the pair with the watermark or gold pair of width x height, tiled from the source,
+  // and rebuilds the display copies.
+  enum class LevelPair { kWatermark, kGold };
+  Status SetLevelPair(const RasterImage* source, int32_t width, int32_t height, LevelPair pair);
   // Turns a new plain picture by the current rotation; false when that fails.
   bool Orient(PlainPicture& picture) const;
   std::optional<std::pair<int32_t, int32_t>> PartSize(const Part& part) const;

@@ -7,6 +7,7 @@
 #include "imaging/compositing.h"
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
+#include "platform/qk_picture_reader.h"
 
 namespace lumo {
 namespace {
@@ -35,100 +36,111 @@ struct Decoded {
   std::unique_ptr<PictureDecoder> decoder;
 };
 
-std::optional<Decoded> OpenFile(const std::string& path) {
+Result<Decoded> OpenFile(const std::string& path) {
   PictureType type = PictureTypeFromName(path);
-  if (type == PictureType::kUnknown) return std::nullopt;
+  if (type == PictureType::kUnknown) return Status::Fail(path + ": not a picture file name");
   auto bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return bytes.failure();
   Decoded decoded;
   decoded.bytes = std::move(*bytes);
   auto decoder = OpenPictureDecoder(decoded.bytes, type);
-  if (!decoder) return std::nullopt;
+  if (!decoder) return Status::Fail(path + ": " + decoder.error());
   decoded.decoder = std::move(*decoder);
   int bits = decoded.decoder->info().bits;
-  if (bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  if (bits != 8 && bits != 24 && bits != 32)
+    return Status::Fail(path + ": " + std::to_string(bits) + " bits per pixel");
   return decoded;
 }
 
 // Levels are taken by our own grey rule, so colour files are decoded as colour.
-PlainPicture DecodeLevelSource(const std::string& path) {
+Result<PlainPicture> DecodeLevelSource(const std::string& path) {
   auto file = OpenFile(path);
-  if (!file) return {};
+  if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
   PlainPicture picture = PlainPicture::Create(info.width, info.height, info.bits == 8 ? 8 : 24);
-  if (!picture || !file->decoder->ReadInto(picture.image())) return {};
+  if (!picture)
+    return Status::Fail(StatusCode::kOutOfMemory, path + ": out of memory for the picture");
+  if (Status read = file->decoder->ReadInto(picture.image()); !read)
+    return Status::Fail(path + ": " + read.message());
   return picture;
+}
+
+Status NoPictures() {
+  return Status::Fail("no picture with pixels of 8 or 24 bits");
 }
 
 }  // namespace
 
-bool LayerImages::DecodeInto(Part& part, const std::string& path, int bits,
-                             const MessageSink& message) {
-  if (PictureTypeFromName(path) == PictureType::kUnknown) return false;
-  if (!reader_) {
-    if (message) message("Without QKImgRW.dll");
-    return false;
-  }
+Status LayerImages::DecodeInto(Part& part, const std::string& path, int bits) {
+  if (PictureTypeFromName(path) == PictureType::kUnknown)
+    return Status::Fail(path + ": not a picture file name");
+  if (!reader_)
+    return Status::Fail(StatusCode::kMissingComponent,
+                        std::string("the picture reader ") + kPictureReaderLibrary + " is missing");
   auto file = OpenFile(path);
-  if (!file) return false;
+  if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
   return Store(part, info.width, info.height, bits, FitsPlain(info.width, info.height, bits),
-               [&](const RasterImage& d) { return file->decoder->ReadInto(d).ok(); });
+               [&](const RasterImage& d) { return file->decoder->ReadInto(d); });
 }
 
-bool LayerImages::LoadTemplatePicture(const std::string& path, const MessageSink& message) {
-  if (path.empty() || memory_ == nullptr) return false;
+Status LayerImages::LoadTemplatePicture(const std::string& path) {
+  if (path.empty()) return Status::Fail("no file name");
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
   Release(parts_[kPicture]);
-  bool ok = DecodeInto(parts_[kPicture], path, 24, message);
+  Status loaded = DecodeInto(parts_[kPicture], path, 24);
   RebuildDisplayCopies();
-  return ok;
+  return loaded;
 }
 
-bool LayerImages::LoadMaskPicture(const std::string& path, const MessageSink& message) {
-  if (path.empty() || memory_ == nullptr) return false;
+Status LayerImages::LoadMaskPicture(const std::string& path) {
+  if (path.empty()) return Status::Fail("no file name");
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
   Release(parts_[kMask]);
-  bool ok = DecodeInto(parts_[kMask], path, 8, message);
+  Status loaded = DecodeInto(parts_[kMask], path, 8);
   RebuildDisplayCopies();
-  return ok;
+  return loaded;
 }
 
-bool LayerImages::SetLayerPictures(const RasterImage* picture, const RasterImage* mask) {
-  if ((picture == nullptr && mask == nullptr) || memory_ == nullptr) return false;
+Status LayerImages::SetLayerPictures(const RasterImage* picture, const RasterImage* mask) {
+  if (picture == nullptr && mask == nullptr) return Status::Fail("neither picture nor mask");
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
   auto copy = [](const RasterImage& source) {
     return [&source](const RasterImage& d) {
       CopyPixels(source, d);
-      return true;
+      return Status::Ok();
     };
   };
-  bool picture_ok = false, mask_ok = false;
+  Status picture_set = NoPictures(), mask_set = Status::Fail("no mask with 8-bit pixels");
   if (picture != nullptr) {
     Release(parts_[kPicture]);
     const RasterImage& p = *picture;
     // The template picture's storage is chosen by three bytes a pixel whatever its depth.
-    picture_ok = p.HasPixels() && (p.bits == 24 || p.bits == 8) &&
-                 Store(parts_[kPicture], p.width, p.height, p.bits,
-                       FitsPlain(p.width, p.height, 24), copy(p));
+    if (p.HasPixels() && (p.bits == 24 || p.bits == 8))
+      picture_set = Store(parts_[kPicture], p.width, p.height, p.bits,
+                          FitsPlain(p.width, p.height, 24), copy(p));
   }
   if (mask != nullptr) {
     Release(parts_[kMask]);
     const RasterImage& m = *mask;
-    mask_ok = m.HasPixels() && m.bits == 8 &&
-              Store(parts_[kMask], m.width, m.height, 8, FitsPlain(m.width, m.height, 8), copy(m));
+    if (m.HasPixels() && m.bits == 8)
+      mask_set =
+          Store(parts_[kMask], m.width, m.height, 8, FitsPlain(m.width, m.height, 8), copy(m));
   }
   RebuildDisplayCopies();
-  return picture != nullptr ? picture_ok : mask_ok;
+  return picture != nullptr ? picture_set : mask_set;
 }
 
 // Target row i takes source row (height - h' + i mod h'), counted from the top, and column j
 // source column j mod w': a smaller source repeats, a larger one contributes its lowest rows and
 // its leftmost columns.
-bool LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t height,
-                               bool gold) {
+Status LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t height,
+                                 LevelPair pair) {
   Release(parts_[kPicture]);
   Release(parts_[kMask]);
-  bool ok = source != nullptr && source->HasPixels() && (source->bits == 8 || source->bits == 24) &&
-            width > 0 && height > 0;
-  if (ok) {
+  Status set = NoPictures();
+  if (source != nullptr && source->HasPixels() && (source->bits == 8 || source->bits == 24) &&
+      width > 0 && height > 0) {
     const RasterImage& s = *source;
     int32_t tile_width = std::min(width, s.width);
     int32_t tile_height = std::min(height, s.height);
@@ -138,7 +150,7 @@ bool LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t
       std::array<uint8_t, 256> map;
       for (int level = 0; level < 256; ++level) {
         const uint8_t l = uint8_t(level);
-        if (gold)
+        if (pair == LevelPair::kGold)
           map[size_t(level)] = which == kPicture ? GoldOf(l).picture : GoldOf(l).mask;
         else
           map[size_t(level)] = which == kPicture ? WatermarkLevel(l) : kWatermarkOpacity;
@@ -159,41 +171,45 @@ bool LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32_t
             done += n;
           }
         }
-        return true;
+        return Status::Ok();
       };
     };
     bool plain = FitsPlain(width, height, 8);
-    ok = Store(parts_[kPicture], width, height, 8, plain, fill(kPicture)) &&
-         Store(parts_[kMask], width, height, 8, plain, fill(kMask));
-    if (!ok) {  // never half a pair
+    set = Store(parts_[kPicture], width, height, 8, plain, fill(kPicture));
+    if (set) set = Store(parts_[kMask], width, height, 8, plain, fill(kMask));
+    if (!set) {  // never half a pair
       Release(parts_[kPicture]);
       Release(parts_[kMask]);
     }
   }
   RebuildDisplayCopies();
-  return ok;
+  return set;
 }
 
-bool LayerImages::LoadWatermark(const std::string& path, int32_t width, int32_t height) {
+Status LayerImages::LoadWatermark(const std::string& path, int32_t width, int32_t height) {
   Release(parts_[kPicture]);  // before decoding, so the old pair's memory is free
   Release(parts_[kMask]);
-  PlainPicture source = DecodeLevelSource(path);
-  return SetLevelPair(source.get(), width, height, false);
+  Result<PlainPicture> source = DecodeLevelSource(path);
+  Status set = SetLevelPair(source ? source->get() : nullptr, width, height, LevelPair::kWatermark);
+  return source ? set : source.status();
 }
 
-bool LayerImages::SetWatermark(const RasterImage& source) {
-  return SetLevelPair(&source, source.width, source.height, false);
+Status LayerImages::SetWatermark(const RasterImage& source) {
+  return SetLevelPair(&source, source.width, source.height, LevelPair::kWatermark);
 }
 
-bool LayerImages::LoadGold(const std::string& path) {
+Status LayerImages::LoadGold(const std::string& path) {
   Release(parts_[kPicture]);
   Release(parts_[kMask]);
-  PlainPicture source = DecodeLevelSource(path);
-  return SetLevelPair(source.get(), source.image().width, source.image().height, true);
+  Result<PlainPicture> source = DecodeLevelSource(path);
+  const RasterImage* picture = source ? source->get() : nullptr;
+  Status set = SetLevelPair(picture, picture != nullptr ? picture->width : 0,
+                            picture != nullptr ? picture->height : 0, LevelPair::kGold);
+  return source ? set : source.status();
 }
 
-bool LayerImages::SetGold(const RasterImage& source) {
-  return SetLevelPair(&source, source.width, source.height, true);
+Status LayerImages::SetGold(const RasterImage& source) {
+  return SetLevelPair(&source, source.width, source.height, LevelPair::kGold);
 }
 
 }  // namespace lumo

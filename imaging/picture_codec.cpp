@@ -110,19 +110,25 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // The caller names the file; the reasons here do not repeat it.
-  if (fd < 0) return Status::Fail(std::string("cannot open: ") + std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    return SystemFailure(error, "cannot open");
+  }
   FdCloser closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0)
-    return Status::Fail(std::string("cannot read: ") + std::strerror(errno));
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    return SystemFailure(error, "cannot read");
+  }
   if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a picture file");
   if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
   std::vector<uint8_t> bytes(size_t(st.st_size));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::Fail(std::string("cannot read: ") + std::strerror(errno));
+    const int error = errno;
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0) return SystemFailure(error, "cannot read");
     if (n == 0) return Status::Fail("cannot read: the file shrank while being read");
     done += size_t(n);
   }
@@ -131,13 +137,17 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Fail(std::string("cannot create: ") + std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    return SystemFailure(error, "cannot create");
+  }
   FdCloser closer{fd};
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Fail(std::string("cannot write: ") + std::strerror(errno));
+    const int error = errno;
+    if (n < 0 && error == EINTR) continue;
+    if (n <= 0) return SystemFailure(error, "cannot write");
     done += size_t(n);
   }
   return Status::Ok();
@@ -146,13 +156,13 @@ Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
 Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
                                      int destination_bits) {
   auto decoder = OpenPictureDecoder(bytes, type);
-  if (!decoder) return decoder.status();
+  if (!decoder) return decoder.failure();
   DecodedPicture out;
   out.info = (*decoder)->info();
   out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
   if (!out.picture) return Status::Fail("out of memory for the decoded picture");
   Status read = (*decoder)->ReadInto(out.picture.image());
-  if (!read) return read;
+  if (!read) return read.failure();
   return out;
 }
 
@@ -160,7 +170,7 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, int destinatio
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
   auto bytes = ReadFileBytes(path);
-  if (!bytes) return bytes.status();
+  if (!bytes) return bytes.failure();
   return DecodePicture(*bytes, type, destination_bits);
 }
 
@@ -168,9 +178,9 @@ Result<PictureInfo> ReadPictureInfo(const std::string& path) {
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
   auto bytes = ReadFileBytes(path);
-  if (!bytes) return bytes.status();
+  if (!bytes) return bytes.failure();
   auto decoder = OpenPictureDecoder(*bytes, type);
-  if (!decoder) return decoder.status();
+  if (!decoder) return decoder.failure();
   return (*decoder)->info();
 }
 

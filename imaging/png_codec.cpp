@@ -41,7 +41,7 @@ void CreateInfo(PngState* state) {
   if (state->info == nullptr) png_error(state->png, "out of memory");
 }
 
-Status Failure(const char* what, const PngState& state) {
+Failure PngFailure(const char* what, const PngState& state) {
   return Status::Fail(std::string(what) + ": " + state.message);
 }
 
@@ -111,7 +111,7 @@ class PngDecoder final : public PictureDecoder {
     reader->data = bytes_.data();
     reader->size = bytes_.size();
     if (!RunGuarded(reader->jump, [reader] { ReadHeaderGuarded(reader); }))
-      return Failure("bad PNG file", *reader);
+      return PngFailure("bad PNG file", *reader);
     png_uint_32 width = png_get_image_width(reader->png, reader->info);
     png_uint_32 height = png_get_image_height(reader->png, reader->info);
     color_type_ = png_get_color_type(reader->png, reader->info);
@@ -151,7 +151,7 @@ class PngDecoder final : public PictureDecoder {
           png_read_update_info(reader->png, reader->info);
           row_bytes = png_get_rowbytes(reader->png, reader->info);
         }))
-      return Failure("bad PNG file", *reader);
+      return PngFailure("bad PNG file", *reader);
     if (row_bytes != size_t(destination.width) * size_t(plan.channels))
       return Status::Fail("PNG rows do not have the expected size");
     plan.row_bytes = row_bytes;
@@ -168,7 +168,7 @@ class PngDecoder final : public PictureDecoder {
     if (!RunGuarded(reader->jump, [reader, d, &plan, palette, passes] {
           ReadRowsGuarded(reader, *d, plan, palette, passes);
         }))
-      return Failure("bad PNG data", *reader);
+      return PngFailure("bad PNG data", *reader);
     return Status::Ok();
   }
 
@@ -272,7 +272,7 @@ void WriteGuarded(PngWriter* writer, const RasterImage& picture) {
 
 Result<std::unique_ptr<PictureDecoder>> OpenPng(std::span<const uint8_t> bytes) {
   auto decoder = std::make_unique<PngDecoder>(bytes);
-  if (Status header = decoder->ReadHeader(); !header) return header;
+  if (Status header = decoder->ReadHeader(); !header) return header.failure();
   return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 
@@ -283,7 +283,7 @@ Result<std::vector<uint8_t>> EncodePng(const RasterImage& picture) {
   PngWriter* raw = writer.get();
   const RasterImage* p = &picture;
   if (!RunGuarded(raw->jump, [raw, p] { WriteGuarded(raw, *p); }))
-    return Failure("cannot write PNG", *raw);
+    return PngFailure("cannot write PNG", *raw);
   return std::move(writer->bytes);
 }
 

@@ -109,7 +109,7 @@ class TiffDecoder final : public PictureDecoder {
     // "m": read through our callbacks rather than a mapping of the caller's bytes.
     tif_.reset(TIFFClientOpenExt("picture", "rm", source_.get(), ReadTiff, WriteTiff, SeekTiff,
                                  CloseTiff, SizeTiff, MapTiff, UnmapTiff, options.get()));
-    if (!tif_) return Failure("TIFF file unreadable");
+    if (!tif_) return TiffFailure("TIFF file unreadable");
     TIFF* tif = tif_.get();
 
     uint32_t width = 0;
@@ -165,7 +165,7 @@ class TiffDecoder final : public PictureDecoder {
       std::vector<uint16_t> relabelled(extra, extra + extra_count);
       relabelled[0] = EXTRASAMPLE_ASSOCALPHA;
       if (!TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extra_count, relabelled.data()))
-        return Failure("TIFF extra samples unreadable");
+        return TiffFailure("TIFF extra samples unreadable");
     }
     info_.width = int32_t(width);
     info_.height = int32_t(height);
@@ -193,7 +193,7 @@ class TiffDecoder final : public PictureDecoder {
     if (reading.image.width != width || reading.image.height != height)
       return Status::Fail("TIFF picture size changed while reading");
     if (!TIFFRGBAImageGet(&reading.image, raster.get(), width, height) || source_->errors > 0)
-      return Failure("TIFF picture data unreadable");
+      return TiffFailure("TIFF picture data unreadable");
 
     for (uint32_t y = 0; y < height; ++y) {
       const uint32_t* src = raster.get() + size_t(y) * width;
@@ -218,7 +218,7 @@ class TiffDecoder final : public PictureDecoder {
   }
 
  private:
-  Status Failure(const std::string& what) const {
+  Failure TiffFailure(const std::string& what) const {
     if (source_->first_error.empty()) return Status::Fail(what);
     return Status::Fail(what + ": " + source_->first_error);
   }
@@ -235,7 +235,7 @@ class TiffDecoder final : public PictureDecoder {
 Result<std::unique_ptr<PictureDecoder>> OpenTiff(std::span<const uint8_t> bytes) {
   auto decoder = std::make_unique<TiffDecoder>(bytes);
   Status opened = decoder->Open();
-  if (!opened) return opened;
+  if (!opened) return opened.failure();
   return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 

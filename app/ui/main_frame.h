@@ -76,7 +76,11 @@ struct FrameDialogs {
                      const std::string& save_anyway, const std::string& cancel)>
       save_anyway;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
+  // Select Printer, then the Download dialog.
+  std::function<void(QWidget* parent, SettingsStore* settings)> download;
   std::function<void(QWidget* parent)> about;
+  // The Format Converter dialog; its result is not looked at.
+  std::function<void(QWidget* parent)> format_converter;
   // Opens the help file; the result is not looked at.
   std::function<void(const std::string& path)> open_help;
 };

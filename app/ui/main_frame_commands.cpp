@@ -66,13 +66,17 @@ void MainFrame::HandleCommand(int command) {
     case kAbout:
       dialogs_.about(this);
       return;
+    case kFormatConverter:
+      dialogs_.format_converter(this);
+      return;
     case kDownload:
     case kDownloadButton:
-    case kFormatConverter:
+      if (dialogs_.download) dialogs_.download(this, settings_.get());
+      return;
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the transfer, converter and Template Maker parts.
+      // Their windows come with the Template Maker.
       return;
     default:
       break;

@@ -7,11 +7,13 @@
 #include "app/ui/about_box.h"
 #include "app/ui/main_frame.h"
 #include "check/ui/check_dialog.h"
+#include "convert/ui/format_converter_dialog.h"
 #include "dialogs/ui/file_dialogs.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "transfer/ui/download_dialog.h"
 
 namespace lumo::ui {
 namespace {
@@ -55,7 +57,11 @@ FrameDialogs RealDialogs() {
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
   };
+  d.download = [](QWidget* parent, SettingsStore* settings) {
+    (void)RunDownloadCommand(parent, RealDownloadHooks(settings));
+  };
   d.about = RunAboutBox;
+  d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
   d.open_help = [](const std::string& path) {
     (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   };

@@ -49,7 +49,7 @@ struct BuiltDocument {
   LayerEntry* AddLevelLayer(bool gold, const RasterImage& source) {
     auto layer = std::make_unique<PictureLayer>(document->memory(), history.get());
     layer->SetName(gold ? kGoldName : kWaterMarkName);
-    const bool ok = gold ? layer->images().SetGold(source) : layer->images().SetWatermark(source);
+    const Status ok = gold ? layer->images().SetGold(source) : layer->images().SetWatermark(source);
     if (!ok) return nullptr;
     return document->AddLayer(std::move(layer), LayerKind::kPicture, Page(), nullptr);
   }

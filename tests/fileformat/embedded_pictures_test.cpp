@@ -408,6 +408,30 @@ TEST(BlendOverWhiteTest, MaskLevelsBlendTowardsWhite) {
   }
 }
 
+TEST(BlendOverWhiteTest, RowsOfMixedLevelsFollowTheRuleAtEveryPixel) {
+  // Runs of 0 and 255 and single levels between them, over odd widths with padded rows.
+  auto level = [](int x, int y, int) {
+    const int run = (x + 3 * y) / 3 % 4;
+    return uint8_t(run == 0 ? 0 : run == 1 ? 255 : run == 2 ? 40 + x : 255 - x % 3);
+  };
+  auto byte = [](int x, int y, int c) { return uint8_t(x * 29 + y * 7 + c * 61); };
+  for (int bits : {8, 24}) {
+    for (int width : {1, 7, 13}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide");
+      PlainPicture t = test::MakePicture(width, 3, bits, byte);
+      PlainPicture m = test::MakePicture(width, 3, 8, level);
+      ASSERT_TRUE(BlendOverWhite(t.image(), m.image()));
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < bits / 8; ++c) {
+            const int l = level(x, y, 0);
+            const uint8_t expected = uint8_t(l * (1.0 / 255) * byte(x, y, c) + (255 - l));
+            ASSERT_EQ(t.Row(y)[x * bits / 8 + c], expected) << x << ", " << y;
+          }
+    }
+  }
+}
+
 TEST(BlendOverWhiteTest, RefusesMismatchesAndChangesNothing) {
   PlainPicture t = Flat(3, 2, 24, 9);
   PlainPicture narrow = Flat(2, 2, 8, 0);

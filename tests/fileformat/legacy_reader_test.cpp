@@ -19,19 +19,16 @@ struct LegacyReader {
     EXPECT_TRUE(file.OpenMemory(bytes, "old.V4A"));
     EXPECT_TRUE(file.legacy());
   }
-  bool Header(uint16_t* flags, uint8_t* frames, uint8_t* groups) {
-    return file.ReadHeader(flags, frames, groups);
-  }
 };
 
 TEST(LegacyReaderTest, EmptyFileIsATemplateWithoutFrames) {
   LegacyReader r({});
   EXPECT_TRUE(r.file.IsTemplateFile());
-  uint16_t flags;
-  uint8_t frames, groups;
-  EXPECT_FALSE(r.Header(&flags, &frames, &groups));
-  PlainPicture t, m, w, g;
-  EXPECT_TRUE(r.file.ReadPictures(&t, &m, &w, &g));  // no chunks, nothing read
+  EXPECT_FALSE(r.file.ReadHeader());
+  auto pictures = r.file.ReadPictures();  // no chunks, nothing read
+  ASSERT_TRUE(pictures);
+  EXPECT_FALSE(pictures->template_picture);
+  EXPECT_FALSE(pictures->mask);
   OpenTemplateOutcome o = OpenTemplateBytes({}, "x.v4a");
   EXPECT_FALSE(o.ok());
   EXPECT_EQ(o.message, kFormatErrorMessage);
@@ -44,15 +41,14 @@ TEST(LegacyReaderTest, WatermarkAfterTheFramesIsReadButNotAnnounced) {
   b.SingleGroup({{1, 2, 0, 0, 3, 4}});
   b.Chunk(0xAAE5, JpegOf(FlatPicture(16, 16, 8, 200).image()));
   LegacyReader r(b.out.data);
-  uint16_t flags = 9;
-  uint8_t frames = 0, groups = 0;
-  ASSERT_TRUE(r.Header(&flags, &frames, &groups)) << r.file.last_error();
-  EXPECT_EQ(flags, 0);
-  EXPECT_EQ(frames, 1);
-  EXPECT_EQ(groups, 1);
-  PlainPicture t, m, w, g;
-  ASSERT_TRUE(r.file.ReadPictures(&t, &m, &w, &g)) << r.file.last_error();
-  EXPECT_EQ(w.image().width, 1664);
+  auto header = r.file.ReadHeader();
+  ASSERT_TRUE(header) << header.error();
+  EXPECT_EQ(header->flags, 0);
+  EXPECT_EQ(header->frame_count, 1);
+  EXPECT_EQ(header->group_count, 1);
+  auto pictures = r.file.ReadPictures();
+  ASSERT_TRUE(pictures) << pictures.error();
+  EXPECT_EQ(pictures->watermark.image().width, 1664);
   OpenTemplateOutcome o = OpenTemplateBytes(b.out.data, "x.v4a");
   ASSERT_TRUE(o.ok()) << o.detail;
   EXPECT_FALSE(o.opened->watermark);
@@ -75,8 +71,9 @@ TEST(LegacyReaderTest, WatermarkIs1664WideAndTwoLevelled) {
     LegacyBuilder b;
     b.Chunk(0xAAE5, JpegOf(stored.image()));
     LegacyReader r(b.out.data);
-    PlainPicture t, m, w, g;
-    ASSERT_TRUE(r.file.ReadPictures(&t, &m, &w, &g)) << r.file.last_error();
+    auto pictures = r.file.ReadPictures();
+    ASSERT_TRUE(pictures) << pictures.error();
+    const PlainPicture& w = pictures->watermark;
     ASSERT_EQ(w.image().width, 1664);
     ASSERT_EQ(w.image().height, 8);
     for (int y : {0, 7}) {
@@ -108,12 +105,13 @@ TEST(LegacyReaderTest, MultiGroupCountsAreChecked) {
     LegacyBuilder b;
     b.MultiGroup(groups);
     LegacyReader r(b.out.data);
-    uint16_t flags;
-    uint8_t frames, group_count;
-    EXPECT_EQ(r.Header(&flags, &frames, &group_count), c.header) << r.file.last_error();
-    std::vector<FrameRecord> records;
-    EXPECT_EQ(r.file.ReadFrames(&records, 1632), c.frames) << r.file.last_error();
-    EXPECT_EQ(records.empty(), !c.frames);
+    auto header = r.file.ReadHeader();
+    EXPECT_EQ(header.ok(), c.header) << header.error();
+    auto records = r.file.ReadFrames(1632);
+    EXPECT_EQ(records.ok(), c.frames) << records.error();
+    if (records) {
+      EXPECT_FALSE(records->empty());
+    }
   }
 }
 
@@ -122,26 +120,25 @@ TEST(LegacyReaderTest, MultiGroupRecordsComeFromEachGroupsOffset) {
   b.Chunk(0x0001, {0, 0, 0, 0});
   b.MultiGroup({{{10, 20, 0, 0, 5, 6}, {30, 40, 0, 2, 7, 8}}, {{50, 60, 9, 0x0103, 1, 2}}});
   LegacyReader r(b.out.data);
-  uint16_t flags;
-  uint8_t frames, groups;
-  ASSERT_TRUE(r.Header(&flags, &frames, &groups));
-  EXPECT_EQ(frames, 3);
-  EXPECT_EQ(groups, 2);
+  auto header = r.file.ReadHeader();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->frame_count, 3);
+  EXPECT_EQ(header->group_count, 2);
   // Legacy frames never get the sticker margin.
   ASSERT_TRUE(r.file.SetKind(0, 3));
-  std::vector<FrameRecord> records;
-  ASSERT_TRUE(r.file.ReadFrames(&records, 1632)) << r.file.last_error();
-  EXPECT_EQ(records, (std::vector<FrameRecord>{
-                         {10, 20, 15, 26, 1, 0}, {30, 40, 37, 48, 1, 2}, {50, 60, 51, 62, 2, 3}}));
+  auto records = r.file.ReadFrames(1632);
+  ASSERT_TRUE(records) << records.error();
+  EXPECT_EQ(*records, (std::vector<FrameRecord>{
+                          {10, 20, 15, 26, 1, 0}, {30, 40, 37, 48, 1, 2}, {50, 60, 51, 62, 2, 3}}));
 }
 
 TEST(LegacyReaderTest, SingleGroupRecord) {
   LegacyBuilder b;
   b.SingleGroup({{10, 20, 0, 0x0107, 300, 400}});
   LegacyReader r(b.out.data);
-  std::vector<FrameRecord> records;
-  ASSERT_TRUE(r.file.ReadFrames(&records, 1));
-  EXPECT_EQ(records, (std::vector<FrameRecord>{{10, 20, 310, 420, 1, 7}}));
+  auto records = r.file.ReadFrames(1);
+  ASSERT_TRUE(records);
+  EXPECT_EQ(*records, (std::vector<FrameRecord>{{10, 20, 310, 420, 1, 7}}));
 }
 
 TEST(LegacyReaderTest, FrameChunksThatCannotBeRead) {
@@ -162,10 +159,9 @@ TEST(LegacyReaderTest, FrameChunksThatCannotBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LegacyReader r(c.bytes);
-    std::vector<FrameRecord> records;
-    EXPECT_FALSE(r.file.ReadFrames(&records, 1632));
-    EXPECT_TRUE(records.empty());
-    EXPECT_FALSE(r.file.last_error().empty());
+    auto records = r.file.ReadFrames(1632);
+    EXPECT_FALSE(records);
+    EXPECT_FALSE(records.error().empty());
   }
 }
 
@@ -185,12 +181,11 @@ TEST(LegacyReaderTest, PictureDepths) {
     LegacyBuilder b;
     b.Chunk(c.tag, JpegOf(FlatPicture(16, 8, c.bits, 50).image()));
     LegacyReader r(b.out.data);
-    PlainPicture t, m, w;
-    PlainPicture gold = FlatPicture(4, 4, 8, 1);
-    EXPECT_EQ(r.file.ReadPictures(&t, &m, &w, &gold), c.accepted);
-    EXPECT_TRUE(gold);  // the legacy layout has no gold and leaves the caller's alone
-    if (c.accepted) {
-      const PlainPicture& got = c.tag == 0xAAE3 ? t : m;
+    auto pictures = r.file.ReadPictures();
+    EXPECT_EQ(pictures.ok(), c.accepted);
+    if (pictures) {
+      EXPECT_FALSE(pictures->gold);  // the legacy layout has no gold
+      const PlainPicture& got = c.tag == 0xAAE3 ? pictures->template_picture : pictures->mask;
       EXPECT_EQ(got.image().bits, c.bits);
       EXPECT_EQ(got.image().width, 16);
     }

@@ -79,7 +79,6 @@ TEST_F(TemplateFileTest, SettersKeepTheirRanges) {
     EXPECT_EQ(file.printer(), 7);
     EXPECT_EQ(file.paper(), 3);
   }
-  EXPECT_FALSE(file.SetDocument(nullptr));
   file.CloseFile();
   EXPECT_EQ(file.printer(), -1);
   EXPECT_EQ(file.paper(), -1);
@@ -95,24 +94,25 @@ TEST_F(TemplateFileTest, LegacyFlagFollowsTheNameEnd) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteFileBytes(scratch_.File(c.name), old_));
     TemplateFile file(nullptr);
-    ASSERT_TRUE(file.OpenFile(scratch_.File(c.name).c_str(), false));
+    ASSERT_TRUE(file.OpenFile(scratch_.File(c.name).c_str(), FileAccess::kRead));
     EXPECT_EQ(file.legacy(), c.legacy);
     EXPECT_EQ(file.path(), scratch_.File(c.name));
     // A failed open clears the flag and the path.
-    EXPECT_FALSE(file.OpenFile(scratch_.File("missing.v4a").c_str(), false));
+    EXPECT_FALSE(file.OpenFile(scratch_.File("missing.v4a").c_str(), FileAccess::kRead));
     EXPECT_FALSE(file.legacy());
     EXPECT_TRUE(file.path().empty());
     EXPECT_FALSE(file.IsTemplateFile());
   }
   TemplateFile file(nullptr);
-  EXPECT_FALSE(file.OpenFile(nullptr, false));
-  EXPECT_FALSE(file.OpenFile("", true));
+  EXPECT_FALSE(file.OpenFile(nullptr, FileAccess::kRead));
+  EXPECT_FALSE(file.OpenFile("", FileAccess::kWrite));
 }
 
 TEST_F(TemplateFileTest, WritingGoesToANewFileBesideTheChosenOne) {
   WriteOld();
   TemplateFile file(nullptr);
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true)) << file.last_error();
+  Status opened = file.OpenFile(Chosen().c_str(), FileAccess::kWrite);
+  ASSERT_TRUE(opened) << opened.message();
   std::string temporary = TemplateFileTestPeer::Output(file)->temporary_path();
   EXPECT_EQ(fs::path(temporary).parent_path(), scratch_.path());
   EXPECT_NE(temporary, Chosen());
@@ -124,7 +124,8 @@ TEST_F(TemplateFileTest, WritingGoesToANewFileBesideTheChosenOne) {
   EXPECT_EQ(Contents(Chosen()), old_);
 
   ASSERT_TRUE(WriteLikeAWriter(file, 100));
-  ASSERT_TRUE(file.CommitFile()) << file.last_error();
+  Status committed = file.CommitFile();
+  ASSERT_TRUE(committed) << committed.message();
   std::vector<uint8_t> now = Contents(Chosen());
   ASSERT_EQ(now.size(), 2u + 4u + 100u + 1u);
   EXPECT_EQ(ReadLE32(now.data() + 2), 106u);
@@ -135,21 +136,22 @@ TEST_F(TemplateFileTest, UncommittedWritesLeaveNoTrace) {
   WriteOld();
   {
     TemplateFile file(nullptr);
-    ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));
+    ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kWrite));
     ASSERT_TRUE(WriteLikeAWriter(file, 10));
   }  // destroyed without commit
   ExpectOldUntouchedAndNoTemporary();
   TemplateFile file(nullptr);
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));
+  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kWrite));
   EXPECT_FALSE(file.CommitFile());  // nothing complete was written
   ExpectOldUntouchedAndNoTemporary();
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));
+  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kWrite));
   ASSERT_TRUE(WriteLikeAWriter(file, 10));
   file.CloseFile();
   EXPECT_FALSE(file.CommitFile());
   ExpectOldUntouchedAndNoTemporary();
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));  // reopening drops the first temporary
+  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kWrite));
+  ASSERT_TRUE(
+      file.OpenFile(Chosen().c_str(), FileAccess::kWrite));  // reopening drops the first temporary
   file.CloseFile();
   ExpectOldUntouchedAndNoTemporary();
 }
@@ -163,9 +165,9 @@ TEST_F(TemplateFileTest, SizeLimitIsInclusive) {
     SCOPED_TRACE(c.size);
     WriteOld();
     TemplateFile file(nullptr);
-    ASSERT_TRUE(file.OpenFile(Chosen().c_str(), true));
+    ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kWrite));
     ASSERT_TRUE(WriteLikeAWriter(file, size_t(c.size) - 7));
-    EXPECT_EQ(file.CheckSizeLimit(kSaveSizeLimit), c.kept);
+    EXPECT_EQ(file.CheckSizeLimit(kSaveSizeLimit).ok(), c.kept);
     if (c.kept) {
       EXPECT_TRUE(file.CommitFile());
       EXPECT_EQ(fs::file_size(Chosen()), c.size);
@@ -183,8 +185,9 @@ TEST_F(TemplateFileTest, EveryFailingFileStepKeepsTheOldFile) {
   FailingFileSystem files(PosixFileSystem());
   auto save = [&] {
     TemplateFile file(nullptr, &files);
-    return file.OpenFile(Chosen().c_str(), true) && WriteLikeAWriter(file, 5000) &&
-           file.CheckSizeLimit(kSaveSizeLimit) && file.CommitFile();
+    return file.OpenFile(Chosen().c_str(), FileAccess::kWrite).ok() &&
+           WriteLikeAWriter(file, 5000) && file.CheckSizeLimit(kSaveSizeLimit).ok() &&
+           file.CommitFile().ok();
   };
   WriteOld();
   files.FailAtStep(0);
@@ -211,14 +214,15 @@ TEST_F(TemplateFileTest, ReadingTakesTheFileWhole) {
   ASSERT_TRUE(WriteFileBytes(Chosen(), bytes));
   FailingFileSystem files(PosixFileSystem());
   TemplateFile file(nullptr, &files);
-  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), false));
+  ASSERT_TRUE(file.OpenFile(Chosen().c_str(), FileAccess::kRead));
   EXPECT_EQ(files.steps(), std::vector<std::string>{"read"});
   EXPECT_TRUE(file.reading());
   EXPECT_TRUE(file.IsTemplateFile());
   files.FailAtStep(1);
-  EXPECT_FALSE(file.OpenFile(Chosen().c_str(), false));
+  Status failed = file.OpenFile(Chosen().c_str(), FileAccess::kRead);
+  EXPECT_FALSE(failed);
   EXPECT_FALSE(file.reading());
-  EXPECT_FALSE(file.last_error().empty());
+  EXPECT_FALSE(failed.message().empty());
 }
 
 TEST_F(TemplateFileTest, LibrariesLiveAsLongAsTheObject) {
@@ -234,9 +238,7 @@ TEST_F(TemplateFileTest, LibrariesLiveAsLongAsTheObject) {
     SetComponentMissing(library, true);
     TemplateFile file(nullptr);
     ASSERT_TRUE(file.OpenMemory(test::SampleFile(), "x.w4a"));
-    uint16_t flags;
-    uint8_t frames, groups;
-    EXPECT_TRUE(file.ReadHeader(&flags, &frames, &groups));
+    EXPECT_TRUE(file.ReadHeader());
     ResetComponentControls();
   }
 }

@@ -22,10 +22,16 @@ struct Reader {
   }
 };
 
-struct Pictures {
-  PlainPicture template_picture, mask, watermark, gold;
+struct Pictures : TemplatePictures {
+  std::string error;
   bool Read(TemplateFile& file) {
-    return file.ReadPictures(&template_picture, &mask, &watermark, &gold);
+    Result<TemplatePictures> read = file.ReadPictures();
+    if (!read) {
+      error = read.error();
+      return false;
+    }
+    static_cast<TemplatePictures&>(*this) = std::move(*read);
+    return true;
   }
 };
 
@@ -50,9 +56,10 @@ TEST(TemplateReaderTest, MagicIsBigEndian) {
     std::vector<uint8_t> bytes = c.start;
     if (c.start.size() == 2) bytes.insert(bytes.end(), good.begin() + 2, good.end());
     Reader r(bytes);
-    EXPECT_EQ(r.file.IsTemplateFile(), c.accepted) << r.file.last_error();
+    Status magic = r.file.IsTemplateFile();
+    EXPECT_EQ(magic.ok(), c.accepted) << magic.message();
     if (!c.accepted) {
-      EXPECT_FALSE(r.file.last_error().empty());
+      EXPECT_FALSE(magic.message().empty());
     }
   }
 }
@@ -60,12 +67,11 @@ TEST(TemplateReaderTest, MagicIsBigEndian) {
 TEST(TemplateReaderTest, HeaderFlagsAreBigEndianCountsAreBytes) {
   std::vector<uint8_t> bytes = SampleFile({.watermark_width = 48, .gold_width = 48});
   Reader r(bytes);
-  uint16_t flags = 0;
-  uint8_t frames = 0, groups = 0;
-  ASSERT_TRUE(r.file.ReadHeader(&flags, &frames, &groups));
-  EXPECT_EQ(flags, 3);
-  EXPECT_EQ(frames, 2);
-  EXPECT_EQ(groups, 1);
+  auto header = r.file.ReadHeader();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->flags, 3);
+  EXPECT_EQ(header->frame_count, 2);
+  EXPECT_EQ(header->group_count, 1);
   EXPECT_EQ(bytes[2], 0x00);
   EXPECT_EQ(bytes[3], 0x03);
 }
@@ -143,16 +149,16 @@ TEST(TemplateReaderTest, StickerMarginIsRemovedOnlyWithTheKind) {
       ASSERT_TRUE(r.file.SetKind(c.printer, c.paper));
     }
     Pictures p;
-    ASSERT_TRUE(p.Read(r.file)) << r.file.last_error();
+    ASSERT_TRUE(p.Read(r.file)) << p.error;
     for (const PlainPicture* picture : {&p.template_picture, &p.mask}) {
       ASSERT_EQ(picture->image().height, c.rows);
       EXPECT_NEAR(Level(*picture, 5, 0), c.rows == 16 ? 48 : 255, 2);
       EXPECT_NEAR(Level(*picture, 5, c.rows - 1), 48, 2);
     }
-    std::vector<FrameRecord> frames;
-    ASSERT_TRUE(r.file.ReadFrames(&frames, 16)) << r.file.last_error();
-    EXPECT_EQ(frames[0].top, c.frame_top);
-    EXPECT_EQ(frames[0].bottom, c.frame_top + 8);
+    auto frames = r.file.ReadFrames(16);
+    ASSERT_TRUE(frames) << frames.error();
+    EXPECT_EQ((*frames)[0].top, c.frame_top);
+    EXPECT_EQ((*frames)[0].bottom, c.frame_top + 8);
   }
 }
 
@@ -177,7 +183,7 @@ TEST(TemplateReaderTest, WatermarkAndGoldAreFittedToTheTemplateWidth) {
     b.frames = {{0, 0, 4, 4, 1, 0}};
     Reader r(b.Build().bytes);
     Pictures p;
-    ASSERT_TRUE(p.Read(r.file)) << r.file.last_error();
+    ASSERT_TRUE(p.Read(r.file)) << p.error;
     ASSERT_EQ(p.watermark.image().width, 1632);
     ASSERT_EQ(p.gold.image().width, 1632);
     for (int x = 0; x < 1632; ++x) {
@@ -204,7 +210,7 @@ TEST(TemplateReaderTest, GoldLevelsUpTo20AreNoFoil) {
   b.gold_stream = JpegOf(gold.image(), 100);
   Reader r(b.Build().bytes);
   Pictures p;
-  ASSERT_TRUE(p.Read(r.file)) << r.file.last_error();
+  ASSERT_TRUE(p.Read(r.file)) << p.error;
   const int expected[] = {255, 255, 0, 0};
   for (int band = 0; band < 4; ++band) {
     SCOPED_TRACE(int(levels[band]));
@@ -223,36 +229,30 @@ TEST(TemplateReaderTest, FramePositionGivesLeftAndTop) {
     SCOPED_TRACE(name);
     Reader r(bytes, name);
     ASSERT_TRUE(r.file.SetKind(0, paper));
-    std::vector<FrameRecord> frames;
-    ASSERT_TRUE(r.file.ReadFrames(&frames, 1632)) << r.file.last_error();
-    EXPECT_EQ(frames[0], (FrameRecord{100, top, 500, top + 500, 1, 9}));
+    auto frames = r.file.ReadFrames(1632);
+    ASSERT_TRUE(frames) << frames.error();
+    EXPECT_EQ((*frames)[0], (FrameRecord{100, top, 500, top + 500, 1, 9}));
   }
 }
 
 TEST(TemplateReaderTest, FrameCountZeroPassesTheHeaderButNotTheFrames) {
   std::vector<uint8_t> bytes = SampleFile({.frames = {}});
   Reader r(bytes);
-  uint16_t flags = 0;
-  uint8_t frames = 9, groups = 9;
-  ASSERT_TRUE(r.file.ReadHeader(&flags, &frames, &groups));
-  EXPECT_EQ(frames, 0);
-  std::vector<FrameRecord> records;
-  EXPECT_FALSE(r.file.ReadFrames(&records, 48));
-  EXPECT_TRUE(records.empty());
+  auto header = r.file.ReadHeader();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->frame_count, 0);
+  EXPECT_FALSE(r.file.ReadFrames(48));
   OpenTemplateOutcome o = OpenTemplateBytes(bytes, "x.w4a");
   EXPECT_FALSE(o.ok());
   EXPECT_EQ(o.message, kFormatErrorMessage);
 }
 
-TEST(TemplateReaderTest, ReadFramesNeedsAPlaceAndAStoredWidth) {
+TEST(TemplateReaderTest, ReadFramesNeedsAStoredWidthAndAnOpenFile) {
   Reader r(SampleFile());
-  std::vector<FrameRecord> frames;
-  EXPECT_FALSE(r.file.ReadFrames(nullptr, 48));
-  EXPECT_FALSE(r.file.ReadFrames(&frames, 0));
-  EXPECT_TRUE(r.file.ReadFrames(&frames, 48));
+  EXPECT_FALSE(r.file.ReadFrames(0));
+  EXPECT_TRUE(r.file.ReadFrames(48));
   TemplateFile closed(nullptr);
-  EXPECT_FALSE(closed.ReadFrames(&frames, 48));
-  EXPECT_TRUE(frames.empty());
+  EXPECT_FALSE(closed.ReadFrames(48));
 }
 
 TEST(TemplateReaderTest, MemberBlocks) {
@@ -280,16 +280,13 @@ TEST(TemplateReaderTest, MemberBlocks) {
     std::vector<uint8_t> bytes = built.bytes;
     if (c.at != 0) bytes[c.at] = c.value;
     Reader r(bytes);
-    std::vector<FrameRecord> frames;
-    EXPECT_EQ(r.file.ReadFrames(&frames, 48), c.accepted) << r.file.last_error();
+    auto frames = r.file.ReadFrames(48);
+    EXPECT_EQ(frames.ok(), c.accepted) << frames.error();
     if (c.accepted && c.at == 0) {
-      ASSERT_EQ(frames.size(), 3u);
-      EXPECT_EQ(frames[0].group, 1);
-      EXPECT_EQ(frames[1].group, 3);
-      EXPECT_EQ(frames[2].group, 1);
-    }
-    if (!c.accepted) {
-      EXPECT_TRUE(frames.empty());
+      ASSERT_EQ(frames->size(), 3u);
+      EXPECT_EQ((*frames)[0].group, 1);
+      EXPECT_EQ((*frames)[1].group, 3);
+      EXPECT_EQ((*frames)[2].group, 1);
     }
   }
 }
@@ -302,16 +299,17 @@ TEST(TemplateReaderTest, ThumbnailIsReadSeventyBytesIntoItsBlock) {
   // The segment header between the length and the stream is not interpreted.
   for (uint32_t i = block + 4; i < block + 70; ++i) built.bytes[i] = 0xEE;
   Reader r(built.bytes);
-  PlainPicture thumbnail;
-  ASSERT_TRUE(r.file.ReadThumbnail(&thumbnail)) << r.file.last_error();
-  EXPECT_EQ(thumbnail.image().width, 160);
-  EXPECT_EQ(thumbnail.image().height, 120);
-  EXPECT_EQ(thumbnail.image().bits, 24);
-  EXPECT_NEAR(Level(thumbnail, 80, 60, 1), 70, 2);
+  auto thumbnail = r.file.ReadThumbnail();
+  ASSERT_TRUE(thumbnail) << thumbnail.error();
+  EXPECT_EQ(thumbnail->image().width, 160);
+  EXPECT_EQ(thumbnail->image().height, 120);
+  EXPECT_EQ(thumbnail->image().bits, 24);
+  EXPECT_NEAR(Level(*thumbnail, 80, 60, 1), 70, 2);
   // Not from a v4a file, which has no thumbnail.
   Reader legacy(test::SampleLegacyFile(), "x.v4a");
-  EXPECT_FALSE(legacy.file.ReadThumbnail(&thumbnail));
-  EXPECT_FALSE(thumbnail);
+  auto none = legacy.file.ReadThumbnail();
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.code(), StatusCode::kFailed);
 }
 
 TEST(TemplateReaderTest, PictureDepths) {
@@ -336,7 +334,7 @@ TEST(TemplateReaderTest, PictureDepths) {
     b.stored_width = 16;
     Reader r(b.Build().bytes);
     Pictures p;
-    EXPECT_EQ(p.Read(r.file), c.accepted) << r.file.last_error();
+    EXPECT_EQ(p.Read(r.file), c.accepted) << p.error;
     if (c.accepted) {
       EXPECT_EQ(p.template_picture.image().bits, c.template_bits);
     } else {
@@ -350,12 +348,12 @@ TEST(TemplateReaderTest, TagTableInFileOrder) {
   test::TemplateBuilder b = test::SampleBuilder({.frames = {{0, 0, 4, 4, 1, 0}}});
   std::vector<uint8_t> bytes = b.Build().bytes;
   Reader r(bytes);
-  std::vector<TagEntry> tags;
-  ASSERT_TRUE(r.file.ReadTagTable(&tags));
+  auto tags = r.file.ReadTagTable();
+  ASSERT_TRUE(tags);
   std::vector<uint16_t> order;
-  for (const TagEntry& e : tags) order.push_back(e.tag);
+  for (const TagEntry& e : *tags) order.push_back(e.tag);
   EXPECT_EQ(order, (std::vector<uint16_t>{0xAAE0, 0xAAE1, 0xAAE2, 0xABE5, 0xABE6, 0xAC00, 0xAD00}));
-  EXPECT_EQ(tags[0].offset, 49u);
+  EXPECT_EQ((*tags)[0].offset, 49u);
 }
 
 }  // namespace

@@ -65,15 +65,16 @@ class WriterTest : public test::MemoryTest {
   // Writes and commits; the file's bytes, empty on failure.
   std::vector<uint8_t> Write(BuiltDocument& d, const std::string& path, int quality = 75) {
     TemplateFile file(&memory());
-    EXPECT_TRUE(file.OpenFile(path.c_str(), true));
-    EXPECT_TRUE(file.SetDocument(d.document.get()));
+    EXPECT_TRUE(file.OpenFile(path.c_str(), FileAccess::kWrite));
+    file.SetDocument(*d.document);
     EXPECT_TRUE(file.SetKind(d.printer, d.paper));
     file.SetQuality(quality);
-    if (!file.WriteDocument()) {
-      ADD_FAILURE() << file.last_error();
+    if (Status written = file.WriteDocument(); !written) {
+      ADD_FAILURE() << written.message();
       return {};
     }
-    EXPECT_TRUE(file.CommitFile()) << file.last_error();
+    Status committed = file.CommitFile();
+    EXPECT_TRUE(committed) << committed.message();
     return Contents(path);
   }
 
@@ -564,8 +565,8 @@ TEST_F(WriterTest, A24BitWatermarkFailsAndLeavesNoFile) {
   ASSERT_TRUE(WriteFileBytes(Path(), old));
 
   TemplateFile file(&memory());
-  ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
-  ASSERT_TRUE(file.SetDocument(d.document.get()));
+  ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
+  file.SetDocument(*d.document);
   ASSERT_TRUE(file.SetKind(0, 0));
   file.SetQuality(75);
   EXPECT_FALSE(file.WriteDocument());
@@ -583,17 +584,17 @@ TEST_F(WriterTest, EarlyRefusalsLeaveTheFileOpenAndEmpty) {
   for (int k = 0; k < 256; ++k) ASSERT_NE(d.AddFrame(1, {0, 0, 10, 10}), nullptr);
 
   TemplateFile file(&memory());
-  ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+  ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
   EXPECT_FALSE(file.WriteDocument()) << "no document";
-  ASSERT_TRUE(file.SetDocument(d.document.get()));
+  file.SetDocument(*d.document);
   EXPECT_FALSE(file.WriteDocument()) << "256 frames do not fit the header's byte";
   EXPECT_TRUE(file.writing());
   FrameRecord record{0, 0, 10, 10, 1};
   RasterImage t = picture.image();
-  EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &record, 1, 5));
-  EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &record, 0, 1));
+  EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, {&record, 1}, 5));
+  EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, {&record, 0}, 1));
   PlainPicture small_mask = Flat(48, 144, 8, 255);
-  EXPECT_FALSE(file.WriteConverted(t, small_mask.image(), nullptr, nullptr, &record, 1, 1));
+  EXPECT_FALSE(file.WriteConverted(t, small_mask.image(), nullptr, nullptr, {&record, 1}, 1));
   EXPECT_TRUE(file.writing());
   EXPECT_TRUE(file.CheckSizeLimit(0)) << "nothing was written";
   file.CloseFile();
@@ -622,12 +623,13 @@ TEST_F(WriterTest, FramesOutsideTheStoredPictureAreRefused) {
                           : Document(c.printer, c.paper, c.orientation, 144, 96);
     Fill(d, {{1, {10, 10, 40, 50}}, {1, c.frame}});
     TemplateFile file(&memory());
-    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
-    ASSERT_TRUE(file.SetDocument(d.document.get()));
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
+    file.SetDocument(*d.document);
     ASSERT_TRUE(file.SetKind(c.printer, c.paper));
-    EXPECT_FALSE(file.WriteDocument());
-    EXPECT_NE(file.last_error().find("photo frame 2 "), std::string::npos) << file.last_error();
-    EXPECT_NE(file.last_error().find(c.says), std::string::npos) << file.last_error();
+    const Status written = file.WriteDocument();
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("photo frame 2 "), std::string::npos) << written.message();
+    EXPECT_NE(written.message().find(c.says), std::string::npos) << written.message();
     file.CloseFile();
     EXPECT_TRUE(FolderNames(scratch_.path()).empty());
   }
@@ -638,11 +640,12 @@ TEST_F(WriterTest, FramesOutsideTheStoredPictureAreRefused) {
                                    FrameRecord{20, 20, 20, 120, 1}}) {
     SCOPED_TRACE(::testing::PrintToString(test::RectOf(frame)));
     TemplateFile file(nullptr);
-    ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+    ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
     ASSERT_TRUE(file.SetKind(0, 0));
     RasterImage t = picture.image();
-    EXPECT_FALSE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &frame, 1, 1));
-    EXPECT_NE(file.last_error().find("photo frame 1 "), std::string::npos) << file.last_error();
+    const Status written = file.WriteConverted(t, mask.image(), nullptr, nullptr, {&frame, 1}, 1);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("photo frame 1 "), std::string::npos) << written.message();
     EXPECT_EQ(picture.Row(0)[0], 60) << "refused before the picture is touched";
     file.CloseFile();
   }
@@ -656,14 +659,14 @@ TEST_F(WriterTest, SizeLimitIsInclusive) {
   for (uint64_t limit : {size, size - 1}) {
     SCOPED_TRACE(limit);
     TemplateFile file(&memory());
-    ASSERT_TRUE(file.OpenFile(Path("v5f").c_str(), true));
-    ASSERT_TRUE(file.SetDocument(d.document.get()));
+    ASSERT_TRUE(file.OpenFile(Path("v5f").c_str(), FileAccess::kWrite));
+    file.SetDocument(*d.document);
     ASSERT_TRUE(file.SetKind(0, 0));
     file.SetQuality(75);
     ASSERT_TRUE(file.WriteDocument());
-    EXPECT_EQ(file.CheckSizeLimit(limit), limit == size);
+    EXPECT_EQ(file.CheckSizeLimit(limit).ok(), limit == size);
     EXPECT_EQ(file.writing(), limit == size);
-    EXPECT_EQ(file.CommitFile(), limit == size);
+    EXPECT_EQ(file.CommitFile().ok(), limit == size);
     EXPECT_EQ(std::filesystem::exists(Path("v5f")), limit == size);
     std::filesystem::remove(Path("v5f"));
   }
@@ -678,13 +681,15 @@ TEST_F(WriterTest, ComposedPicturesAreTheUnturnedCanvases) {
   ASSERT_FALSE(Write(d, Path()).empty());
 
   TemplateFile file(&memory());
-  ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
-  ASSERT_TRUE(file.SetDocument(d.document.get()));
+  ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
+  file.SetDocument(*d.document);
   ASSERT_TRUE(file.SetKind(0, 0));
   file.SetQuality(75);
   ASSERT_TRUE(file.WriteDocument());
-  PlainPicture templ, mask;
-  ASSERT_TRUE(file.TakeComposedPictures(&templ, &mask));
+  Result<ComposedPictures> taken = file.TakeComposedPictures();
+  ASSERT_TRUE(taken);
+  const PlainPicture& templ = taken->template_picture;
+  const PlainPicture& mask = taken->mask;
   EXPECT_EQ(templ.image().width, 1632);
   EXPECT_EQ(templ.image().height, 2448);
   EXPECT_EQ(templ.image().bits, 24);
@@ -706,10 +711,13 @@ TEST_F(WriterTest, ComposePageOutputLaysTheTemplateOnAWhitePage) {
   ASSERT_NE(d.AddFrame(1, {10, 160, 90, 240}), nullptr);
 
   TemplateFile file(&memory());
-  ASSERT_TRUE(file.SetDocument(d.document.get()));
-  ASSERT_TRUE(file.ComposePageOutput()) << file.last_error();
-  PlainPicture templ, composed_mask;
-  ASSERT_TRUE(file.TakeComposedPictures(&templ, &composed_mask));
+  file.SetDocument(*d.document);
+  Status composed = file.ComposePageOutput();
+  ASSERT_TRUE(composed) << composed.message();
+  Result<ComposedPictures> taken = file.TakeComposedPictures();
+  ASSERT_TRUE(taken);
+  const PlainPicture& templ = taken->template_picture;
+  const PlainPicture& composed_mask = taken->mask;
   EXPECT_EQ(templ.image().width, 1244);
   EXPECT_EQ(templ.image().height, 1840);
   EXPECT_EQ(templ.Row(60)[0], 40) << "the layer's visible part from its column 100";
@@ -756,12 +764,12 @@ TEST_F(WriterTest, ConvertedPicturesAreBlendedAndReadBack) {
   PlainPicture mask = MaskWithHole(160, 240, {20, 20, 80, 120});
   const FrameRecord frame{21, 21, 81, 121, 2};
   TemplateFile file(nullptr);
-  ASSERT_TRUE(file.OpenFile(Path().c_str(), true));
+  ASSERT_TRUE(file.OpenFile(Path().c_str(), FileAccess::kWrite));
   ASSERT_TRUE(file.SetKind(0, 0));
   file.SetQuality(75);
   RasterImage t = picture.image();
-  ASSERT_TRUE(file.WriteConverted(t, mask.image(), nullptr, nullptr, &frame, 1, 2))
-      << file.last_error();
+  Status written = file.WriteConverted(t, mask.image(), nullptr, nullptr, {&frame, 1}, 2);
+  ASSERT_TRUE(written) << written.message();
   EXPECT_EQ(picture.Row(50)[3 * 50], 255) << "blended in place: white in the hole";
   EXPECT_EQ(picture.Row(10)[3 * 10], 60);
   ASSERT_TRUE(file.CommitFile());

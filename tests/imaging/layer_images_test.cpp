@@ -168,9 +168,8 @@ TEST_F(LayerImagesTest, LoadersSplitTheStorageAt3145728Bytes) {
     PlainPicture source = MakePicture(c.width, c.height, 24, Pattern);
     std::string path = WriteFile("picture.bmp", source.image());
     auto layer = MakeLayer();
-    bool loaded =
-        c.as_mask ? layer->LoadMaskPicture(path, {}) : layer->LoadTemplatePicture(path, {});
-    ASSERT_TRUE(loaded);
+    Status loaded = c.as_mask ? layer->LoadMaskPicture(path) : layer->LoadTemplatePicture(path);
+    ASSERT_TRUE(loaded) << loaded.message();
     EXPECT_EQ(layer->ContentFlags(), c.as_mask ? 2 : 1);
     uint32_t handle = c.as_mask ? layer->managed_mask() : layer->managed_picture();
     EXPECT_EQ(handle != 0, c.managed);
@@ -195,8 +194,8 @@ TEST_F(LayerImagesTest, ThirtyTwoBitFileGivesColoursToThePictureAndAlphaToTheMas
   std::string path = scratch.File("alpha.png");
   ASSERT_TRUE(WriteFileBytes(path, RgbaPng(5, 4, rgba)).ok());
   auto layer = MakeLayer();
-  ASSERT_TRUE(layer->LoadTemplatePicture(path, {}));
-  ASSERT_TRUE(layer->LoadMaskPicture(path, {}));
+  ASSERT_TRUE(layer->LoadTemplatePicture(path));
+  ASSERT_TRUE(layer->LoadMaskPicture(path));
   EXPECT_EQ(layer->ContentFlags(), 3);
   PlainPicture colours =
       MakePicture(5, 4, 24, [&](int x, int y, int c) { return rgba(x, y)[2 - c]; });
@@ -205,20 +204,29 @@ TEST_F(LayerImagesTest, ThirtyTwoBitFileGivesColoursToThePictureAndAlphaToTheMas
   EXPECT_TRUE(SamePixels(layer->mask().image(), alpha.image()));
 }
 
-TEST_F(LayerImagesTest, WithoutThePictureReaderTheLoadersTellAndFail) {
+TEST_F(LayerImagesTest, WithoutThePictureReaderTheLoadersSayItAndFail) {
   ComponentGuard missing(kPictureReaderLibrary);
   PlainPicture picture = MakePicture(4, 4, 24, Pattern);
   auto layer = MakeLayer();
   ASSERT_TRUE(layer->SetLayerPictures(picture.get(), nullptr));
-  std::vector<std::string> messages;
-  auto sink = [&](const std::string& text) { messages.push_back(text); };
-  EXPECT_FALSE(layer->LoadTemplatePicture(scratch.File("photo.jpg"), sink));
-  EXPECT_FALSE(layer->LoadMaskPicture(scratch.File("mask.bmp"), sink));
-  EXPECT_EQ(messages, std::vector<std::string>(2, "Without QKImgRW.dll"));
-  EXPECT_EQ(layer->ContentFlags(), 0);  // released before loading
-  EXPECT_FALSE(layer->LoadTemplatePicture(scratch.File("photo.xyz"), sink));
-  EXPECT_FALSE(layer->LoadTemplatePicture("", sink));
-  EXPECT_EQ(messages.size(), 2u);  // an unknown type fails before the reader is asked
+  struct Case {
+    std::string path;
+    bool mask;
+    StatusCode code;
+  } cases[] = {
+      {scratch.File("photo.jpg"), false, StatusCode::kMissingComponent},
+      {scratch.File("mask.bmp"), true, StatusCode::kMissingComponent},
+      // An unknown type fails before the reader is asked.
+      {scratch.File("photo.xyz"), false, StatusCode::kFailed},
+      {"", false, StatusCode::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Status loaded = c.mask ? layer->LoadMaskPicture(c.path) : layer->LoadTemplatePicture(c.path);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.code(), c.code) << loaded.message();
+    EXPECT_EQ(layer->ContentFlags(), 0);  // released before loading
+  }
 }
 
 TEST_F(LayerImagesTest, WithoutTheScalerPicturesAreKeptButNothingIsScaled) {
@@ -243,7 +251,7 @@ TEST_F(LayerImagesTest, NothingLoadsWithoutAMemoryManager) {
   LayerImages layer(nullptr, geometry);
   PlainPicture picture = MakePicture(4, 4, 24, Pattern);
   EXPECT_FALSE(layer.SetLayerPictures(picture.get(), nullptr));
-  EXPECT_FALSE(layer.LoadTemplatePicture(scratch.File("x.bmp"), {}));
+  EXPECT_FALSE(layer.LoadTemplatePicture(scratch.File("x.bmp")));
   EXPECT_FALSE(layer.BuildOutputCache());
   EXPECT_EQ(layer.ContentFlags(), 0);
 }
@@ -264,9 +272,9 @@ TEST_F(LayerImagesTest, SetLayerPicturesStorageAndDepths) {
     SCOPED_TRACE(c.name);
     PlainPicture source = MakePicture(c.width, c.height, c.bits, Pattern);
     auto layer = MakeLayer();
-    bool result = c.as_mask ? layer->SetLayerPictures(nullptr, source.get())
-                            : layer->SetLayerPictures(source.get(), nullptr);
-    EXPECT_EQ(result, c.result);
+    Status result = c.as_mask ? layer->SetLayerPictures(nullptr, source.get())
+                              : layer->SetLayerPictures(source.get(), nullptr);
+    EXPECT_EQ(result.ok(), c.result);
     if (!c.result) {
       EXPECT_EQ(layer->ContentFlags(), 0);
       continue;
@@ -722,7 +730,7 @@ TEST_F(LayerImagesTest, FailuresLeaveTheLayerConsistent) {
       auto layer = MakeLayer();
       auto watermark = MakeLayer();
       s.schedule.Set(skip, 1);
-      layer->SetLayerPictures(big.get(), mask.get());
+      (void)layer->SetLayerPictures(big.get(), mask.get());
       geometry.rotation = 1;
       layer->Turn(0, 1);
       layer->BuildOutputCache();
@@ -730,7 +738,7 @@ TEST_F(LayerImagesTest, FailuresLeaveTheLayerConsistent) {
       PictureSnapshot snapshot = layer->TakeSnapshot();
       layer->RestoreSnapshot(snapshot);
       layer->ReleaseSnapshot(snapshot);
-      watermark->SetWatermark(mask.image());
+      (void)watermark->SetWatermark(mask.image());
       // A failure still pending was never reached: later skips reach nothing either.
       reached = !s.schedule.Next();
       s.schedule.Clear();

@@ -69,6 +69,8 @@ class FrameTest : public ::testing::Test {
     };
     d.temporary_path = [](QWidget*, SettingsStore*) {};
     d.about = [](QWidget*) {};
+    d.format_converter = [this](QWidget* parent) { format_converter_parents_.push_back(parent); };
+    d.download = [this](QWidget*, SettingsStore*) { ++downloads_; };
     d.open_help = [this](const std::string& path) { help_paths_.push_back(path); };
     frame_->Create();
     return *frame_;
@@ -109,7 +111,9 @@ class FrameTest : public ::testing::Test {
   std::vector<int> offered_numbers_;
   std::vector<std::string> file_titles_;
   std::vector<std::string> messages_;
+  int downloads_ = 0;
   std::vector<std::string> help_paths_;
+  std::vector<QWidget*> format_converter_parents_;
   // Every Check Template dialog's findings (its stand-in selects each finding's frame in turn),
   // every question before Save and its answer.
   std::vector<std::vector<Finding>> checked_findings_;

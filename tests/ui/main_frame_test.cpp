@@ -284,12 +284,27 @@ TEST_F(FrameTest, ViewItemsShowAndHideTheirWindowsAndTheCloseBoxUnchecks) {
   EXPECT_EQ(frame.dockWidgetArea(frame.add_tools()), Qt::LeftDockWidgetArea);
 }
 
+TEST_F(FrameTest, DownloadAndItsButtonOpenTheTransfer) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.HandleCommand(kDownload);
+  frame.HandleCommand(kDownloadButton);
+  EXPECT_EQ(downloads_, 2);
+}
+
 TEST_F(FrameTest, HelpOpensTheHelpFileBesideTheProgram) {
   ui::MainFrame& frame = MakeFrame();
   frame.HandleCommand(kHelp);
   ASSERT_EQ(help_paths_.size(), 1u);
   EXPECT_EQ(help_paths_[0],
             QCoreApplication::applicationDirPath().toStdString() + "/LumoConvertHelp.chm");
+}
+
+TEST_F(FrameTest, FormatConverterOpensOverTheFrameWithOrWithoutDocuments) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.HandleCommand(kFormatConverter);
+  NewDocument(0);
+  frame.HandleCommand(kFormatConverter);
+  EXPECT_EQ(format_converter_parents_, (std::vector<QWidget*>{&frame, &frame}));
 }
 
 }  // namespace

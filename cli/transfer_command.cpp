@@ -1,0 +1,124 @@
+// lumo transfer: one Download session as the dialog runs it, from a script.
+
+#include <ostream>
+
+#include "cli/lumo_cli.h"
+#include "settings/startup.h"
+#include "transfer/download_session.h"
+
+namespace lumo::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lumo transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... "
+    "[--send]\n";
+
+struct Action {
+  enum Kind { kAdd, kDelete, kSave } kind;
+  std::string name;  // the file to add, or the item's name
+  std::string path;  // where a saved item goes
+};
+
+int Failed(std::ostream& err, const TransferStep& step) {
+  if (step.message) err << "lumo transfer: " << step.message->text << "\n";
+  err << "lumo transfer: " << step.reason << "\n";
+  return 2;
+}
+
+std::optional<size_t> ItemNamed(const DownloadSession& session, const std::string& name) {
+  const auto& items = session.items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0].rfind("--", 0) == 0) {
+    err << kUsage;
+    return 1;
+  }
+  const std::string& printer = args[0];
+  std::vector<Action> actions;
+  bool send = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--send") {
+      send = true;
+      continue;
+    }
+    if (option != "--add" && option != "--delete" && option != "--save") {
+      err << "lumo transfer: unknown option " << option << "\n" << kUsage;
+      return 1;
+    }
+    if (i + 1 >= args.size()) {
+      err << "lumo transfer: " << option << " needs a value\n" << kUsage;
+      return 1;
+    }
+    const std::string& value = args[++i];
+    if (option == "--add") {
+      actions.push_back({Action::kAdd, value, {}});
+    } else if (option == "--delete") {
+      actions.push_back({Action::kDelete, value, {}});
+    } else {
+      const size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+        err << "lumo transfer: --save takes NAME=PATH\n" << kUsage;
+        return 1;
+      }
+      actions.push_back({Action::kSave, value.substr(0, eq), value.substr(eq + 1)});
+    }
+  }
+
+  auto made = DownloadSession::Create(SystemTemporaryFolder());
+  if (!made) {
+    err << "lumo transfer: " << made.error() << "\n";
+    return 2;
+  }
+  DownloadSession& session = **made;
+  if (TransferStep connected = session.Connect(printer); !connected.ok)
+    return Failed(err, connected);
+  session.FillList();
+  for (const DownloadItem& item : session.items())
+    out << item.number << " " << item.name << " " << item.size << "\n";
+
+  for (const Action& action : actions) {
+    if (action.kind == Action::kAdd) {
+      const size_t before = session.items().size();
+      if (TransferStep added = session.Add(action.name); !added.ok) return Failed(err, added);
+      if (session.items().size() > before) out << "added " << session.items().back().name << "\n";
+      continue;
+    }
+    auto position = ItemNamed(session, action.name);
+    if (!position) {
+      err << "lumo transfer: no item " << action.name << " on " << printer << "\n";
+      return 2;
+    }
+    if (action.kind == Action::kDelete) {
+      if (TransferStep deleted = session.Delete({*position}); !deleted.ok)
+        return Failed(err, deleted);
+      out << "deleted " << action.name << "\n";
+    } else {
+      if (TransferStep saved = session.Save(*position, action.path); !saved.ok)
+        return Failed(err, saved);
+      out << "saved " << action.name << " to " << action.path << "\n";
+    }
+  }
+
+  if (send) {
+    SendReport report = session.Send();
+    for (size_t i = 0; i < report.sent.size(); ++i)
+      out << "sent " << report.sent[i] << " as " << report.sent_as[i] << "\n";
+    if (report.message) {
+      err << "lumo transfer: " << report.message->text << "\n";
+      out << "free " << session.free_space() << "\n";
+      return 2;
+    }
+  }
+  out << "free " << session.free_space() << "\n";
+  return 0;
+}
+
+}  // namespace lumo::cli

@@ -1,0 +1,151 @@
+// Select Printer and the Download dialog over a session with the real emulator; file dialogs and
+// message boxes are answered by the test.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "dialogs/ui/icon_button.h"
+#include "tests/transfer/printer_sim_fixture.h"
+#include "tests/ui/qt_application.h"
+#include "transfer/ui/download_dialog.h"
+#include "transfer/ui/select_printer_dialog.h"
+
+namespace lumo::test {
+namespace {
+
+namespace d = download_dialog;
+
+TEST(SelectPrinterDialogTest, OffersTheNamesAndHandsBackTheChoice) {
+  SelectPrinterDialog dialog({"Studio", "Plus"});
+  EXPECT_EQ(dialog.objectName(), "183");
+  EXPECT_EQ(dialog.windowTitle(), "Select Printer");
+  QComboBox* list = dialog.findChild<QComboBox*>("1014");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(dialog.chosen(), "Studio");
+  list->setCurrentIndex(1);
+  emit list->activated(1);
+  EXPECT_EQ(dialog.chosen(), "Plus");
+  SelectPrinterDialog empty({});
+  EXPECT_EQ(empty.chosen(), "");
+}
+
+class DownloadDialogTest : public PrinterSimTest {
+ protected:
+  void SetUp() override {
+    PrinterSimTest::SetUp();
+    Store("01.w4a", Samples().a);
+    Store("02.w4a", Samples().b);
+    hooks_.file = [this](QWidget*, const std::string& title, const std::vector<FileFilter>& filters,
+                         const std::string& proposed, bool save) -> std::optional<std::string> {
+      asked_.push_back(title + "|" + (filters.empty() ? "" : filters[0].pattern) + "|" + proposed +
+                       (save ? "|save" : ""));
+      if (answers_.empty()) return std::nullopt;
+      std::string answer = answers_.front();
+      answers_.erase(answers_.begin());
+      return answer;
+    };
+    hooks_.message = [this](QWidget*, const TransferMessage& m) { messages_.push_back(m.text); };
+    hooks_.printer_names = [] { return std::vector<std::string>{kSimPrinter}; };
+  }
+  std::unique_ptr<DownloadSession> Session() {
+    auto made = DownloadSession::Create(local_.path().string());
+    EXPECT_TRUE(made.ok());
+    std::unique_ptr<DownloadSession> session = std::move(*made);
+    EXPECT_TRUE(session->Connect(kSimPrinter).ok);
+    session->FillList();
+    return session;
+  }
+  static std::map<int, bool> Enabled(const DownloadDialog& dialog) {
+    std::map<int, bool> enabled;
+    for (int n : {d::kOk, d::kCancel, d::kAdd, d::kDelete, d::kSave})
+      enabled[n] = dialog.button(n)->isEnabled();
+    return enabled;
+  }
+
+  ScratchFolder local_;
+  DownloadHooks hooks_;
+  std::vector<std::string> answers_;
+  std::vector<std::string> asked_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
+  StartPrinter();
+  auto session = Session();
+  DownloadDialog dialog(*session, hooks_);
+  EXPECT_EQ(dialog.windowTitle(), "Download from Machine");
+  EXPECT_EQ(dialog.size(), QSize(700, 500));
+  ASSERT_EQ(dialog.list()->count(), 2);
+  EXPECT_EQ(dialog.list()->item(1)->text(), "02.w4a");
+  EXPECT_FALSE(dialog.list()->item(0)->icon().isNull());
+  EXPECT_EQ(dialog.button(d::kDelete)->toolTip(), "Delete");
+  using E = std::map<int, bool>;
+  EXPECT_EQ(Enabled(dialog), (E{{d::kOk, false},
+                                {d::kCancel, true},
+                                {d::kAdd, true},
+                                {d::kDelete, false},
+                                {d::kSave, false}}));
+  dialog.list()->item(0)->setSelected(true);
+  EXPECT_TRUE(dialog.button(d::kDelete)->isEnabled());
+  EXPECT_TRUE(dialog.button(d::kSave)->isEnabled());
+
+  const std::string saved = scratch_.File("kept.w4a");
+  answers_ = {saved};
+  dialog.Save();
+  EXPECT_EQ(FileBytes(saved), FileBytes(Samples().a));
+  EXPECT_EQ(asked_.back(), "Save As |*.w4a|01.w4a|save");
+
+  dialog.Delete();
+  EXPECT_EQ(dialog.list()->count(), 1);
+  EXPECT_TRUE(dialog.button(d::kOk)->isEnabled());
+  EXPECT_FALSE(dialog.button(d::kDelete)->isEnabled());
+
+  answers_ = {Samples().c};
+  dialog.Add();
+  ASSERT_EQ(dialog.list()->count(), 2);
+  EXPECT_EQ(dialog.list()->item(1)->text(), "01.w4a");
+  EXPECT_EQ(asked_.back().substr(0, 18), "Add Lumo-Template|");
+  EXPECT_TRUE(messages_.empty());
+
+  dialog.Send();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  auto stored = Storage();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored["01.w4a"], FileBytes(Samples().c));
+  EXPECT_EQ(stored["02.w4a"], FileBytes(Samples().b));
+}
+
+TEST_F(DownloadDialogTest, AFailedSendKeepsTheDialogOpenWithItsFiles) {
+  StartPrinter({"--fail", "write:2"});
+  auto session = Session();
+  DownloadDialog dialog(*session, hooks_);
+  dialog.Send();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Not sent: 02.w4a"), std::string::npos) << messages_[0];
+  EXPECT_TRUE(std::filesystem::exists(session->folder() + "/02.w4a"));
+}
+
+TEST_F(DownloadDialogTest, TheCommandSaysWhenThePrinterCannotBeOpened) {
+  StartPrinter();
+  struct Case {
+    std::optional<std::string> chosen;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {std::nullopt, {}},                        // Cancel in Select Printer
+      {"", {"Can't open  "}},                    // no printer at all
+      {"Elsewhere", {"Can't open  Elsewhere"}},  // not in the printers list
+  };
+  for (const Case& c : cases) {
+    messages_.clear();
+    hooks_.select_printer = [&](QWidget*, const std::vector<std::string>&) { return c.chosen; };
+    EXPECT_FALSE(RunDownloadCommand(nullptr, hooks_));
+    EXPECT_EQ(messages_, c.messages);
+  }
+}
+
+}  // namespace
+}  // namespace lumo::test

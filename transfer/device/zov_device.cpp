@@ -1,0 +1,229 @@
+// libZovAR3.so: the printer device library. It finds the printer's socket in the settings'
+// printers list and speaks our printer protocol over it; every call waits at most the printer's
+// time-out.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "settings/ini_settings_store.h"
+#include "transfer/device/printer_device.h"
+#include "transfer/protocol/frame_channel.h"
+#include "transfer/protocol/printer_entries.h"
+#include "transfer/protocol/printer_protocol.h"
+
+namespace lumo {
+namespace {
+
+using namespace lumo::printer;
+
+constexpr int32_t kFailed = 1;
+constexpr int32_t kMaxPauseMs = 10000;
+
+Request MakeRequest(RequestCode code, uint32_t value = 0, std::string text = {}) {
+  Request request;
+  request.code = code;
+  request.value = value;
+  request.text = std::move(text);
+  return request;
+}
+
+class ZovDevice final : public PrinterDeviceObject {
+ public:
+  explicit ZovDevice(ModuleHandle module) : module_(module) {}
+
+  void Delete(int) override { delete this; }
+  ModuleHandle Module() const override { return module_; }
+
+  int32_t Open(const char* printer_name) override {
+    Close();
+    const std::string name = printer_name != nullptr ? printer_name : "";
+    const std::string settings_path = SettingsFilePath();
+    IniSettingsStore settings(settings_path);
+    auto entry = FindPrinterEntry(ReadPrinterEntries(settings), name);
+    if (!entry) return Fail("no printer '" + name + "' in the printers list of " + settings_path);
+    if (entry->socket.empty()) return Fail("printer '" + name + "' has no socket in the settings");
+    auto channel = FrameChannel::Connect(entry->socket, entry->timeout_ms);
+    if (!channel) return Fail("printer '" + name + "': " + channel.error());
+    // A socket in a shared folder could be taken by someone else: templates go only to a printer
+    // served by this user or by the system.
+    if (!channel->PeerIsTrusted())
+      return Fail("printer '" + name + "': " + entry->socket + " is served by another user");
+    channel_ = std::move(*channel);
+    Request request = MakeRequest(RequestCode::kOpen, 0, name);
+    return Call(request).ok() ? 0 : kFailed;
+  }
+
+  void Close() override {
+    if (channel_.open()) (void)Call(MakeRequest(RequestCode::kClose));
+    channel_.Close();
+  }
+
+  int32_t Command(uint32_t code) override {
+    return Call(MakeRequest(RequestCode::kCommand, code)).ok() ? 0 : kFailed;
+  }
+
+  int32_t Query(uint32_t code, uint8_t* reply, uint32_t reply_size) override {
+    if (reply == nullptr) return Fail("no reply buffer");
+    std::memset(reply, 0, reply_size);
+    Request request = MakeRequest(RequestCode::kQuery, code);
+    request.reply_size = std::min(reply_size, kMaxQueryReply);
+    auto answer = Call(request);
+    if (!answer) return kFailed;
+    std::memcpy(reply, answer->data.data(), std::min<size_t>(answer->data.size(), reply_size));
+    return 0;
+  }
+
+  int32_t SetMode(int32_t mode) override {
+    return Call(MakeRequest(RequestCode::kMode, uint32_t(mode))).ok() ? 0 : kFailed;
+  }
+
+  int32_t ListFiles(const char* folder, ZovList** list) override {
+    if (list == nullptr) return Fail("no list pointer");
+    *list = nullptr;
+    const std::string where = folder != nullptr ? folder : "";
+    if (where.empty() || where.size() >= sizeof(ZovList::folder)) return Fail("bad folder");
+    auto answer = Call(MakeRequest(RequestCode::kList));
+    if (!answer) return kFailed;
+    // A name the printer should never have sent would land outside the folder: refuse the list.
+    for (const ListedFile& file : answer->files) {
+      if (std::string problem = NameProblem(file.name); !problem.empty())
+        return Fail("the printer listed " + problem);
+    }
+    auto* made = new (std::nothrow) ZovList{};
+    if (made == nullptr) return Fail("out of memory");
+    std::memcpy(made->folder, where.data(), where.size());
+    ZovListEntry** tail = &made->first;
+    for (const ListedFile& file : answer->files) {
+      auto* entry = new (std::nothrow) ZovListEntry{};
+      if (entry == nullptr) {
+        FreeList(made);
+        return Fail("out of memory");
+      }
+      std::memcpy(entry->name, file.name.data(), file.name.size());
+      entry->size = file.size;
+      std::memcpy(entry->folder, where.data(), where.size());
+      *tail = entry;
+      tail = &entry->next;
+      ++made->count;
+    }
+    *list = made;
+    return 0;
+  }
+
+  void FreeList(ZovList* list) override {
+    if (list == nullptr) return;
+    for (ZovListEntry* entry = list->first; entry != nullptr;) {
+      ZovListEntry* next = entry->next;
+      delete entry;
+      entry = next;
+    }
+    delete list;
+  }
+
+  int32_t FetchFile(ZovListEntry* entry, int32_t, int32_t) override {
+    if (entry == nullptr) return Fail("no list entry");
+    const std::string name(entry->name, strnlen(entry->name, sizeof entry->name));
+    const std::string folder(entry->folder, strnlen(entry->folder, sizeof entry->folder));
+    if (std::string problem = NameProblem(name); !problem.empty() || folder.empty())
+      return Fail("bad list entry");
+    auto answer = Call(MakeRequest(RequestCode::kFetch, 0, name));
+    if (!answer) return kFailed;
+    Status stored = StoreWhole(folder, name, answer->data);
+    return stored ? 0 : Fail(stored.message());
+  }
+
+  void Pause(int32_t milliseconds, int32_t) override {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::clamp(milliseconds, 0, kMaxPauseMs)));
+  }
+
+  int32_t WriteFile(int32_t flag, const char* name, int32_t name_length, const uint8_t* contents,
+                    int32_t size) override {
+    if (name == nullptr || name_length < 0 || size < 0 || (contents == nullptr && size > 0))
+      return Fail("bad write arguments");
+    Request request =
+        MakeRequest(RequestCode::kWrite, uint32_t(flag), std::string(name, size_t(name_length)));
+    request.data.assign(contents, contents + size);
+    return Call(request).ok() ? 0 : kFailed;
+  }
+
+  const char* LastError() const override { return error_.c_str(); }
+
+ private:
+  // Into a new hidden file of the folder, then renamed over the name: a fetch that fails leaves
+  // no half file behind.
+  static Status StoreWhole(const std::string& folder, const std::string& name,
+                           const std::vector<uint8_t>& data) {
+    std::string temporary = folder + "/.fetch-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+      return Status::Fail("cannot create a file in " + folder + ": " + std::strerror(errno));
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
+      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += size_t(n);
+    }
+    const std::string why = ok ? "" : std::strerror(errno);
+    ok = (::close(fd) == 0) && ok;
+    const std::string target = folder + "/" + name;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+      ::unlink(temporary.c_str());
+      return Status::Fail("cannot write " + target + (why.empty() ? "" : ": " + why));
+    }
+    return Status::Ok();
+  }
+
+  int32_t Fail(std::string why) {
+    error_ = std::move(why);
+    return kFailed;
+  }
+
+  // One request and its reply. A broken connection is closed, so later calls fail at once.
+  Result<Reply> Call(const Request& request) {
+    if (!channel_.open()) {
+      Fail("the printer is not connected");
+      return Result<Reply>::Fail(error_);
+    }
+    Status sent = channel_.Send(EncodeRequest(request));
+    Result<std::vector<uint8_t>> body =
+        sent ? channel_.Receive() : Result<std::vector<uint8_t>>(sent.failure());
+    Result<Reply> reply = body ? DecodeReply(*body, request.code) : Result<Reply>(body.failure());
+    if (!reply) {
+      channel_.Close();
+      Fail(reply.error());
+      return reply;
+    }
+    if (reply->status != ReplyStatus::kOk) {
+      Fail(std::string("the printer answered: ") + StatusText(reply->status) +
+           (reply->message.empty() ? "" : ": " + reply->message));
+      return Result<Reply>::Fail(error_);
+    }
+    return reply;
+  }
+
+  ModuleHandle module_;
+  FrameChannel channel_;
+  std::string error_;
+};
+
+}  // namespace
+}  // namespace lumo
+
+extern "C" __attribute__((visibility("default"))) lumo::LibraryObject* CreateClassOnce(
+    lumo::ModuleHandle module) {
+  return new (std::nothrow) lumo::ZovDevice(module);
+}

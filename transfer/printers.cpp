@@ -1,0 +1,71 @@
+#include "transfer/printers.h"
+
+#include <cups/cups.h>
+
+#include <cstring>
+#include <memory>
+
+#include "transfer/protocol/printer_entries.h"
+
+namespace lumo {
+namespace {
+
+char Fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool BeginsWithoutCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (Fold(text[i]) != Fold(prefix[i])) return false;
+  }
+  return true;
+}
+
+struct Destinations {
+  int count = 0;
+  cups_dest_t* dests = nullptr;
+  ~Destinations() { cupsFreeDests(count, dests); }
+};
+
+}  // namespace
+
+std::vector<InstalledPrinter> CupsPrinters() {
+  Destinations all;
+  all.count = cupsGetDests2(CUPS_HTTP_DEFAULT, &all.dests);
+  std::vector<InstalledPrinter> printers;
+  for (int i = 0; i < all.count; ++i) {
+    const cups_dest_t& dest = all.dests[i];
+    if (dest.instance != nullptr || dest.name == nullptr) continue;
+    InstalledPrinter printer;
+    printer.name = dest.name;
+    if (const char* model = cupsGetOption("printer-make-and-model", dest.num_options, dest.options))
+      printer.driver = model;
+    if (const char* type = cupsGetOption("printer-type", dest.num_options, dest.options))
+      printer.remote = (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_REMOTE) != 0;
+    printers.push_back(std::move(printer));
+  }
+  return printers;
+}
+
+std::vector<InstalledPrinter> InstalledPrinters(const std::vector<InstalledPrinter>& cups,
+                                                const SettingsStore* settings) {
+  std::vector<InstalledPrinter> printers = cups;
+  if (settings == nullptr) return printers;
+  for (printer::PrinterEntry& entry : printer::ReadPrinterEntries(*settings))
+    printers.push_back({std::move(entry.name), std::move(entry.driver), false});
+  return printers;
+}
+
+std::vector<std::string> SelectablePrinterNames(const std::vector<InstalledPrinter>& printers,
+                                                int system_version_code) {
+  const bool connections_too = system_version_code >= 5;
+  std::vector<std::string> names;
+  for (const InstalledPrinter& p : printers) {
+    if (p.remote && !connections_too) continue;
+    if (BeginsWithoutCase(p.driver, kKxR900Driver)) names.push_back(p.name);
+  }
+  return names;
+}
+
+}  // namespace lumo

@@ -1,0 +1,147 @@
+#include "transfer/protocol/frame_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "transfer/protocol/printer_protocol.h"
+
+namespace lumo::printer {
+namespace {
+
+std::string SystemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+FrameChannel::FrameChannel(int fd, int timeout_ms) : fd_(fd), timeout_ms_(timeout_ms) {}
+
+FrameChannel::~FrameChannel() {
+  Close();
+}
+
+FrameChannel::FrameChannel(FrameChannel&& other) noexcept
+    : fd_(other.fd_), timeout_ms_(other.timeout_ms_), peer_closed_(other.peer_closed_) {
+  other.fd_ = -1;
+}
+
+FrameChannel& FrameChannel::operator=(FrameChannel&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    timeout_ms_ = other.timeout_ms_;
+    peer_closed_ = other.peer_closed_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void FrameChannel::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int timeout_ms) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.empty() || socket_path.size() >= sizeof address.sun_path)
+    return Result<FrameChannel>::Fail("socket path '" + socket_path + "' is empty or too long");
+  std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Result<FrameChannel>::Fail(SystemError("socket"));
+  FrameChannel channel(fd, timeout_ms);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS && errno != EAGAIN)
+      return Result<FrameChannel>::Fail(SystemError(("connect to " + socket_path).c_str()));
+    if (Status ready = channel.WaitFor(POLLOUT); !ready) return ready.failure();
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      errno = error;
+      return Result<FrameChannel>::Fail(SystemError(("connect to " + socket_path).c_str()));
+    }
+  }
+  return channel;
+}
+
+bool FrameChannel::PeerIsTrusted() const {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (fd_ < 0 || ::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+  return peer.uid == ::geteuid() || peer.uid == 0;
+}
+
+Status FrameChannel::WaitFor(short events) {
+  pollfd p{fd_, events, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, timeout_ms_);
+    if (n > 0) return Status::Ok();
+    if (n == 0)
+      return Status::Fail("the printer did not answer within " + std::to_string(timeout_ms_) +
+                          " ms");
+    if (errno != EINTR) return Status::Fail(SystemError("poll"));
+  }
+}
+
+Status FrameChannel::Send(const std::vector<uint8_t>& body) {
+  if (fd_ < 0) return Status::Fail("the connection is closed");
+  const std::vector<uint8_t> frame = Framed(body);
+  size_t done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (Status ready = WaitFor(POLLOUT); !ready) return ready;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return Status::Fail(SystemError("send"));
+  }
+  return Status::Ok();
+}
+
+Status FrameChannel::ReadExactly(uint8_t* data, size_t size, bool at_frame_start) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::recv(fd_, data + done, size - done, 0);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n == 0) {
+      peer_closed_ = at_frame_start && done == 0;
+      return Status::Fail(peer_closed_ ? "the connection was closed"
+                                       : "the connection was closed inside a frame");
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (Status ready = WaitFor(POLLIN); !ready) return ready;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return Status::Fail(SystemError("recv"));
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<uint8_t>> FrameChannel::Receive() {
+  if (fd_ < 0) return Result<std::vector<uint8_t>>::Fail("the connection is closed");
+  peer_closed_ = false;
+  uint8_t header[kFrameHeaderBytes];
+  if (Status read = ReadExactly(header, sizeof header, true); !read) return read.failure();
+  Result<uint32_t> length = FrameBodyLength(std::span<const uint8_t, kFrameHeaderBytes>(header));
+  if (!length) return length.failure();
+  std::vector<uint8_t> body(*length);
+  if (Status read = ReadExactly(body.data(), body.size(), false); !read) return read.failure();
+  return body;
+}
+
+}  // namespace lumo::printer

@@ -1,0 +1,52 @@
+#include "transfer/protocol/printer_entries.h"
+
+#include <charconv>
+
+namespace lumo::printer {
+namespace {
+
+std::optional<int> Number(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  int value = 0;
+  const char* end = text->data() + text->size();
+  auto [at, error] = std::from_chars(text->data(), end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+char Fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::vector<PrinterEntry> ReadPrinterEntries(const SettingsStore& settings) {
+  std::vector<PrinterEntry> entries;
+  const std::string group = std::string(kPrintersGroup) + "/";
+  const int size = Number(settings.ReadString(group + "size")).value_or(0);
+  for (int i = 1; i <= size && i <= kMaxPrinterEntries; ++i) {
+    const std::string prefix = group + std::to_string(i) + "/";
+    PrinterEntry entry;
+    entry.name = settings.ReadString(prefix + "name").value_or("");
+    if (entry.name.empty()) continue;
+    entry.driver = settings.ReadString(prefix + "driver").value_or("");
+    entry.socket = settings.ReadString(prefix + "socket").value_or("");
+    const int timeout = Number(settings.ReadString(prefix + "timeout")).value_or(0);
+    if (timeout > 0) entry.timeout_ms = timeout;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::optional<PrinterEntry> FindPrinterEntry(const std::vector<PrinterEntry>& entries,
+                                             const std::string& name) {
+  for (const PrinterEntry& entry : entries) {
+    if (entry.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = Fold(entry.name[i]) == Fold(name[i]);
+    if (same) return entry;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lumo::printer

@@ -1,0 +1,333 @@
+#include "transfer/protocol/printer_protocol.h"
+
+#include <algorithm>
+
+#include "platform/byte_order.h"
+
+namespace lumo::printer {
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(uint8_t code) { bytes_ = {kProtocolVersion, code}; }
+  void Byte(uint8_t v) { bytes_.push_back(v); }
+  void U32(uint32_t v) {
+    uint8_t b[4];
+    WriteLE32(b, v);
+    bytes_.insert(bytes_.end(), b, b + 4);
+  }
+  // Texts longer than a field can say are cut; the encoder never sends what the decoder refuses.
+  void Text(std::string_view text) {
+    text = text.substr(0, kMaxTextBytes);
+    uint8_t b[2];
+    WriteLE16(b, uint16_t(text.size()));
+    bytes_.insert(bytes_.end(), b, b + 2);
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+  }
+  void Block(std::span<const uint8_t> data) {
+    U32(uint32_t(data.size()));
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Reads fields from a body; the first shortfall sticks and names the field.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> body) : rest_(body) {}
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  size_t offset() const { return offset_; }
+
+  uint8_t Byte(const char* field) {
+    if (!Need(1, field)) return 0;
+    uint8_t v = rest_[0];
+    Skip(1);
+    return v;
+  }
+  uint32_t U32(const char* field) {
+    if (!Need(4, field)) return 0;
+    uint32_t v = ReadLE32(rest_.data());
+    Skip(4);
+    return v;
+  }
+  std::string Text(const char* field, size_t limit) {
+    if (!Need(2, field)) return {};
+    const size_t length = ReadLE16(rest_.data());
+    Skip(2);
+    if (length > limit) {
+      Fail(std::string(field) + " of " + std::to_string(length) + " bytes, at most " +
+           std::to_string(limit) + " allowed");
+      return {};
+    }
+    if (!Need(length, field)) return {};
+    std::string text(reinterpret_cast<const char*>(rest_.data()), length);
+    Skip(length);
+    return text;
+  }
+  std::vector<uint8_t> Block(const char* field, uint32_t limit) {
+    const uint32_t length = U32(field);
+    if (!ok()) return {};
+    if (length > limit) {
+      Fail(std::string(field) + " of " + std::to_string(length) + " bytes, at most " +
+           std::to_string(limit) + " allowed");
+      return {};
+    }
+    if (!Need(length, field)) return {};
+    std::vector<uint8_t> data(rest_.begin(), rest_.begin() + length);
+    Skip(length);
+    return data;
+  }
+  void End() {
+    if (ok() && !rest_.empty())
+      Fail(std::to_string(rest_.size()) + " unexpected bytes at the end of the frame");
+  }
+  void Fail(std::string what) {
+    if (ok()) error_ = std::move(what) + " (frame byte " + std::to_string(offset_) + ")";
+  }
+
+ private:
+  bool Need(size_t n, const char* field) {
+    if (!ok()) return false;
+    if (rest_.size() < n) {
+      Fail(std::string("frame ends inside the ") + field);
+      return false;
+    }
+    return true;
+  }
+  void Skip(size_t n) {
+    rest_ = rest_.subspan(n);
+    offset_ += n;
+  }
+
+  std::span<const uint8_t> rest_;
+  size_t offset_ = 0;
+  std::string error_;
+};
+
+bool KnownRequest(uint8_t code) {
+  return code >= uint8_t(RequestCode::kOpen) && code <= uint8_t(RequestCode::kWrite);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeRequest(const Request& request) {
+  Writer w(uint8_t(request.code));
+  switch (request.code) {
+    case RequestCode::kOpen:
+    case RequestCode::kFetch:
+      w.Text(request.text);
+      break;
+    case RequestCode::kCommand:
+    case RequestCode::kMode:
+      w.U32(request.value);
+      break;
+    case RequestCode::kQuery:
+      w.U32(request.value);
+      w.U32(request.reply_size);
+      break;
+    case RequestCode::kWrite:
+      w.U32(request.value);
+      w.Text(request.text);
+      w.Block(request.data);
+      break;
+    case RequestCode::kClose:
+    case RequestCode::kList:
+      break;
+  }
+  return w.Take();
+}
+
+bool HasOurVersion(std::span<const uint8_t> body) {
+  return !body.empty() && body[0] == kProtocolVersion;
+}
+
+Result<Request> DecodeRequest(std::span<const uint8_t> body) {
+  Reader r(body);
+  const uint8_t version = r.Byte("version");
+  if (r.ok() && version != kProtocolVersion)
+    return Result<Request>::Fail("protocol version " + std::to_string(version) + ", expected " +
+                                 std::to_string(kProtocolVersion));
+  const uint8_t code = r.Byte("request code");
+  if (r.ok() && !KnownRequest(code))
+    return Result<Request>::Fail("unknown request code " + std::to_string(code));
+  Request request;
+  request.code = RequestCode(code);
+  switch (request.code) {
+    case RequestCode::kOpen:
+      request.text = r.Text("printer name", kMaxTextBytes);
+      break;
+    case RequestCode::kFetch:
+      request.text = r.Text("file name", kMaxTextBytes);
+      break;
+    case RequestCode::kCommand:
+    case RequestCode::kMode:
+      request.value = r.U32("code");
+      break;
+    case RequestCode::kQuery:
+      request.value = r.U32("query code");
+      request.reply_size = r.U32("reply size");
+      if (r.ok() && request.reply_size > kMaxQueryReply)
+        r.Fail("query reply of " + std::to_string(request.reply_size) + " bytes");
+      break;
+    case RequestCode::kWrite:
+      request.value = r.U32("write flag");
+      request.text = r.Text("file name", kMaxTextBytes);
+      request.data = r.Block("file contents", kMaxFileBytes);
+      break;
+    case RequestCode::kClose:
+    case RequestCode::kList:
+      break;
+  }
+  r.End();
+  if (!r.ok()) return Result<Request>::Fail(r.error());
+  return request;
+}
+
+std::vector<uint8_t> EncodeReply(const Reply& reply) {
+  Writer w(uint8_t(kReplyFlag | uint8_t(reply.code)));
+  w.Byte(uint8_t(reply.status));
+  if (reply.status != ReplyStatus::kOk) {
+    w.Text(reply.message);
+    return w.Take();
+  }
+  switch (reply.code) {
+    case RequestCode::kQuery:
+    case RequestCode::kFetch:
+      w.Block(reply.data);
+      break;
+    case RequestCode::kList:
+      w.U32(uint32_t(std::min<size_t>(reply.files.size(), kMaxListedFiles)));
+      for (size_t i = 0; i < reply.files.size() && i < kMaxListedFiles; ++i) {
+        w.Text(reply.files[i].name);
+        w.U32(reply.files[i].size);
+      }
+      break;
+    default:
+      break;
+  }
+  return w.Take();
+}
+
+Result<Reply> DecodeReply(std::span<const uint8_t> body, RequestCode expected) {
+  Reader r(body);
+  const uint8_t version = r.Byte("version");
+  if (r.ok() && version != kProtocolVersion)
+    return Result<Reply>::Fail("the printer speaks protocol version " + std::to_string(version) +
+                               ", this library " + std::to_string(kProtocolVersion));
+  const uint8_t code = r.Byte("reply code");
+  if (r.ok() && code != (kReplyFlag | uint8_t(expected)))
+    return Result<Reply>::Fail("reply code " + std::to_string(code) + " to request " +
+                               std::to_string(uint8_t(expected)));
+  Reply reply;
+  reply.code = expected;
+  const uint8_t status = r.Byte("status");
+  if (r.ok() && status > uint8_t(ReplyStatus::kInjectedFailure))
+    return Result<Reply>::Fail("unknown reply status " + std::to_string(status));
+  reply.status = ReplyStatus(status);
+  if (r.ok() && reply.status != ReplyStatus::kOk) {
+    reply.message = r.Text("error text", kMaxTextBytes);
+  } else if (r.ok()) {
+    switch (expected) {
+      case RequestCode::kQuery:
+        reply.data = r.Block("query reply", kMaxQueryReply);
+        break;
+      case RequestCode::kFetch:
+        reply.data = r.Block("file contents", kMaxFileBytes);
+        break;
+      case RequestCode::kList: {
+        const uint32_t count = r.U32("file count");
+        if (r.ok() && count > kMaxListedFiles) {
+          r.Fail("a list of " + std::to_string(count) + " files");
+          break;
+        }
+        for (uint32_t i = 0; i < count && r.ok(); ++i) {
+          ListedFile file;
+          file.name = r.Text("listed name", kMaxTextBytes);
+          file.size = r.U32("listed size");
+          reply.files.push_back(std::move(file));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  r.End();
+  if (!r.ok()) return Result<Reply>::Fail(r.error());
+  return reply;
+}
+
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> frame(kFrameHeaderBytes + body.size());
+  WriteLE32(frame.data(), uint32_t(body.size()));
+  std::copy(body.begin(), body.end(), frame.begin() + kFrameHeaderBytes);
+  return frame;
+}
+
+Result<uint32_t> FrameBodyLength(std::span<const uint8_t, kFrameHeaderBytes> header) {
+  const uint32_t length = ReadLE32(header.data());
+  if (length == 0) return Result<uint32_t>::Fail("an empty frame");
+  if (length > kMaxFrameBody)
+    return Result<uint32_t>::Fail("a frame of " + std::to_string(length) + " bytes, at most " +
+                                  std::to_string(kMaxFrameBody) + " allowed");
+  return length;
+}
+
+std::string NameProblem(std::string_view name) {
+  if (name.empty()) return "an empty name";
+  if (name.size() > kMaxNameBytes)
+    return "a name of " + std::to_string(name.size()) + " bytes, at most " +
+           std::to_string(kMaxNameBytes) + " allowed";
+  if (name.front() == '.') return "a name starting with a dot";
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\') return "a name with a folder separator";
+    if (c < 0x20 || c == 0x7f) return "a name with a control character";
+  }
+  return {};
+}
+
+uint64_t FreeSpaceFromReply(std::span<const uint8_t> reply) {
+  if (reply.size() < kFreeSpaceReplyBytes) return 0;
+  return uint64_t(ReadLE16(reply.data() + 6)) * reply[8] * 512;
+}
+
+std::vector<uint8_t> FreeSpaceReply(uint64_t free_bytes) {
+  std::vector<uint8_t> reply(kFreeSpaceReplyBytes, 0);
+  const uint64_t blocks = free_bytes / 512;
+  uint64_t unit = std::max<uint64_t>(1, (blocks + 65534) / 65535);
+  unit = std::min<uint64_t>(unit, 255);
+  const uint64_t value = std::min<uint64_t>(blocks / unit, 65535);
+  WriteLE16(reply.data() + 6, uint16_t(value));
+  reply[8] = uint8_t(unit);
+  return reply;
+}
+
+const char* StatusText(ReplyStatus status) {
+  switch (status) {
+    case ReplyStatus::kOk:
+      return "done";
+    case ReplyStatus::kRefused:
+      return "refused";
+    case ReplyStatus::kBadRequest:
+      return "bad request";
+    case ReplyStatus::kUnsupportedVersion:
+      return "unsupported protocol version";
+    case ReplyStatus::kNoSpace:
+      return "not enough space";
+    case ReplyStatus::kNotFound:
+      return "no such file";
+    case ReplyStatus::kStorageFailed:
+      return "storage failed";
+    case ReplyStatus::kNotOpen:
+      return "printer not open";
+    case ReplyStatus::kInjectedFailure:
+      return "injected failure";
+  }
+  return "unknown";
+}
+
+}  // namespace lumo::printer

@@ -1,0 +1,265 @@
+#include "transfer/ui/download_dialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QWindow>
+
+#include "dialogs/ui/dialog_support.h"
+#include "dialogs/ui/file_dialogs.h"
+#include "dialogs/ui/icon_button.h"
+#include "settings/localisation.h"
+#include "transfer/printers.h"
+#include "transfer/ui/select_printer_dialog.h"
+#include "transfer/ui/transfer_icons.h"
+
+namespace lumo {
+namespace {
+
+namespace d = download_dialog;
+namespace t = download_text;
+
+QString DownloadText(const char* english) {
+  return LocalText(t::kSection, english);
+}
+
+QPixmap ThumbnailPixmap(const PlainPicture& picture) {
+  const RasterImage& image = picture.image();
+  if (!image.HasPixels()) return {};
+  const QImage::Format format = image.bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
+  return QPixmap::fromImage(QImage(image.pixels, image.width, image.height, image.stride, format));
+}
+
+// Progress of a long connect or send: the files done of all, over a busy cursor. The device calls
+// block, so the window is brought up to date at each step.
+class StepProgress {
+ public:
+  StepProgress(QWidget* parent, const QString& label)
+      : dialog_(label, QString(), 0, 0, parent), label_(label) {
+    dialog_.setWindowTitle(DownloadText(t::kCaption));
+    dialog_.setCancelButton(nullptr);
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(0);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.setMinimumWidth(360);
+    dialog_.setValue(0);
+    dialog_.show();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The device calls about to come block the loop: let the window manager map the window and
+    // the first paint happen now.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(dialog_.windowHandle() != nullptr && dialog_.windowHandle()->isExposed()) &&
+           waited.elapsed() < 500)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+  }
+  ~StepProgress() { QApplication::restoreOverrideCursor(); }
+  StepProgress(const StepProgress&) = delete;
+  StepProgress& operator=(const StepProgress&) = delete;
+
+  DownloadSession::Progress Callback() {
+    return [this](int done, int total) {
+      dialog_.setMaximum(total);
+      dialog_.setValue(done);
+      dialog_.setLabelText(label_ + "\n" + QString::number(done) + " / " + QString::number(total));
+      QApplication::processEvents();
+      dialog_.repaint();
+    };
+  }
+
+ private:
+  QProgressDialog dialog_;
+  QString label_;
+};
+
+std::vector<FileFilter> ToFileFilters(const std::vector<TransferFilter>& filters) {
+  std::vector<FileFilter> out;
+  for (const TransferFilter& f : filters) out.push_back({f.description, f.patterns});
+  return out;
+}
+
+struct ButtonSpec {
+  int number;
+  TransferGlyph glyph;
+  const char* text;
+  int left;
+  bool enabled;
+};
+constexpr ButtonSpec kButtons[] = {
+    {d::kOk, TransferGlyph::kSend, t::kOk, 104, false},
+    {d::kAdd, TransferGlyph::kAdd, t::kAdd, 215, true},
+    {d::kDelete, TransferGlyph::kDelete, t::kDelete, 326, false},
+    {d::kSave, TransferGlyph::kSave, t::kSave, 437, false},
+    {d::kCancel, TransferGlyph::kCancel, t::kCancel, 548, true},
+};
+constexpr int kButtonTop = 380;
+constexpr int kButtonSize = 48;
+
+}  // namespace
+
+DownloadHooks RealDownloadHooks(const SettingsStore* settings) {
+  DownloadHooks hooks;
+  hooks.file = [](QWidget* parent, const std::string& title, const std::vector<FileFilter>& filters,
+                  const std::string& proposed, bool save) {
+    return save ? AskSaveFileName(parent, title, filters, proposed)
+                : AskOpenFileName(parent, title, filters);
+  };
+  hooks.message = [](QWidget* parent, const TransferMessage& message) {
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(message.caption), FromUtf8(message.text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+  };
+  hooks.select_printer = [](QWidget* parent, const std::vector<std::string>& names) {
+    return RunSelectPrinter(names, parent);
+  };
+  hooks.printer_names = [settings] {
+    return SelectablePrinterNames(InstalledPrinters(CupsPrinters(), settings));
+  };
+  return hooks;
+}
+
+DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QWidget* parent)
+    : QDialog(parent), session_(session), hooks_(std::move(hooks)), list_(new QListWidget(this)) {
+  SetControlNumber(this, d::kDialog);
+  setWindowTitle(DownloadText(t::kCaption));
+  SetControlNumber(list_, d::kList);
+  list_->setViewMode(QListView::IconMode);
+  list_->setIconSize(QSize(kThumbnailWidth, kThumbnailHeight));
+  list_->setResizeMode(QListView::Adjust);
+  list_->setMovement(QListView::Static);
+  list_->setWordWrap(false);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setGridSize(QSize(kThumbnailWidth + 24, kThumbnailHeight + 36));
+  list_->setGeometry(20, 10, 660, 360);
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+
+  for (const ButtonSpec& spec : kButtons) {
+    auto* button = new IconButton(spec.number, TransferButtonFaces(spec.glyph, kButtonSize),
+                                  DownloadText(spec.text), this);
+    button->setGeometry(spec.left, kButtonTop, kButtonSize, kButtonSize);
+    button->setEnabled(spec.enabled);
+    connect(button, &IconButton::clicked, this, [this, number = spec.number] {
+      switch (number) {
+        case d::kOk:
+          Send();
+          break;
+        case d::kAdd:
+          Add();
+          break;
+        case d::kDelete:
+          Delete();
+          break;
+        case d::kSave:
+          Save();
+          break;
+        default:
+          reject();
+      }
+    });
+  }
+  Refill();
+  setFixedSize(700, 500);
+  CentreOnWorkArea(this);
+}
+
+IconButton* DownloadDialog::button(int number) const {
+  return FindControl<IconButton>(this, number);
+}
+
+void DownloadDialog::Refill() {
+  list_->clear();
+  for (const DownloadItem& item : session_.items()) {
+    auto* row = new QListWidgetItem(QIcon(ThumbnailPixmap(item.thumbnail)), FromUtf8(item.name));
+    row->setData(Qt::UserRole, item.number);
+    list_->addItem(row);
+  }
+}
+
+void DownloadDialog::SelectionChanged() {
+  const bool any = !list_->selectedItems().isEmpty();
+  button(d::kDelete)->setEnabled(any);
+  button(d::kSave)->setEnabled(any);
+}
+
+void DownloadDialog::Show(const std::optional<TransferMessage>& message) {
+  if (message && hooks_.message) hooks_.message(this, *message);
+}
+
+void DownloadDialog::Add() {
+  auto path = hooks_.file(this, DownloadText(t::kAddTitle).toStdString(),
+                          ToFileFilters(AddFilters()), {}, false);
+  if (!path) return;
+  TransferStep step = session_.Add(*path);
+  Show(step.message);
+  if (!step.ok) return;
+  Refill();
+  button(d::kOk)->setEnabled(true);
+}
+
+void DownloadDialog::Delete() {
+  std::vector<size_t> positions;
+  for (int i = 0; i < list_->count(); ++i) {
+    if (list_->item(i)->isSelected()) positions.push_back(size_t(i));
+  }
+  TransferStep step = session_.Delete(positions);
+  Refill();
+  Show(step.message);
+  if (session_.changed()) button(d::kOk)->setEnabled(true);
+  SelectionChanged();
+}
+
+void DownloadDialog::Save() {
+  for (int i = 0; i < list_->count(); ++i) {
+    if (!list_->item(i)->isSelected()) continue;
+    const std::string& name = session_.items()[size_t(i)].name;
+    const TransferFilter filter = SaveFilter(name);
+    auto target =
+        hooks_.file(this, t::kSaveTitle, {{filter.description, filter.patterns}}, name, true);
+    if (!target) continue;
+    TransferStep step = session_.Save(size_t(i), *target);
+    Show(step.message);
+  }
+}
+
+void DownloadDialog::Send() {
+  SendReport report;
+  {
+    StepProgress progress(this, DownloadText("Sending to the printer"));
+    report = session_.Send(progress.Callback());
+  }
+  if (report.message) {
+    // The local copies stay while the dialog is open, so the user can still save them.
+    Show(report.message);
+    return;
+  }
+  accept();
+}
+
+std::optional<int> RunDownloadCommand(QWidget* parent, const DownloadHooks& hooks) {
+  auto printer = hooks.select_printer(parent, hooks.printer_names());
+  if (!printer) return std::nullopt;
+  auto made = DownloadSession::Create(SystemTemporaryFolder());
+  if (!made) {
+    hooks.message(parent, CantOpenPrinterMessage(*printer));
+    return std::nullopt;
+  }
+  DownloadSession& session = **made;
+  TransferStep connected;
+  {
+    StepProgress progress(parent, DownloadText("Reading from the printer"));
+    connected = session.Connect(*printer, progress.Callback());
+    if (connected.ok) session.FillList();
+  }
+  if (!connected.ok) {
+    hooks.message(parent, *connected.message);
+    return std::nullopt;
+  }
+  DownloadDialog dialog(session, hooks, parent);
+  return dialog.exec();
+}
+
+}  // namespace lumo
