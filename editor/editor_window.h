@@ -4,11 +4,14 @@
 // show. The Qt window (editor/ui/) only forwards events and paints what it is told.
 //
 // The class is split across files by concern:
-//   editor_window.cpp        opening, activation, status panes, undo and redo commands
+//   editor_window.cpp        opening, activation, command routing, status panes, undo and redo
 //   editor_add_layers.cpp    adding pictures and photo frames
-//   editor_layer_rows.cpp    keeping the Layer window in step, its messages
-//   editor_mouse.cpp         hit tests, drags, keys, context menus, deletion, regrouping
+//   editor_layer_rows.cpp    the Layer window's messages
+//   editor_mouse.cpp         hit tests, hover cursors, drags, arrow keys, the group and fitting
+//                            commands' enabling
+//   editor_context_menu.cpp  the context menus: deletion, rotating, locking, regrouping
 //   editor_fit.cpp           fitting, Rotate 180, placing the page picture
+// The drag arithmetic is in editor_drag.h, the shared texts and rules in editor_support.h.
 
 #include <cstdint>
 #include <functional>

@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-
-#include "platform/byte_order.h"
+#include <utility>
 
 namespace lumo {
 namespace {
@@ -19,33 +18,39 @@ std::string ErrorText(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
+// Owns a file descriptor; closes it unless it was released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd_ >= 0) ::close(fd_);
   }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&&) = delete;
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int Take() {
-    int f = fd;
-    fd = -1;
-    return f;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
+
+ private:
+  int fd_;
 };
 
 class PosixFile : public WritableFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit PosixFile(Descriptor fd) : fd_(std::move(fd)) {}
 
   Status Write(std::span<const uint8_t> bytes) override {
-    if (fd_ < 0) return Status::Fail("write to a closed file");
+    if (!fd_.valid()) return Status::Fail("write to a closed file");
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Status::Fail(ErrorText("cannot write"));
       if (n == 0) return Status::Fail("cannot write: nothing was written");
@@ -54,36 +59,30 @@ class PosixFile : public WritableFile {
     return Status::Ok();
   }
   Status Seek(uint64_t position) override {
-    if (fd_ < 0 || position > uint64_t(INT64_MAX) ||
-        ::lseek(fd_, off_t(position), SEEK_SET) != off_t(position))
+    if (!fd_.valid() || position > uint64_t(INT64_MAX) ||
+        ::lseek(fd_.get(), off_t(position), SEEK_SET) != off_t(position))
       return Status::Fail(ErrorText("cannot seek"));
     return Status::Ok();
   }
-  Result<uint64_t> Tell() override {
-    off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return Status::Fail(ErrorText("cannot tell the position"));
-    return uint64_t(at);
-  }
   Result<uint64_t> Size() override {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0)
       return Status::Fail(ErrorText("cannot measure the file"));
     return uint64_t(st.st_size);
   }
   Status Sync() override {
-    if (fd_ < 0 || ::fsync(fd_) != 0) return Status::Fail(ErrorText("cannot flush to the disk"));
+    if (!fd_.valid() || ::fsync(fd_.get()) != 0)
+      return Status::Fail(ErrorText("cannot flush to the disk"));
     return Status::Ok();
   }
   Status Close() override {
-    if (fd_ < 0) return Status::Ok();
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Status::Fail(ErrorText("cannot close"));
+    if (!fd_.valid()) return Status::Ok();
+    if (::close(fd_.Release()) != 0) return Status::Fail(ErrorText("cannot close"));
     return Status::Ok();
   }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -116,8 +115,8 @@ class PosixFiles : public FileSystem {
     if (base.empty()) return Status::Fail("no file name");
     // Found only at the final rename otherwise, after all the work.
     struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-      return Status::Fail("is a folder, not a file");
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return Status::Fail("is a folder, not a file");
     // Leave room in a 255-byte name for the dot and the suffix.
     if (base.size() > 200) base.resize(200);
     std::string folder = FolderOf(target);
@@ -128,20 +127,24 @@ class PosixFiles : public FileSystem {
       std::string name = folder + "/." + base + ".";
       for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
       name += ".tmp";
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) return Status::Fail(CreateProblem(folder));
+      Descriptor fd(
+          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!fd.valid() && errno == EEXIST) continue;
+      if (!fd.valid()) return Status::Fail(CreateProblem(folder));
+      // A file saved over keeps who may read and write it. Where the file system has no such
+      // bits to set (FAT), the new file keeps its own.
+      if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(fd.get(), existing.st_mode & 0777);
       *temporary_path = name;
-      return std::unique_ptr<WritableFile>(std::make_unique<PosixFile>(fd));
+      return std::unique_ptr<WritableFile>(std::make_unique<PosixFile>(std::move(fd)));
     }
     return Status::Fail("cannot find a free name for the new file in its folder");
   }
 
   Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) override {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return Status::Fail(ErrorText("cannot open"));
+    if (!fd.valid()) return Status::Fail(ErrorText("cannot open"));
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0) return Status::Fail(ErrorText("cannot measure the file"));
+    if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorText("cannot measure the file"));
     if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a file");
     if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
     if (uint64_t(st.st_size) > limit)
@@ -151,7 +154,7 @@ class PosixFiles : public FileSystem {
     std::vector<uint8_t> bytes(size_t(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::read(fd.fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Status::Fail(ErrorText("cannot read"));
       if (n == 0) break;  // shrank while being read: take what is there
@@ -166,7 +169,7 @@ class PosixFiles : public FileSystem {
       return Status::Fail(ErrorText("cannot put the new file in place"));
     // The new name is only durable once the folder is; a failure here loses nothing written.
     Descriptor folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0) (void)::fsync(folder.fd);
+    if (folder.valid()) (void)::fsync(folder.get());
     return Status::Ok();
   }
 
@@ -188,10 +191,6 @@ class FailingFile : public WritableFile {
   }
   Status Seek(uint64_t position) override {
     return owner_.Step("seek") ? Injected("seek") : inner_->Seek(position);
-  }
-  Result<uint64_t> Tell() override {
-    if (owner_.Step("tell")) return Injected("tell");
-    return inner_->Tell();
   }
   Result<uint64_t> Size() override {
     if (owner_.Step("size")) return Injected("size");
@@ -271,44 +270,9 @@ Status ReplacingFile::Write(std::span<const uint8_t> bytes) {
   return file_->Write(bytes);
 }
 
-Status ReplacingFile::WriteByte(uint8_t value) {
-  return Write({&value, 1});
-}
-
-Status ReplacingFile::WriteTag(uint16_t tag) {
-  uint8_t bytes[2];
-  WriteBE16(bytes, tag);
-  return Write(bytes);
-}
-
-Status ReplacingFile::WriteLE16(uint16_t value) {
-  uint8_t bytes[2];
-  lumo::WriteLE16(bytes, value);
-  return Write(bytes);
-}
-
-Status ReplacingFile::WriteLE32(uint32_t value) {
-  uint8_t bytes[4];
-  lumo::WriteLE32(bytes, value);
-  return Write(bytes);
-}
-
-Result<uint64_t> ReplacingFile::Position() {
-  if (!file_) return Status::Fail("no open file");
-  return file_->Tell();
-}
-
 Status ReplacingFile::SeekTo(uint64_t position) {
   if (!file_) return Status::Fail("no open file");
   return file_->Seek(position);
-}
-
-Status ReplacingFile::PatchLE32(uint64_t at, uint32_t value) {
-  auto back = Position();
-  if (!back) return back.status();
-  if (Status s = SeekTo(at); !s) return s;
-  if (Status s = WriteLE32(value); !s) return s;
-  return SeekTo(*back);
 }
 
 Result<uint64_t> ReplacingFile::Size() {

@@ -22,7 +22,6 @@ class WritableFile {
   // All bytes or a failure.
   virtual Status Write(std::span<const uint8_t> bytes) = 0;
   virtual Status Seek(uint64_t position) = 0;
-  virtual Result<uint64_t> Tell() = 0;
   virtual Result<uint64_t> Size() = 0;
   // Flushes the file's data to the disk.
   virtual Status Sync() = 0;
@@ -33,7 +32,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // A new, empty file with a unique name in the folder of `target`, created exclusively and never
-  // through a link, with the permissions of a normal new file. Its name goes to *temporary_path.
+  // through a link, with the permission bits of `target` when that is a file, else those of a
+  // normal new file. Its name goes to *temporary_path.
   virtual Result<std::unique_ptr<WritableFile>> CreateTemporary(const std::string& target,
                                                                 std::string* temporary_path) = 0;
   // The whole file, read-only; refused when larger than `limit`.
@@ -46,7 +46,7 @@ class FileSystem {
 FileSystem& PosixFileSystem();
 
 // Test double: passes everything to another file system, counting the steps (create, write, seek,
-// tell, size, sync, close, read, rename), and fails the step it was told to. Removing is clean-up
+// size, sync, close, read, rename), and fails the step it was told to. Removing is clean-up
 // and is never failed or counted.
 class FailingFileSystem : public FileSystem {
  public:
@@ -88,15 +88,9 @@ class ReplacingFile {
   const std::string& temporary_path() const { return temporary_; }
   bool open() const { return file_ != nullptr; }
 
+  // The writer keeps its own position: a back-patch is a seek, a write and a seek back.
   Status Write(std::span<const uint8_t> bytes);
-  Status WriteByte(uint8_t value);
-  Status WriteTag(uint16_t tag);  // high byte first
-  Status WriteLE16(uint16_t value);
-  Status WriteLE32(uint32_t value);
-  Result<uint64_t> Position();
   Status SeekTo(uint64_t position);
-  // Writes `value` at `at` and comes back to where the file was.
-  Status PatchLE32(uint64_t at, uint32_t value);
   Result<uint64_t> Size();
 
   // Syncs, closes and renames the temporary over the target. On failure the temporary is removed

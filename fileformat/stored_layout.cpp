@@ -1,6 +1,7 @@
 #include "fileformat/stored_layout.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -10,11 +11,13 @@ namespace lumo {
 namespace {
 
 // Odd and even keep their arithmetic meaning for negative values: -3 rises to -2, falls to -4.
+// The largest value has no even value above it and takes the one below.
 int32_t RaiseToEven(int32_t v) {
-  return int32_t(int64_t(v) + (v & 1));
+  if ((v & 1) == 0) return v;
+  return v == std::numeric_limits<int32_t>::max() ? v - 1 : v + 1;
 }
 int32_t LowerToEven(int32_t v) {
-  return int32_t(int64_t(v) - (v & 1));
+  return v - (v & 1);  // the smallest value is even
 }
 
 int32_t Narrow(int64_t v) {

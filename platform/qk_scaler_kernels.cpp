@@ -265,6 +265,34 @@ void TurnHalfRows(const uint8_t* source, std::ptrdiff_t source_stride, int32_t w
   }
 }
 
+// Output rows of the vertical-first order are independent of each other: a large source (a
+// full-resolution photo being reduced for the screen) is shared out in bands of rows.
+constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
+std::atomic<unsigned> g_max_bands{4};
+
+bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
+                     int channels, DirectRows& target) {
+  const unsigned bands =
+      std::min<unsigned>({g_max_bands.load(), std::max(1u, std::thread::hardware_concurrency()),
+                          unsigned(std::max(1, v.output_size / 16))});
+  std::vector<std::thread> workers;
+  std::vector<char> ok(bands, 0);
+  auto band_rows = [&](unsigned b) { return int32_t(int64_t(v.output_size) * b / bands); };
+  for (unsigned b = 1; b < bands; ++b) {
+    try {
+      workers.emplace_back([&, b] {
+        ok[b] =
+            ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
+      });
+    } catch (...) {  // no thread to be had: this thread does the band itself
+      ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
+    }
+  }
+  ok[0] = ResampleVerticalFirst(source, h, v, channels, target, 0, band_rows(1));
+  for (std::thread& w : workers) w.join();
+  return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
 }  // namespace
 
 bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& f) {
@@ -325,34 +353,6 @@ bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& f) {
     }
   }
   return true;
-}
-
-// Output rows of the vertical-first order are independent of each other: a large source (a
-// full-resolution photo being reduced for the screen) is shared out in bands of rows.
-constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
-std::atomic<unsigned> g_max_bands{4};
-
-bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
-                     int channels, DirectRows& target) {
-  const unsigned bands =
-      std::min<unsigned>({g_max_bands.load(), std::max(1u, std::thread::hardware_concurrency()),
-                          unsigned(std::max(1, v.output_size / 16))});
-  std::vector<std::thread> workers;
-  std::vector<char> ok(bands, 0);
-  auto band_rows = [&](unsigned b) { return int32_t(int64_t(v.output_size) * b / bands); };
-  for (unsigned b = 1; b < bands; ++b) {
-    try {
-      workers.emplace_back([&, b] {
-        ok[b] =
-            ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
-      });
-    } catch (...) {  // no thread to be had: this thread does the band itself
-      ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
-    }
-  }
-  ok[0] = ResampleVerticalFirst(source, h, v, channels, target, 0, band_rows(1));
-  for (std::thread& w : workers) w.join();
-  return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
 }
 
 bool ResampleInto(const RasterImage& source, const RasterImage& destination, bool quarter_turn) {

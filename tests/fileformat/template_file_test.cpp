@@ -39,15 +39,15 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
 bool WriteLikeAWriter(TemplateFile& file, size_t block_bytes) {
   ReplacingFile* out = TemplateFileTestPeer::Output(file);
   if (out == nullptr) return false;
-  std::vector<uint8_t> block(block_bytes, 0x5A);
-  auto fail = [&] {
+  std::vector<uint8_t> head(6, 0), block(block_bytes, 0x5A), end_value(4), last = {0};
+  WriteBE16(head.data(), kTemplateMagic);
+  const uint64_t end = head.size() + block.size();
+  WriteLE32(end_value.data(), uint32_t(end));
+  if (!out->Write(head) || !out->Write(block) || !out->SeekTo(2) || !out->Write(end_value) ||
+      !out->SeekTo(end) || !out->Write(last)) {
     out->Discard();  // the writer's clean-up
     return false;
-  };
-  if (!out->WriteTag(kTemplateMagic) || !out->WriteLE32(0)) return fail();
-  if (!out->Write(block)) return fail();
-  auto end = out->Position();
-  if (!end || !out->PatchLE32(2, uint32_t(*end)) || !out->WriteByte(0)) return fail();
+  }
   TemplateFileTestPeer::MarkComplete(file);
   return true;
 }
@@ -130,6 +130,37 @@ TEST_F(TemplateFileTest, WritingGoesToANewFileBesideTheChosenOne) {
   ASSERT_EQ(now.size(), 2u + 4u + 100u + 1u);
   EXPECT_EQ(ReadLE32(now.data() + 2), 106u);
   EXPECT_EQ(FolderNames(scratch_.path()), std::vector<std::string>{"chosen.w4a"});
+}
+
+mode_t PermissionsOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : mode_t(-1);
+}
+
+// Who may read and write a file stays as it was when it is saved over; a new file gets what any
+// new file gets.
+TEST_F(TemplateFileTest, SavingOverAFileKeepsItsPermissions) {
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  for (mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    WriteOld();
+    ASSERT_EQ(::chmod(Chosen().c_str(), mode), 0);
+    TemplateFile file(nullptr);
+    const Status opened = file.OpenFile(Chosen().c_str(), FileAccess::kWrite);
+    ASSERT_TRUE(opened) << opened.message();
+    ASSERT_TRUE(WriteLikeAWriter(file, 10));
+    const Status committed = file.CommitFile();
+    ASSERT_TRUE(committed) << committed.message();
+    EXPECT_EQ(PermissionsOf(Chosen()), mode);
+    ASSERT_TRUE(WriteFileReplacing(PosixFileSystem(), Chosen(), bytes));
+    EXPECT_EQ(PermissionsOf(Chosen()), mode);
+    EXPECT_EQ(Contents(Chosen()), bytes);
+  }
+  fs::remove(Chosen());
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(WriteFileReplacing(PosixFileSystem(), Chosen(), bytes));
+  EXPECT_EQ(PermissionsOf(Chosen()), 0666 & ~mask);
 }
 
 TEST_F(TemplateFileTest, UncommittedWritesLeaveNoTrace) {

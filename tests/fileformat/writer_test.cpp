@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "editor/open_template.h"
 #include "fileformat/compose_save_page.h"
@@ -485,6 +486,38 @@ TEST(StoredLayoutTest, EvenRectKeepsArithmeticParity) {
   EXPECT_EQ(EvenRect({101, 201, 501, 701}), (Rect{102, 202, 500, 700}));
   EXPECT_EQ(EvenRect({-3, -1, -3, -5}), (Rect{-2, 0, -4, -6}));
   EXPECT_EQ(EvenRect({2, 4, 6, 8}), (Rect{2, 4, 6, 8}));
+  // At the ends of the range nothing wraps around.
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(EvenRect({kMax, kMax, kMax, kMax}), (Rect{kMax - 1, kMax - 1, kMax - 1, kMax - 1}));
+  EXPECT_EQ(EvenRect({kMin + 1, kMin, kMin + 1, kMin}), (Rect{kMin + 2, kMin, kMin, kMin}));
+}
+
+TEST(StoredLayoutTest, StoredFramesNearTheRangeEndStayInRange) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    Rect page;
+    int32_t page_width, page_height, printer, paper;
+    Rect expected;
+  };
+  const Case cases[] = {
+      // The sticker band moves the frame down to the last value, which is odd.
+      {"w4c band", {0, kMax - 40, 100, kMax - 39}, 1632, 2448, 0, 2, {0, kMax - 1, 100, kMax - 1}},
+      {"w4c band past the end",
+       {0, kMax - 1, 100, kMax},
+       1632,
+       2448,
+       0,
+       2,
+       {0, kMax - 1, 100, kMax - 1}},
+      // Turned counter-clockwise, W - right becomes the top.
+      {"w4a turned", {-kMax, 0, 2448 - kMax, 50}, 2448, 1632, 0, 0, {0, kMax - 1, 50, kMax - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StoredFrameRect(c.page, c.page_width, c.page_height, c.printer, c.paper), c.expected);
+  }
 }
 
 // ---- Reading back what was written ----
