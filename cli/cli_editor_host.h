@@ -12,19 +12,22 @@
 #include "cli/cli_report.h"
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
+#include "settings/localisation.h"
 #include "settings/startup.h"
 
 namespace lumo::cli {
 
 class CliEditorHost : public EditorHost {
  public:
-  explicit CliEditorHost(const Reporter& report) : report_(report) {}
+  explicit CliEditorHost(Reporter report) : report_(std::move(report)) {}
 
   // The answers of the next open dialogs, in order; an empty queue cancels.
   std::deque<std::string> open_answers;
   int32_t printer = 0;
   std::string name;
   int messages = 0;
+  // Where the "Success" box's text goes instead of standard error, when set.
+  std::ostream* success_out = nullptr;
 
   void EnableCommand(int command, bool enabled) override { enabled_[command] = enabled; }
   // As in the desktop program's frame, every document command starts greyed.
@@ -34,9 +37,13 @@ class CliEditorHost : public EditorHost {
   }
   void CheckCommand(int, bool) override {}
   void SetStatusText(int, const std::string&) override {}
-  MessageAnswer ShowMessage(const std::string& text, const std::string& /*caption*/,
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                             MessageButtons) override {
     ++messages;
+    if (success_out != nullptr && caption == LookupText("Error", "Success")) {
+      *success_out << text << "\n";
+      return MessageAnswer::kOk;
+    }
     report_.Say(text);
     return MessageAnswer::kOk;
   }
@@ -66,7 +73,7 @@ class CliEditorHost : public EditorHost {
   void OpenTemplateMaker(int32_t, int32_t, int32_t) override {}
 
  private:
-  const Reporter& report_;
+  Reporter report_;
   std::map<int, bool> enabled_;
 };
 
@@ -77,6 +84,9 @@ inline std::unique_ptr<MemoryManager> StartMemoryManager(const Reporter& report)
   if (!memory)
     report.Reason(SwapFilePath(SystemTemporaryFolder()), "the memory manager cannot be started");
   return memory;
+}
+inline std::unique_ptr<MemoryManager> StartMemoryManager(const char* command, std::ostream& err) {
+  return StartMemoryManager(Reporter(err, command));
 }
 
 }  // namespace lumo::cli

@@ -4,6 +4,7 @@
 #include "cli/cli_report.h"
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/open_template.h"
 #include "settings/localisation.h"
 
@@ -94,6 +95,7 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "Usage: lumo info FILE [--json]\n";
     return 1;
   }
+  if (NameEndsWithKind(path, "vpg")) return PageLayoutInfo(path, json, out, err);
   const Reporter report(err, "info");
   OpenTemplateOutcome outcome = OpenTemplate(path);
   if (!outcome.ok()) {

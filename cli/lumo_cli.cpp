@@ -38,7 +38,7 @@ const Command kCommands[] = {
      .run = PictureInfoCommand},
     {.name = "info",
      .usage = "info FILE [--json]",
-     .summary = "open a template file as the editor does and print its content",
+     .summary = "open a template or page-layout file as the editor does and print its content",
      .options =
          "  --json   one JSON object with the keys kind, printer, paper, orientation, flags,\n"
          "           frame_count, group_count, tags, template, mask, watermark, gold, frames\n"
@@ -85,7 +85,8 @@ const Command kCommands[] = {
      .run = MakeCommand},
     {.name = "render",
      .usage = "render FILE OUT [--zoom Z]",
-     .summary = "open a template file and write its view picture (layers and photo frames)",
+     .summary =
+         "open a template or page-layout file and write its view picture (layers and frames)",
      .options = "  --zoom Z   view scale, above 0 and at most 4 (default 1: one view pixel a page\n"
                 "             pixel)\n"
                 "OUT ends in .png, .bmp or .jpg.\n",
@@ -122,6 +123,18 @@ const Command kCommands[] = {
                 "  --save NAME=PATH  save the printer's template NAME to PATH\n"
                 "  --send            write the list back to the printer (Upload)\n",
      .run = TransferCommand},
+    {.name = "maker",
+     .usage = "maker --paper Q OPTIONS",
+     .summary = "make template and mask pictures from photos on the regions of a 4x6 sticker paper",
+     .options = "The Template Maker without its window, for KX-R900 paper Q (0-3):\n"
+                "  --paper Q            the sticker paper whose regions the photos go on\n"
+                "  --landscape          landscape page (default portrait)\n"
+                "  --regions            print the paper's regions, numbered from 1\n"
+                "  --photo K:FILE       drop FILE on region K as a photo (the drop's Yes)\n"
+                "  --mask K:FILE        drop FILE on region K as its mask (the drop's No)\n"
+                "  --template-out FILE  save the composed template picture (Save Template)\n"
+                "  --mask-out FILE      save the composed mask picture (Save Mask)\n",
+     .run = MakerCommand},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -9,6 +9,7 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/commands.h"
 #include "editor/editor_drag.h"
 #include "editor/new_document.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kMakeUsage =
     "Usage: lumo make OUT --printer P --paper Q [--landscape] [--template FILE] [--mask FILE]\n"
     "                 [--watermark FILE] [--gold FILE] [--frame G:L,T,R,B]... [--quality N]\n"
+    "       (printer 3 writes OUT.vpg, a page-layout file named after OUT)\n"
     "Try 'lumo make --help' for the options and the printers and papers.\n";
 
 // The add commands a step can be, in the editor's words.
@@ -269,13 +271,13 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     err << kMakeUsage;
     return 1;
   }
-  if (options.printer == kPrinter720M) {
-    report.Say(
-        "printer 3 (720M) templates are page-layout files, which this tool cannot write yet");
-    return 2;
+  const bool page_layout = options.printer == kPrinter720M;
+  const FileKind* kind = page_layout ? nullptr : SaveKindFor(options.printer, options.paper);
+  if (page_layout && !NameEndsWithKind(options.out, "vpg")) {
+    report.Say("printer 3 makes .vpg page-layout files; OUT is " + options.out);
+    return 1;
   }
-  const FileKind* kind = SaveKindFor(options.printer, options.paper);
-  if (kind == nullptr || !NameEndsWithKind(options.out, kind->extension)) {
+  if (!page_layout && (kind == nullptr || !NameEndsWithKind(options.out, kind->extension))) {
     report.Say(PrinterName(options.printer) + " with paper " + std::to_string(options.paper) +
                " makes ." + (kind != nullptr ? kind->extension : "?") + " files; OUT is " +
                options.out);
@@ -306,7 +308,17 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   request.quality = uint8_t(options.quality.value_or(kInitialSaveQuality));
   ComposedPictures kept;
   const SaveResult result = SaveTemplate(request, save_host, &kept);
-  return result == SaveResult::kSaved ? 0 : 2;
+  if (!page_layout) return result == SaveResult::kSaved ? 0 : 2;
+  if (result != SaveResult::kComposed) {
+    if (result == SaveResult::kComposeFailed) err << "lumo make: the page cannot be composed\n";
+    return 2;
+  }
+  editor->composed_picture() = std::move(kept.template_picture);
+  editor->composed_mask() = std::move(kept.mask);
+  CliPageLayoutDialogs dialogs(options.out, err);
+  host.success_out = &out;
+  const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
+  return exported.written ? 0 : 2;
 }
 
 }  // namespace lumo::cli

@@ -5,8 +5,10 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/open_into_editor.h"
 #include "fileformat/file_io.h"
+#include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {
@@ -52,20 +54,25 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
     return 1;
   }
 
-  std::unique_ptr<MemoryManager> memory = StartMemoryManager(report);
-  if (!memory) return 2;
-  CliEditorHost host(report);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(host, memory.get(), path, zoom);
-  if (opened.page_layout) {
-    report.Reason(path,
-                  "page-layout files open through the page-layout import, which this tool lacks");
-    return 2;
+  std::optional<ImportedPageLayout> imported;
+  std::unique_ptr<MemoryManager> memory;
+  std::optional<CliEditorHost> host;
+  OpenIntoEditorOutcome opened;
+  if (NameEndsWithKind(path, "vpg")) {
+    imported = ImportForCli("render", path, zoom, err);
+    if (!imported) return 2;
+  } else {
+    memory = StartMemoryManager(report);
+    if (!memory) return 2;
+    host.emplace(report);
+    opened = OpenIntoEditor(*host, memory.get(), path, zoom);
+    if (!opened.editor) {
+      report.Reason(path, opened.detail);
+      return 2;
+    }
   }
-  if (!opened.editor) {
-    report.Reason(path, opened.detail);
-    return 2;
-  }
-  const RasterImage* view = opened.editor->document()->GetViewPicture();
+  EditorWindow& editor = imported ? *imported->editor : *opened.editor;
+  const RasterImage* view = editor.document()->GetViewPicture();
   if (view == nullptr) {
     report.Reason(path, "no view picture at zoom " + std::to_string(zoom));
     return 2;

@@ -24,7 +24,7 @@ struct MenuItem {
   int command = 0;
 };
 
-enum class MessageButtons { kOk, kOkCancel, kYesNo };
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
 // The editing cursors by their resource numbers; 0 is the ordinary arrow.

@@ -34,6 +34,7 @@ bool EditorWindow::Open(int32_t printer, int32_t paper, int32_t orientation,
   paper_ = NormalisePaper(paper);
   orientation_ = NormaliseOrientation(orientation);
   title_ = title;
+  name_ = host_.document_name();
   document_ = std::make_unique<TemplateDocument>(memory_, printer_);
 
   PageSize page = PageSizeTable::Lookup(printer_, paper_, orientation_);

@@ -124,6 +124,12 @@ class EditorWindow {
   int32_t paper() const { return paper_; }
   int32_t orientation() const { return orientation_; }
   const std::string& title() const { return title_; }
+  // The document's name: the frame's document name when the window was opened, the page's name
+  // after a page-layout export.
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  // The window follows on its next look at title().
+  void SetTitle(std::string title) { title_ = std::move(title); }
   // Left and top of the page picture in the window, with the view's right and bottom.
   const Rect& view_origin() const { return view_origin_; }
   int drag_code() const { return drag_code_; }
@@ -176,6 +182,7 @@ class EditorWindow {
   int32_t paper_ = -1;
   int32_t orientation_ = 1;
   std::string title_;
+  std::string name_;
   Rect view_origin_;
 
   // Drag state.

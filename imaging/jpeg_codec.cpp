@@ -188,7 +188,31 @@ class JpegDecoder final : public PictureDecoder {
     info_.bits = cinfo.num_components == 1 ? 8 : 24;
     info_.palette = false;
     fresh_ = true;
-    return CheckPictureSize(cinfo.image_width, cinfo.image_height, info_.bits);
+    // The limits are for the file as stored, whatever the reduction.
+    if (Status fits = CheckPictureSize(cinfo.image_width, cinfo.image_height, info_.bits); !fits)
+      return fits;
+    if (denominator_ > 1) {
+      const int denominator = denominator_;
+      if (!RunGuarded(state->errors.jump, [state, denominator] {
+            state->cinfo.scale_num = 1;
+            state->cinfo.scale_denom = unsigned(denominator);
+            jpeg_calc_output_dimensions(&state->cinfo);
+          }))
+        return JpegFailure("bad JPEG file", state->errors);
+      info_.width = int32_t(cinfo.output_width);
+      info_.height = int32_t(cinfo.output_height);
+    }
+    return Status::Ok();
+  }
+
+  bool ReduceWhileDecoding(int denominator) override {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return false;
+    const int before = denominator_;
+    denominator_ = denominator;
+    if (ReadHeader()) return true;
+    denominator_ = before;
+    (void)ReadHeader();
+    return false;
   }
 
   Status ReadInto(const RasterImage& destination) override {
@@ -215,7 +239,8 @@ class JpegDecoder final : public PictureDecoder {
  private:
   std::span<const uint8_t> bytes_;
   std::unique_ptr<JpegDecompressor> state_;
-  bool fresh_ = false;  // header read, decoding not yet started
+  bool fresh_ = false;   // header read, decoding not yet started
+  int denominator_ = 1;  // reduction in the DCT
 };
 
 struct JpegCompressor {

@@ -67,6 +67,10 @@ class PictureDecoder {
   // Fills `destination` (info's width and height, 24 or 8 bits, any stride) top row first. A
   // failure leaves the destination's content unspecified; callers drop it.
   virtual Status ReadInto(const RasterImage& destination) = 0;
+  // Asks for the picture reduced by 1/2, 1/4 or 1/8 (1: full size) where the format can reduce
+  // while it decodes (JPEG, in the DCT); info() then gives the reduced size. False, at full size,
+  // where it cannot.
+  virtual bool ReduceWhileDecoding(int denominator) { return denominator == 1; }
 
  protected:
   PictureInfo info_;
@@ -88,10 +92,15 @@ Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType
                                      int destination_bits);
 Result<DecodedPicture> DecodePictureFile(const std::string& path, int destination_bits);
 Result<PictureInfo> ReadPictureInfo(const std::string& path);
+// For previews: the file decoded as small as its format allows while each side stays at least
+// `min_side` pixels (or at its full size when smaller); only JPEG decodes reduced.
+Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int destination_bits,
+                                                   int32_t min_side);
 
 // Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
-// one-component JPEG) or PNG. 8-bit pictures are grey levels: a BMP carries the grey palette, a PNG
-// is of the grey colour type. `grey_palette` is accepted for the callers that state it.
+// one-component JPEG), PNG or GIF (colour pictures reduced to 256 colours). 8-bit pictures are grey
+// levels: a BMP carries the grey palette, a PNG is of the grey colour type. `grey_palette` is
+// accepted for the callers that state it.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
                                            int quality, bool grey_palette = true);
 

@@ -35,9 +35,12 @@ struct Registry {
   std::set<std::pair<std::string, std::string>> missing_exports;
 };
 
+// An object of static storage, not a block kept for good: the page-layout bridge carries its own
+// copy of this loader, and every load of the bridge would otherwise leave one registry behind.
+// Nothing of static storage holds a component, so nothing uses it after its destruction.
 Registry& GetRegistry() {
-  static Registry* registry = new Registry();  // outlives every static user
-  return *registry;
+  static Registry registry;
+  return registry;
 }
 
 // "QKScl.dll" -> "libQKScl.so"
@@ -50,13 +53,18 @@ std::string SharedObjectName(std::string_view file_name) {
 
 }  // namespace
 
-std::string ExecutableFolder() {
+std::optional<std::string> FindExecutableFolder() {
   char buffer[4096];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
+  if (n <= 0) return std::nullopt;
   std::string path(buffer, size_t(n));
   size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash);
+}
+
+std::string ExecutableFolder() {
+  return FindExecutableFolder().value_or(".");
 }
 
 std::vector<std::string> ComponentFolders() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,5 +104,7 @@ std::vector<std::string> ComponentFolders();
 // installed sample folder relative to it (bin/../share/lumo/samples) when it is there, else beside
 // the executable.
 std::string SampleFolderHolding(std::string_view name);
+// The same, or nothing when the system cannot say where the executable is.
+std::optional<std::string> FindExecutableFolder();
 
 }  // namespace lumo

@@ -100,7 +100,10 @@ TEST_F(MakeRenderTest, RefusalsCarryTheProgramsMessages) {
       {{"make", out, "--printer", "0", "--paper", "0", "--template", scratch_.File("none.jpg")},
        2,
        "none.jpg: cannot open: No such file or directory"},
-      {{"make", scratch_.File("x.vpg"), "--printer", "3", "--paper", "0"}, 2, "page-layout"},
+      {{"make", scratch_.File("x.vpg"), "--printer", "3", "--paper", "0"},
+       2,
+       "Please input Template and Mask, than save the file"},
+      {{"make", scratch_.File("x.w4a"), "--printer", "3", "--paper", "0"}, 1, ".vpg page-layout"},
       {{"make", out, "--printer", "1", "--paper", "0"}, 1, ".v5a files"},
       {{"make", out, "--printer", "2", "--paper", "1"}, 1, "paper 0 only"},
       {{"make", out, "--printer", "0"}, 1, "--paper"},
@@ -110,7 +113,7 @@ TEST_F(MakeRenderTest, RefusalsCarryTheProgramsMessages) {
       {{"render", scratch_.File("none.w4a"), scratch_.File("v.png")}, 2, "Can't open the file !"},
       {{"render", out, scratch_.File("v.gif")}, 1, ".png, .bmp or .jpg"},
       {{"render", out, scratch_.File("v.png"), "--zoom", "0"}, 1, "--zoom"},
-      {{"render", scratch_.File("p.vpg"), scratch_.File("v.png")}, 2, "page-layout"},
+      {{"render", scratch_.File("p.vpg"), scratch_.File("v.png")}, 2, "OpenLayoutFile Failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

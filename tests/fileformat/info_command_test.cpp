@@ -108,7 +108,7 @@ TEST(InfoCommandTest, BrokenFilesGiveTheMessageAndTheDetail) {
   ASSERT_TRUE(WriteFileBytes(scratch.File("p.vpg"), test::SampleFile()));
   Outcome page_layout = RunLumo({"info", scratch.File("p.vpg")});
   EXPECT_EQ(page_layout.status, 2);
-  EXPECT_NE(page_layout.err.find("page-layout import"), std::string::npos) << page_layout.err;
+  EXPECT_NE(page_layout.err.find("OpenLayoutFile Failed"), std::string::npos) << page_layout.err;
   EXPECT_EQ(RunLumo({"info"}).status, 1);
   EXPECT_EQ(RunLumo({"info", "a.w4a", "b.w4a"}).status, 1);
 }
