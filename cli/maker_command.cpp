@@ -95,7 +95,7 @@ int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   std::unique_ptr<MemoryManager> memory = StartMemoryManager("maker", err);
   if (!memory) return 2;
-  CliEditorHost host(err);
+  CliEditorHost host(Reporter(err, "maker"));
   TemplateMaker maker(host, memory.get());
   if (!maker.Open(int32_t(options.paper), options.orientation)) {
     err << "lumo maker: the page pictures cannot be made\n";

@@ -85,7 +85,7 @@ std::optional<ImportedPageLayout> ImportForCli(const char* command, const std::s
   if (!memory) return std::nullopt;
   ImportedPageLayout page;
   page.memory = std::move(memory);
-  page.host = std::make_unique<CliEditorHost>(err);
+  page.host = std::make_unique<CliEditorHost>(Reporter(err, command));
   page.copy = std::make_unique<PageModeCopy>();
   CliPageLayoutDialogs dialogs({}, err);
   PageLayoutImportOutcome outcome =

@@ -133,6 +133,9 @@ class EditorWindow {
   // Left and top of the page picture in the window, with the view's right and bottom.
   const Rect& view_origin() const { return view_origin_; }
   int drag_code() const { return drag_code_; }
+  // Pictures the add commands have loaded from files so far. The commands say nothing when a
+  // file fails, as the editor's do; the command-line tool compares this count to tell.
+  int pictures_loaded() const { return pictures_loaded_; }
   // The page picture and mask of the last save, kept for the page-layout export.
   PlainPicture& composed_picture() { return composed_picture_; }
   PlainPicture& composed_mask() { return composed_mask_; }
@@ -198,6 +201,7 @@ class EditorWindow {
   PlainPicture composed_picture_;
   PlainPicture composed_mask_;
   double fixed_zoom_ = 0.0;
+  int pictures_loaded_ = 0;
 };
 
 }  // namespace lumo

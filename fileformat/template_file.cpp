@@ -117,8 +117,9 @@ Status TemplateFile::CheckSizeLimit(uint64_t limit) {
   if (!size) return size.failure();
   if (*size > limit) {
     DiscardOutput();
-    return Status::Fail("the file is " + std::to_string(*size) +
-                        " bytes long, above the limit of " + std::to_string(limit));
+    return Status::Fail("the file would be " + std::to_string(*size) +
+                        " bytes long, more than the " + std::to_string(limit) +
+                        " bytes a template may have");
   }
   return Status::Ok();
 }

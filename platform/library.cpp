@@ -67,6 +67,18 @@ std::string ExecutableFolder() {
   return FindExecutableFolder().value_or(".");
 }
 
+std::vector<std::string> ComponentFolders() {
+  const std::string beside = ExecutableFolder();
+  return {beside, beside + "/" + LUMO_COMPONENT_SUBDIR};
+}
+
+std::string SampleFolderHolding(std::string_view name) {
+  const std::string beside = ExecutableFolder();
+  for (const std::string& folder : {beside, beside + "/" + LUMO_SAMPLE_SUBDIR})
+    if (::access((folder + "/" + std::string(name)).c_str(), R_OK) == 0) return folder;
+  return beside;
+}
+
 SharedLibrary::~SharedLibrary() {
   Unload(module_);
 }
@@ -105,7 +117,17 @@ SharedLibrary SharedLibrary::Load(std::string_view file_name) {
     record->key = key;
     record->builtin = FindBuiltinComponent(key);
     if (record->builtin == nullptr) {
-      std::string path = ExecutableFolder() + "/" + SharedObjectName(file_name);
+      // The first folder that holds the file decides; a file there that does not load is an
+      // error of its own, not a reason to take another copy from elsewhere.
+      const std::vector<std::string> folders = ComponentFolders();
+      std::string path = folders.front() + "/" + SharedObjectName(file_name);
+      for (const std::string& folder : folders) {
+        const std::string candidate = folder + "/" + SharedObjectName(file_name);
+        if (::access(candidate.c_str(), F_OK) == 0) {
+          path = candidate;
+          break;
+        }
+      }
       record->dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (record->dl == nullptr) {
         const char* why = dlerror();

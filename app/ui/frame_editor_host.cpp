@@ -93,6 +93,12 @@ void FrameEditorHost::ShowMessage(const std::string& text, const std::string& ca
   frame_.dialogs().message(&frame_, text, caption, MessageButtons::kOk);
 }
 
+void FrameEditorHost::ShowFailure(const std::string& text, const std::string& caption,
+                                  const std::string& path, const std::string& reason) {
+  const std::string detail = reason.empty() ? std::string() : "\n\n" + path + ":\n" + reason;
+  frame_.dialogs().message(&frame_, text + detail, caption, MessageButtons::kOk);
+}
+
 bool FrameEditorHost::AskSaveAnyway(const std::string& text, const std::string& caption,
                                     const std::string& save_anyway, const std::string& cancel) {
   return frame_.dialogs().save_anyway(&frame_, text, caption, save_anyway, cancel);

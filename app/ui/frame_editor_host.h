@@ -53,6 +53,9 @@ class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHo
                                          const std::string& filter_pattern) override;
   std::optional<uint8_t> AskQuality(uint8_t quality) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  // The box's text, then the file and what exactly went wrong.
+  void ShowFailure(const std::string& text, const std::string& caption, const std::string& path,
+                   const std::string& reason) override;
 
   // SaveWarningHost, and the errors this document's user chose to save anyway
   bool AskSaveAnyway(const std::string& text, const std::string& caption,

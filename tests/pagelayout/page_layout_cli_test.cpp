@@ -64,7 +64,7 @@ TEST_F(PageLayoutCliTest, RefusalsSayWhy) {
   };
   const Case cases[] = {
       {{"make", scratch_.File("none/x.vpg"), "--printer", "3", "--paper", "0", "--template", t,
-        "--mask", m, "--frame", "A:0,0,10,10"},
+        "--mask", m, "--frame", "A:0,0,40,40"},
        2,
        "CreatePage Failed"},
       {{"info", scratch_.File("missing.VPG")}, 2, "OpenLayoutFile Failed"},
