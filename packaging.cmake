@@ -17,5 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The private components are loaded by path, never by the dynamic linker's search.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# CUPS is opened only when printers are listed, so dpkg-shlibdeps cannot see it; without it the
+# printer list has no CUPS printers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
