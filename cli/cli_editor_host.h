@@ -1,35 +1,50 @@
 #pragma once
 // The editor's host in the command-line tool: no windows, so the file dialogs answer with the
-// paths the command was given, messages go to standard error and everything shown is dropped.
+// paths the command was given, messages go to standard error, the command states are kept so that
+// a command can be refused as the desktop program would grey it, and everything shown is dropped.
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "cli/cli_report.h"
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
+#include "settings/localisation.h"
 #include "settings/startup.h"
 
 namespace lumo::cli {
 
 class CliEditorHost : public EditorHost {
  public:
-  explicit CliEditorHost(std::ostream& err) : err_(err) {}
+  explicit CliEditorHost(Reporter report) : report_(std::move(report)) {}
 
   // The answers of the next open dialogs, in order; an empty queue cancels.
   std::deque<std::string> open_answers;
   PrinterModel printer = kPrinterKxR900;
   std::string name;
   int messages = 0;
+  // Where the "Success" box's text goes instead of standard error, when set.
+  std::ostream* success_out = nullptr;
 
-  void EnableCommand(int, bool) override {}
+  void EnableCommand(int command, bool enabled) override { enabled_[command] = enabled; }
+  // As in the desktop program's frame, every document command starts greyed.
+  bool IsEnabled(int command) const {
+    auto it = enabled_.find(command);
+    return it != enabled_.end() && it->second;
+  }
   void CheckCommand(int, bool) override {}
   void SetStatusText(int, const std::string&) override {}
   MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                             MessageButtons) override {
     ++messages;
-    err_ << "lumo: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    if (success_out != nullptr && caption == LookupText("Error", "Success")) {
+      *success_out << text << "\n";
+      return MessageAnswer::kOk;
+    }
+    report_.Say(text);
     return MessageAnswer::kOk;
   }
   std::optional<std::string> AskOpenFile(const std::string&,
@@ -58,15 +73,20 @@ class CliEditorHost : public EditorHost {
   void OpenTemplateMaker(PrinterModel, PaperKind, Orientation) override {}
 
  private:
-  std::ostream& err_;
+  Reporter report_;
+  std::map<int, bool> enabled_;
 };
 
 // The one memory manager of a command, in the system's temporary folder; null (and said so) when
 // it cannot be started.
-inline std::unique_ptr<MemoryManager> StartMemoryManager(const char* command, std::ostream& err) {
+inline std::unique_ptr<MemoryManager> StartMemoryManager(const Reporter& report) {
   std::unique_ptr<MemoryManager> memory = CreateMemoryManager(nullptr, SystemTemporaryFolder());
-  if (!memory) err << "lumo " << command << ": the memory manager cannot be started\n";
+  if (!memory)
+    report.Reason(SwapFilePath(SystemTemporaryFolder()), "the memory manager cannot be started");
   return memory;
+}
+inline std::unique_ptr<MemoryManager> StartMemoryManager(const char* command, std::ostream& err) {
+  return StartMemoryManager(Reporter(err, command));
 }
 
 }  // namespace lumo::cli

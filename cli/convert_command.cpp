@@ -77,7 +77,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
   }
   if (std::string wrong = CheckConvertFolders(folders[0], folders[1]); !wrong.empty()) {
-    err << wrong << "\n";
+    err << "lumo convert: " << wrong << "\n";
     return 2;
   }
 
@@ -94,11 +94,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
   auto summary = ConvertFolder(folders[0], folders[1], options);
   if (show_progress) err << "\r\033[K" << std::flush;
   if (!summary) {
-    err << kConvertErrorMessage << "\n"
-        << "lumo: " << summary.error() << "\n";
+    err << "lumo convert: " << kConvertErrorMessage << "\n"
+        << "lumo convert: " << summary.error() << "\n";
     return 2;
   }
-  for (const ConvertFailure& f : summary->failures) err << f.name << ": " << f.reason << "\n";
+  for (const ConvertFailure& f : summary->failures)
+    err << "lumo convert: " << f.name << ": " << f.reason << "\n";
   out << "converted " << summary->converted << ", passed over " << summary->passed_over
       << ", failed " << summary->failed << "\n";
   if (summary->cancelled) {

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/cli_report.h"
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/open_template.h"
 #include "settings/localisation.h"
 
@@ -94,10 +96,19 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "Usage: lumo info FILE [--json]\n";
     return 1;
   }
+  if (NameEndsWithKind(path, "vpg")) return PageLayoutInfo(path, json, out, err);
+  const Reporter report(err, "info");
   OpenTemplateOutcome outcome = OpenTemplate(path);
   if (!outcome.ok()) {
-    if (!outcome.message.empty()) err << LookupText("Error", outcome.message) << "\n";
-    err << "lumo: " << path << ": " << outcome.detail << "\n";
+    const std::string message = outcome.message.empty()
+                                    ? std::string("This tool cannot open page-layout files.")
+                                    : LookupText("Error", outcome.message);
+    report.Say(message);
+    report.Reason(path, outcome.detail);
+    // Scripts read the failure where they read the answer.
+    if (json)
+      out << "{\"error\": " << JsonString(message) << ", \"reason\": " << JsonString(outcome.detail)
+          << "}\n";
     return 2;
   }
   if (json)

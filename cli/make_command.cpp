@@ -1,5 +1,6 @@
-// lumo make: a template built as the desktop program builds it (New with its presets, the add
-// commands, the photo frames) and saved through the program's save procedure.
+// lumo make: a template built as the desktop program builds it (New with its presets, then the add
+// commands in the order given, each refused where the editor would grey it) and saved through the
+// program's save procedure.
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,9 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
+#include "editor/commands.h"
+#include "editor/editor_drag.h"
 #include "editor/new_document.h"
 #include "editor/save_quality.h"
 #include "editor/save_template.h"
@@ -19,10 +23,30 @@ namespace {
 
 constexpr const char* kMakeUsage =
     "Usage: lumo make OUT --printer P --paper Q [--landscape] [--template FILE] [--mask FILE]\n"
-    "                 [--watermark FILE] [--gold FILE] [--frame G:L,T,R,B]... [--quality N]\n";
+    "                 [--watermark FILE] [--gold FILE] [--frame G:L,T,R,B]... [--quality N]\n"
+    "       (printer 3 writes OUT.vpg, a page-layout file named after OUT)\n"
+    "Try 'lumo make --help' for the options and the printers and papers.\n";
 
-struct FrameOption {
-  uint32_t group = 0;
+// The add commands a step can be, in the editor's words.
+struct AddCommand {
+  const char* option;
+  int command;
+  void (EditorWindow::*run)();  // null for a photo frame
+  const char* menu_text;        // as the Add menu names it
+};
+
+constexpr AddCommand kPictureCommands[] = {
+    {"--template", command::kAddTemplate, &EditorWindow::AddTemplateCommand, "Add Lumo Template"},
+    {"--mask", command::kAddMask, &EditorWindow::AddMaskCommand, "Add Mask"},
+    {"--watermark", command::kAddWatermark, &EditorWindow::AddWatermarkCommand, "Add Watermark"},
+    {"--gold", command::kAddGold, &EditorWindow::AddGoldCommand, "Add Gold Format"},
+};
+
+// One add command, in the order the options came.
+struct Step {
+  const AddCommand* picture = nullptr;  // null for a frame
+  std::string value;                    // the file, or the frame option's text
+  uint32_t group = 0;                   // 1-4 for a frame
   Rect rect;
 };
 
@@ -31,8 +55,7 @@ struct MakeOptions {
   PrinterModel printer = kNoPrinter;
   PaperKind paper = kNoPaper;
   Orientation orientation = kPortrait;
-  std::string template_file, mask_file, watermark_file, gold_file;
-  std::vector<FrameOption> frames;
+  std::vector<Step> steps;
   std::optional<int> quality;
 };
 
@@ -48,10 +71,11 @@ std::optional<int32_t> ParseInt(const std::string& text) {
 }
 
 // "A:10,20,300,400": the group letter, then left, top, right, bottom in page pixels.
-std::optional<FrameOption> ParseFrame(const std::string& text) {
+std::optional<Step> ParseFrame(const std::string& text) {
   if (text.size() < 3 || text[1] != ':') return std::nullopt;
   const char letter = text[0];
-  FrameOption frame;
+  Step frame;
+  frame.value = text;
   if (letter >= 'A' && letter <= 'D') frame.group = uint32_t(letter - 'A' + 1);
   if (letter >= 'a' && letter <= 'd') frame.group = uint32_t(letter - 'a' + 1);
   if (frame.group == 0) return std::nullopt;
@@ -76,15 +100,16 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    std::string* file = a == "--template"    ? &o->template_file
-                        : a == "--mask"      ? &o->mask_file
-                        : a == "--watermark" ? &o->watermark_file
-                        : a == "--gold"      ? &o->gold_file
-                                             : nullptr;
-    if (file != nullptr) {
+    const AddCommand* picture = nullptr;
+    for (const AddCommand& c : kPictureCommands)
+      if (a == c.option) picture = &c;
+    if (picture != nullptr) {
       const std::string* v = value();
       if (v == nullptr || v->empty()) return a + " needs a file";
-      *file = *v;
+      Step step;
+      step.picture = picture;
+      step.value = *v;
+      o->steps.push_back(step);
     } else if (a == "--printer" || a == "--paper" || a == "--quality") {
       const std::string* v = value();
       std::optional<int32_t> n = v != nullptr ? ParseInt(*v) : std::nullopt;
@@ -96,9 +121,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
       o->orientation = kLandscape;
     } else if (a == "--frame") {
       const std::string* v = value();
-      std::optional<FrameOption> frame = v != nullptr ? ParseFrame(*v) : std::nullopt;
+      std::optional<Step> frame = v != nullptr ? ParseFrame(*v) : std::nullopt;
       if (!frame) return "--frame needs G:L,T,R,B with a group A-D and a non-empty rectangle";
-      o->frames.push_back(*frame);
+      o->steps.push_back(*frame);
     } else if (!a.empty() && a[0] == '-') {
       return "unknown option " + a;
     } else if (o->out.empty()) {
@@ -108,10 +133,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
     }
   }
   if (o->out.empty()) return std::string("no output file");
-  if (Index(o->printer) < 0 || Index(o->printer) >= kPrinterCount)
-    return std::string("--printer must be 0-3");
-  if (Index(o->paper) < 0 || Index(o->paper) >= kPaperCount)
-    return std::string("--paper must be 0-3");
+  if (Index(o->printer) < 0 || Index(o->printer) > 3) return std::string("--printer must be 0-3");
+  if (Index(o->paper) < 0 || Index(o->paper) > 3) return std::string("--paper must be 0-3");
   if (o->printer == kPrinterP230T && o->paper != PaperKind::kPhoto)
     return std::string("printer 2 has paper 0 only");
   if (o->quality && (*o->quality < 1 || *o->quality > 100))
@@ -119,108 +142,188 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
   return std::nullopt;
 }
 
+std::string PrinterName(PrinterModel printer) {
+  return "printer " + std::to_string(Index(printer)) + " (" + PageSizeTable::PrinterLabel(printer) +
+         ")";
+}
+
+char GroupLetter(uint32_t group) {
+  return char('A' + group - 1);
+}
+
+// Why the editor has this step's command greyed now.
+std::string GreyedReason(const Step& step, PrinterModel printer) {
+  if (step.picture != nullptr)
+    return PrinterName(printer) + " takes no " +
+           (step.picture->command == command::kAddGold ? "gold layer" : "watermark") + ": " +
+           step.picture->menu_text + " is greyed for it";
+  const char letter = GroupLetter(step.group);
+  if (!ChainsPhotoGroups(printer))
+    return PrinterName(printer) + " takes photo group A only: Add Photo Group " + letter +
+           " is greyed for it";
+  return std::string("a frame of group ") + GroupLetter(step.group - 1) +
+         " comes first: Add Photo Group " + letter + " is greyed until then";
+}
+
+// What keeps a frame off the page, or nothing.
+std::optional<std::string> FrameProblem(const Rect& r, const PageSize& page) {
+  const int64_t w = page.width, h = page.height;
+  std::string outside;
+  auto edge = [&](const char* name, int64_t value, bool bad, const std::string& limit) {
+    if (!bad) return;
+    outside += std::string(outside.empty() ? "" : ", ") + name + " " + std::to_string(value) +
+               " is " + limit;
+  };
+  edge("left", r.left, r.left < 0, "less than 0");
+  edge("top", r.top, r.top < 0, "less than 0");
+  edge("right", r.right, r.right > w, "more than " + std::to_string(w));
+  edge("bottom", r.bottom, r.bottom > h, "more than " + std::to_string(h));
+  const std::string rect = std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+                           std::to_string(r.right) + ", " + std::to_string(r.bottom);
+  const std::string size = std::to_string(w) + " x " + std::to_string(h);
+  if (!outside.empty())
+    return "the frame " + rect + " does not lie within the " + size + " page: " + outside;
+  const int64_t fw = editing::WidthOf(r), fh = editing::HeightOf(r);
+  if (fw < editing::kMinimumSize || fh < editing::kMinimumSize)
+    return "the frame " + rect + " is " + std::to_string(fw) + " x " + std::to_string(fh) +
+           " pixels; on the " + size + " page a photo frame is at least " +
+           std::to_string(editing::kMinimumSize) + " x " + std::to_string(editing::kMinimumSize);
+  return std::nullopt;
+}
+
 class CliSaveHost : public SaveHost {
  public:
-  CliSaveHost(std::string path, std::ostream& out, std::ostream& err)
-      : path_(std::move(path)), out_(out), err_(err) {}
+  CliSaveHost(std::string path, std::ostream& out, const Reporter& report)
+      : path_(std::move(path)), out_(out), report_(report) {}
   std::optional<std::string> AskFileName(const std::string&, const std::string&,
                                          const std::string&) override {
     return path_;
   }
-  // Over the size limit nothing else is tried.
-  std::optional<uint8_t> AskQuality(uint8_t) override { return std::nullopt; }
+  // Over the size limit nothing else is tried; the failure says how to ask for less.
+  std::optional<uint8_t> AskQuality(uint8_t) override {
+    asked_quality_ = true;
+    return std::nullopt;
+  }
   // The success message is the command's output; every other one is a complaint.
   void ShowMessage(const std::string& text, const std::string& caption) override {
-    (caption == LookupText(kErrorSection, kSuccessCaption) ? out_ : err_) << text << "\n";
+    if (caption == LookupText(kErrorSection, kSuccessCaption))
+      out_ << text << "\n";
+    else
+      report_.Say(text);
+  }
+  void ShowFailure(const std::string& text, const std::string&, const std::string& path,
+                   const std::string& reason) override {
+    report_.Say(text);
+    report_.Reason(path, reason + (asked_quality_ ? "; a lower --quality makes it smaller" : ""));
   }
   void SetBusy(bool) override {}
 
  private:
   std::string path_;
   std::ostream& out_;
-  std::ostream& err_;
+  const Reporter& report_;
+  bool asked_quality_ = false;
 };
 
-// Which layer an add command was to fill, to tell a file it could not use.
-bool HasPicture(const TemplateDocument& doc, const char* name, int loaded_bit) {
-  const LayerEntry* entry = doc.FindLayer(name);
-  const PictureLayer* layer = entry != nullptr ? entry->picture() : nullptr;
-  return layer != nullptr && (loaded_bit == 0 || (layer->LoadedState() & loaded_bit) != 0);
+// Runs one step; the exit status when it fails, nothing when it went in.
+std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step& step,
+                           const Reporter& report) {
+  const int command =
+      step.picture != nullptr ? step.picture->command : command::kAddGroupA + int(step.group) - 1;
+  const std::string option = step.picture != nullptr ? step.picture->option : "--frame";
+  if (!host.IsEnabled(command)) {
+    report.Say(option + " " + step.value + ": " + GreyedReason(step, editor.printer()));
+    return 1;
+  }
+  if (step.picture == nullptr) {
+    if (std::optional<std::string> problem =
+            FrameProblem(step.rect, editor.document()->GetPageSize())) {
+      report.Say("--frame " + step.value + ": " + *problem);
+      return 1;
+    }
+    if (!editor.AddPhotoFrame(step.rect, step.group, false)) {
+      report.Say("--frame " + step.value + ": the frame cannot be added (out of memory?)");
+      return 2;
+    }
+    return std::nullopt;
+  }
+  const int loaded = editor.pictures_loaded();
+  const int messages = host.messages;
+  host.open_answers = {step.value};
+  (editor.*step.picture->run)();
+  if (editor.pictures_loaded() > loaded) return std::nullopt;
+  // A refusal the editor shows ("Image file incorrect!") says enough; a file that would not load
+  // gets its reason.
+  const bool refused = host.messages != messages;
+  if (!refused)
+    report.Say(option + " " + step.value + ": not added; " + step.picture->menu_text +
+               " could not take it");
+  report.Reason(step.value, PictureFileProblem(step.value, refused));
+  return 2;
 }
 
 }  // namespace
 
 int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Reporter report(err, "make");
   MakeOptions options;
   if (std::optional<std::string> problem = ParseOptions(args, &options)) {
-    err << "lumo make: " << *problem << "\n" << kMakeUsage;
+    report.Say(*problem);
+    err << kMakeUsage;
     return 1;
   }
-  if (options.printer == kPrinter720M) {
-    err << "lumo make: printer 3 (720M) templates are page-layout files, which this tool cannot "
-           "write yet\n";
-    return 2;
+  const bool page_layout = options.printer == kPrinter720M;
+  const FileKind* kind = page_layout ? nullptr : SaveKindFor(options.printer, options.paper);
+  if (page_layout && !NameEndsWithKind(options.out, "vpg")) {
+    report.Say("printer 3 makes .vpg page-layout files; OUT is " + options.out);
+    return 1;
   }
-  const FileKind* kind = SaveKindFor(options.printer, options.paper);
-  if (kind == nullptr || !NameEndsWithKind(options.out, kind->extension)) {
-    err << "lumo make: printer " << Index(options.printer) << " with paper " << Index(options.paper)
-        << " makes ." << (kind != nullptr ? kind->extension : "?") << " files; OUT is "
-        << options.out << "\n";
+  if (!page_layout && (kind == nullptr || !NameEndsWithKind(options.out, kind->extension))) {
+    report.Say(PrinterName(options.printer) + " with paper " +
+               std::to_string(Index(options.paper)) + " makes ." +
+               (kind != nullptr ? kind->extension : "?") + " files; OUT is " + options.out);
     return 1;
   }
 
-  std::unique_ptr<MemoryManager> memory = StartMemoryManager("make", err);
+  std::unique_ptr<MemoryManager> memory = StartMemoryManager(report);
   if (!memory) return 2;
-  CliEditorHost host(err);
+  CliEditorHost host(report);
   host.printer = options.printer;
   host.name = options.out;
   NewDocumentChoice choice{options.out, options.printer, options.paper, options.orientation};
   std::unique_ptr<EditorWindow> editor = CreateNewDocument(host, memory.get(), choice);
   if (!editor) {
-    err << "lumo make: the page pictures cannot be made\n";
+    report.Say("the page pictures cannot be made (out of memory?)");
     return 2;
   }
+  // The new window becomes the active one, which sets the group commands from what it holds.
+  editor->Activate();
+  for (const Step& step : options.steps)
+    if (std::optional<int> failed = RunStep(*editor, host, step, report)) return *failed;
 
-  struct Step {
-    const std::string& file;
-    void (EditorWindow::*command)();
-    const char* layer;
-    int loaded_bit;
-    const char* role;
-  };
-  const Step steps[] = {
-      {options.template_file, &EditorWindow::AddTemplateCommand, kTemplateName, kHasPicture,
-       "template"},
-      {options.mask_file, &EditorWindow::AddMaskCommand, kTemplateName, kHasMask, "mask"},
-      {options.watermark_file, &EditorWindow::AddWatermarkCommand, kWaterMarkName, 0, "watermark"},
-      {options.gold_file, &EditorWindow::AddGoldCommand, kGoldName, 0, "gold"},
-  };
-  for (const Step& step : steps) {
-    if (step.file.empty()) continue;
-    host.open_answers = {step.file};
-    (editor.get()->*step.command)();
-    if (!HasPicture(*editor->document(), step.layer, step.loaded_bit)) {
-      err << "lumo make: " << step.file << ": not added as the " << step.role << "\n";
-      return 2;
-    }
-  }
-  for (const FrameOption& frame : options.frames) {
-    if (!editor->AddPhotoFrame(frame.rect, frame.group, false)) {
-      err << "lumo make: the frame of group " << char('A' + frame.group - 1)
-          << " cannot be added\n";
-      return 2;
-    }
-  }
-
-  CliSaveHost save_host(options.out, out, err);
+  CliSaveHost save_host(options.out, out, report);
   SaveRequest request;
   request.document = editor->document();
   request.printer = editor->printer();
   request.paper = editor->paper();
   request.quality = uint8_t(options.quality.value_or(kInitialSaveQuality));
+  if (!page_layout) {
+    // Nothing goes on to a page-layout export: the composed pictures are not wanted.
+    const SaveResult result = SaveTemplate(request, save_host, nullptr);
+    return result == SaveResult::kSaved ? 0 : 2;
+  }
   ComposedPictures kept;
   const SaveResult result = SaveTemplate(request, save_host, &kept);
-  return result == SaveResult::kSaved ? 0 : 2;
+  if (result != SaveResult::kComposed) {
+    if (result == SaveResult::kComposeFailed) err << "lumo make: the page cannot be composed\n";
+    return 2;
+  }
+  editor->composed_picture() = std::move(kept.template_picture);
+  editor->composed_mask() = std::move(kept.mask);
+  CliPageLayoutDialogs dialogs(options.out, err);
+  host.success_out = &out;
+  const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
+  return exported.written ? 0 : 2;
 }
 
 }  // namespace lumo::cli

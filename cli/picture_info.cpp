@@ -1,11 +1,13 @@
 #include <ostream>
 
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {
 
 int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Reporter report(err, "picture-info");
   if (args.size() != 1) {
     err << "Usage: lumo picture-info FILE\n";
     return 1;
@@ -13,13 +15,13 @@ int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, 
   const std::string& path = args[0];
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) {
-    err << "lumo: " << path << ": not a picture file name this program reads\n";
+    report.Reason(path, PictureFileProblem(path));
     return 2;
   }
   // The header alone can look fine in a truncated file: decode it all before vouching for it.
   auto decoded = DecodePictureFile(path, 24);
   if (!decoded) {
-    err << "lumo: " << path << ": " << decoded.error() << "\n";
+    report.Reason(path, decoded.error());
     return 2;
   }
   const PictureInfo& info = decoded->info;

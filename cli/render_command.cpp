@@ -5,8 +5,10 @@
 
 #include "cli/cli_editor_host.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
 #include "editor/open_into_editor.h"
 #include "fileformat/file_io.h"
+#include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {
@@ -19,6 +21,7 @@ constexpr double kMaxZoom = 4.0;
 }  // namespace
 
 int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+  const Reporter report(err, "render");
   std::vector<std::string> files;
   double zoom = 1.0;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -27,9 +30,14 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
       const char* text = i + 1 < args.size() ? args[++i].c_str() : "";
       zoom = std::strtod(text, &end);
       if (*text == '\0' || *end != '\0' || !std::isfinite(zoom) || zoom <= 0 || zoom > kMaxZoom) {
-        err << "lumo render: --zoom needs a number above 0 and at most 4\n" << kRenderUsage;
+        report.Say("--zoom needs a number above 0 and at most 4");
+        err << kRenderUsage;
         return 1;
       }
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      report.Say("unknown option " + args[i]);
+      err << kRenderUsage;
+      return 1;
     } else {
       files.push_back(args[i]);
     }
@@ -42,35 +50,40 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
   const std::string& output = files[1];
   const PictureType type = PictureTypeFromName(output.c_str());
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
-    err << "lumo render: " << output << ": the view is written as .png, .bmp or .jpg\n";
+    report.Reason(output, "the view is written as .png, .bmp or .jpg");
     return 1;
   }
 
-  std::unique_ptr<MemoryManager> memory = StartMemoryManager("render", err);
-  if (!memory) return 2;
-  CliEditorHost host(err);
-  OpenIntoEditorOutcome opened = OpenIntoEditor(host, memory.get(), path, zoom);
-  if (opened.page_layout) {
-    err << "lumo render: " << path
-        << ": page-layout files open through the page-layout import, which this tool lacks\n";
-    return 2;
+  std::optional<ImportedPageLayout> imported;
+  std::unique_ptr<MemoryManager> memory;
+  std::optional<CliEditorHost> host;
+  OpenIntoEditorOutcome opened;
+  if (NameEndsWithKind(path, "vpg")) {
+    imported = ImportForCli("render", path, zoom, err);
+    if (!imported) return 2;
+  } else {
+    memory = StartMemoryManager(report);
+    if (!memory) return 2;
+    host.emplace(report);
+    opened = OpenIntoEditor(*host, memory.get(), path, zoom);
+    if (!opened.editor) {
+      report.Reason(path, opened.detail);
+      return 2;
+    }
   }
-  if (!opened.editor) {
-    err << "lumo render: " << path << ": " << opened.detail << "\n";
-    return 2;
-  }
-  const RasterImage* view = opened.editor->document()->GetViewPicture();
+  EditorWindow& editor = imported ? *imported->editor : *opened.editor;
+  const RasterImage* view = editor.document()->GetViewPicture();
   if (view == nullptr) {
-    err << "lumo render: " << path << ": no view picture at zoom " << zoom << "\n";
+    report.Reason(path, "no view picture at zoom " + std::to_string(zoom));
     return 2;
   }
   auto bytes = EncodePicture(type, *view, 90);
   if (!bytes) {
-    err << "lumo render: " << output << ": " << bytes.error() << "\n";
+    report.Reason(output, bytes.error());
     return 2;
   }
   if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
-    err << "lumo render: " << output << ": " << written.message() << "\n";
+    report.Reason(output, written.message());
     return 2;
   }
   return 0;

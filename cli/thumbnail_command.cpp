@@ -1,21 +1,77 @@
+// lumo thumbnail: a template file's embedded thumbnail as a picture, at most N pixels on its longer
+// side; what a file manager's thumbnailer runs.
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "fileformat/template_file.h"
 #include "imaging/picture_codec.h"
+#include "platform/qk_scaler.h"
 
 namespace lumo::cli {
+namespace {
+
+constexpr const char* kThumbnailUsage = "Usage: lumo thumbnail FILE OUT [--size N]\n";
+
+// The thumbnail made smaller to fit `size`; a larger size keeps the stored one, which is all the
+// file holds.
+Result<PlainPicture> FitThumbnail(PlainPicture thumbnail, int32_t size) {
+  const RasterImage& t = thumbnail.image();
+  const int32_t longer = std::max(t.width, t.height);
+  if (longer <= size) return thumbnail;
+  const double scale = double(size) / longer;
+  const int32_t width = std::max(1, int32_t(std::lround(t.width * scale)));
+  const int32_t height = std::max(1, int32_t(std::lround(t.height * scale)));
+  auto scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+  if (!scaler) return Status::Fail("the scaling component QKSclRo3.dll is missing");
+  int32_t rw = 0, rh = 0;
+  if (!scaler->Prepare(width, height, 0.0f, &rw, &rh) || rw != width || rh != height)
+    return Status::Fail("the scaler refused " + std::to_string(width) + " x " +
+                        std::to_string(height));
+  PlainPicture small = PlainPicture::Create(width, height, t.bits);
+  if (!small) return Status::Fail("out of memory for the thumbnail");
+  if (!scaler->Resample(t, small.image())) return Status::Fail("the scaler failed");
+  return small;
+}
+
+}  // namespace
 
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
-  if (args.size() != 2) {
-    err << "Usage: lumo thumbnail FILE OUT\n";
+  const Reporter report(err, "thumbnail");
+  std::vector<std::string> files;
+  int32_t size = 0;  // 0: as stored
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--size") {
+      const std::string text = i + 1 < args.size() ? args[++i] : "";
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 1 || n > 4096) {
+        report.Say("--size needs a number of pixels, 1-4096");
+        err << kThumbnailUsage;
+        return 1;
+      }
+      size = int32_t(n);
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      report.Say("unknown option " + args[i]);
+      err << kThumbnailUsage;
+      return 1;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) {
+    err << kThumbnailUsage;
     return 1;
   }
-  const std::string& path = args[0];
-  const std::string& output = args[1];
+  const std::string& path = files[0];
+  const std::string& output = files[1];
+  // A file manager hands over a temporary name of its own, often without an extension: PNG.
   PictureType type = PictureTypeFromName(output.c_str());
+  if (type == PictureType::kUnknown) type = PictureType::kPng;
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
-    err << "lumo: " << output << ": the thumbnail is written as .png, .bmp or .jpg\n";
+    report.Reason(output, "the thumbnail is written as .png, .bmp or .jpg");
     return 1;
   }
   // The transfer dialog's steps: open, check, thumbnail.
@@ -23,24 +79,32 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   Status opened = file.OpenFile(path.c_str(), FileAccess::kRead);
   if (opened) opened = file.IsTemplateFile();
   if (!opened) {
-    err << "lumo: " << path << ": no thumbnail: " << opened.message() << "\n";
+    report.Reason(path, "no thumbnail: " + opened.message());
     return 2;
   }
   Result<PlainPicture> thumbnail = file.ReadThumbnail();
   if (!thumbnail) {
-    if (thumbnail.code() == StatusCode::kOutOfMemory)
-      err << "lumo: " << path << ": " << thumbnail.error() << "\n";
-    else
-      err << "lumo: " << path << ": no thumbnail: " << thumbnail.error() << "\n";
+    report.Reason(path, thumbnail.code() == StatusCode::kOutOfMemory
+                            ? thumbnail.error()
+                            : "no thumbnail: " + thumbnail.error());
     return 2;
   }
-  auto bytes = EncodePicture(type, thumbnail->image(), 90);
+  PlainPicture picture = std::move(*thumbnail);
+  if (size > 0) {
+    auto fitted = FitThumbnail(std::move(picture), size);
+    if (!fitted) {
+      report.Reason(path, fitted.error());
+      return 2;
+    }
+    picture = std::move(*fitted);
+  }
+  auto bytes = EncodePicture(type, picture.image(), 90);
   if (!bytes) {
-    err << "lumo: " << output << ": " << bytes.error() << "\n";
+    report.Reason(output, bytes.error());
     return 2;
   }
   if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
-    err << "lumo: " << output << ": " << written.message() << "\n";
+    report.Reason(output, written.message());
     return 2;
   }
   return 0;

@@ -20,8 +20,8 @@ struct Action {
 };
 
 int Failed(std::ostream& err, const TransferStep& step) {
-  if (step.message) err << step.message->text << "\n";
-  err << "lumo: " << step.reason << "\n";
+  if (step.message) err << "lumo transfer: " << step.message->text << "\n";
+  err << "lumo transfer: " << step.reason << "\n";
   return 2;
 }
 
@@ -74,7 +74,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   auto made = DownloadSession::Create(SystemTemporaryFolder());
   if (!made) {
-    err << "lumo: " << made.error() << "\n";
+    err << "lumo transfer: " << made.error() << "\n";
     return 2;
   }
   DownloadSession& session = **made;
@@ -93,7 +93,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     auto position = ItemNamed(session, action.name);
     if (!position) {
-      err << "lumo: no item " << action.name << " on " << printer << "\n";
+      err << "lumo transfer: no item " << action.name << " on " << printer << "\n";
       return 2;
     }
     if (action.kind == Action::kDelete) {
@@ -112,7 +112,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     for (size_t i = 0; i < report.sent.size(); ++i)
       out << "sent " << report.sent[i] << " as " << report.sent_as[i] << "\n";
     if (report.message) {
-      err << report.message->text << "\n";
+      err << "lumo transfer: " << report.message->text << "\n";
       out << "free " << session.free_space() << "\n";
       return 2;
     }

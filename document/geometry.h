@@ -34,4 +34,18 @@ inline Rect TurnAboutCentre(const Rect& r) {
   return Rect{ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + h), ClampToInt32(top + w)};
 }
 
+// A document window's view in a client area of this size: centred along each axis where the client
+// is larger (integer halves); where it is not, the origin stays, as there is no scrolling.
+inline void CentreView(Rect& origin, int32_t client_width, int32_t client_height) {
+  const int32_t vw = origin.Width(), vh = origin.Height();
+  if (vw < client_width) {
+    origin.left = (client_width - vw) / 2;
+    origin.right = origin.left + vw;
+  }
+  if (vh < client_height) {
+    origin.top = (client_height - vh) / 2;
+    origin.bottom = origin.top + vh;
+  }
+}
+
 }  // namespace lumo

@@ -4,6 +4,7 @@
 #include "editor/editor_support.h"
 #include "editor/editor_window.h"
 #include "editor/layer_window_model.h"
+#include "editor/new_document.h"
 #include "imaging/picture_codec.h"
 #include "platform/qk_picture_reader.h"
 #include "settings/localisation.h"
@@ -101,12 +102,14 @@ bool EditorWindow::AddRolePicture(const PictureRole& role, int which, const Pict
     (void)undo_->Record(
         UndoRecord::PicturesReplaced(*entry, std::move(before), layer->TakeState()));
     AfterRecordedChange();
+    if (loaded) ++pictures_loaded_;
     return loaded;
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
   if (!Loaded(load(layer->images())) || PlaceRoleLayer(role, std::move(layer)) == nullptr)
     return false;
   AfterRecordedChange();
+  ++pictures_loaded_;
   return true;
 }
 
@@ -254,8 +257,7 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
 }
 
 void EditorWindow::EnableNextGroup(uint32_t group) {
-  if ((printer_ == kPrinterKxR900 || printer_ == kPrinter720M) && group >= 1 &&
-      group < kGroupCount) {
+  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kGroupCount) {
     host_.EnableCommand(command::kAddGroupA + int(group), true);
     host_.EnableCommand(command::kAddGroupAButton + int(group), true);
   }

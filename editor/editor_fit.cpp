@@ -82,17 +82,7 @@ void EditorWindow::RotatePage180Command() {
 }
 
 void EditorWindow::Resize(int32_t client_width, int32_t client_height) {
-  Rect& o = view_origin_;
-  const int32_t vw = o.Width(), vh = o.Height();
-  // A window smaller than the page picture keeps the last origin (there is no scrolling).
-  if (vw < client_width) {
-    o.left = (client_width - vw) / 2;
-    o.right = o.left + vw;
-  }
-  if (vh < client_height) {
-    o.top = (client_height - vh) / 2;
-    o.bottom = o.top + vh;
-  }
+  CentreView(view_origin_, client_width, client_height);
 }
 
 }  // namespace lumo

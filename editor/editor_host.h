@@ -25,7 +25,7 @@ struct MenuItem {
   int command = 0;
 };
 
-enum class MessageButtons { kOk, kOkCancel, kYesNo };
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
 // The editing cursors, valued by their resource numbers; the arrow is the ordinary cursor.

@@ -34,6 +34,7 @@ bool EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation orien
   paper_ = NormalisePaper(paper);
   orientation_ = NormaliseOrientation(orientation);
   title_ = title;
+  name_ = host_.document_name();
   document_ = std::make_unique<TemplateDocument>(memory_, printer_);
 
   PageSize page = PageSizeTable::Lookup(printer_, paper_, orientation_);

@@ -126,9 +126,18 @@ class EditorWindow {
   PaperKind paper() const { return paper_; }
   Orientation orientation() const { return orientation_; }
   const std::string& title() const { return title_; }
+  // The document's name: the frame's document name when the window was opened, the page's name
+  // after a page-layout export.
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  // The window follows on its next look at title().
+  void SetTitle(std::string title) { title_ = std::move(title); }
   // Left and top of the page picture in the window, with the view's right and bottom.
   const Rect& view_origin() const { return view_origin_; }
   editing::HitCode drag_code() const { return drag_code_; }
+  // Pictures the add commands have loaded from files so far. The commands say nothing when a
+  // file fails, as the editor's do; the command-line tool compares this count to tell.
+  int pictures_loaded() const { return pictures_loaded_; }
   // The page picture and mask of the last save, kept for the page-layout export.
   PlainPicture& composed_picture() { return composed_picture_; }
   PlainPicture& composed_mask() { return composed_mask_; }
@@ -175,6 +184,7 @@ class EditorWindow {
   PaperKind paper_ = kNoPaper;
   Orientation orientation_ = kPortrait;
   std::string title_;
+  std::string name_;
   Rect view_origin_;
 
   // Drag state.
@@ -193,6 +203,7 @@ class EditorWindow {
   PlainPicture composed_picture_;
   PlainPicture composed_mask_;
   double fixed_zoom_ = 0.0;
+  int pictures_loaded_ = 0;
 };
 
 }  // namespace lumo

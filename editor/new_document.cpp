@@ -176,7 +176,8 @@ void EnableAfterNew(EditorHost& host, PrinterModel printer) {
   host.EnableCommand(kTemplateMaker, kx);
   SetCommands(host, {kSave, kClose, kPreview, kCheckTemplate, kAddTemplate, kAddMask, kAddGroupA},
               true);
-  SetCommands(host, {kAddWatermark, kAddGold, kDownload}, kx);
+  SetCommands(host, {kAddWatermark, kAddGold}, TakesWatermarkAndGold(printer));
+  host.EnableCommand(kDownload, kx);
   SetCommands(host,
               {kAddTemplateButton, kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton},
               true);

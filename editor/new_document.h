@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/page_size_table.h"
 #include "editor/editor_host.h"
 #include "editor/editor_window.h"
 #include "platform/memory_manager.h"
@@ -95,6 +96,16 @@ std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* 
 // The frame keeps the printer and name and counts the document itself.
 std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager* memory,
                                                 const NewDocumentChoice& choice);
+
+// The printer rules behind the enabling: only the KX-R900 takes a watermark and a gold layer, and
+// only it and the 720M offer the next photo group once a group has a frame (the others stay at
+// group A).
+inline bool TakesWatermarkAndGold(PrinterModel printer) {
+  return printer == kPrinterKxR900;
+}
+inline bool ChainsPhotoGroups(PrinterModel printer) {
+  return printer == kPrinterKxR900 || printer == kPrinter720M;
+}
 
 // The frame's command states after a successful New or Open of a document of this printer.
 void EnableAfterNew(EditorHost& host, PrinterModel printer);

@@ -59,15 +59,15 @@ OpenTemplateOutcome ReadOpened(TemplateFile& file, std::string_view name) {
   return outcome;
 }
 
-OpenTemplateOutcome RefusePageLayout(std::string_view name) {
-  return Refuse(
-      "", std::string(name) + " is a page-layout file; it opens through the page-layout import");
+// The caller names the file.
+OpenTemplateOutcome RefusePageLayout() {
+  return Refuse("", "a page-layout file; it opens through the page-layout import");
 }
 
 }  // namespace
 
 OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files) {
-  if (OpenKindForName(path).page_layout) return RefusePageLayout(path);
+  if (OpenKindForName(path).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr, files);
   if (Status s = file.OpenFile(path.c_str(), FileAccess::kRead); !s)
     return Refuse(kCantOpenMessage, s.message());
@@ -75,7 +75,7 @@ OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files) {
 }
 
 OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name) {
-  if (OpenKindForName(name).page_layout) return RefusePageLayout(name);
+  if (OpenKindForName(name).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr);
   if (Status s = file.OpenMemory(bytes, name); !s) return Refuse(kCantOpenMessage, s.message());
   return ReadOpened(file, name);

@@ -37,12 +37,22 @@ void Show(SaveHost& host, const char* text, const char* caption) {
   host.ShowMessage(LookupText(kErrorSection, text), LookupText(kErrorSection, caption));
 }
 
+void ShowFailure(SaveHost& host, const char* text, const std::string& path,
+                 const std::string& reason) {
+  host.ShowFailure(LookupText(kErrorSection, text), LookupText(kErrorSection, kErrorCaption), path,
+                   reason);
+}
+
 // Replaces what the editor keeps by the writer's latest composition. Only the page-layout
 // export needs copies with the mask in a template-sized block; a file save takes the writer's
 // own pictures, which it makes anew for every write.
 enum class KeepFor { kFileSave, kPageLayoutExport };
 
 Status KeepComposed(TemplateFile& file, ComposedPictures* kept, KeepFor purpose) {
+  if (kept == nullptr && purpose == KeepFor::kFileSave) {
+    file.DropComposedPictures();  // nobody keeps them: none are laid
+    return Status::Ok();
+  }
   ComposedPictures fresh;
   if (purpose == KeepFor::kPageLayoutExport) {
     Result<ComposedPictures> copies = file.TakeComposedPictures();
@@ -101,8 +111,8 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   if (!path || path->empty()) return SaveResult::kCancelled;
 
   TemplateFile file(document->memory(), request.files);
-  if (!file.OpenFile(path->c_str(), FileAccess::kWrite)) {
-    Show(host, kCantOpenMessage, kErrorCaption);
+  if (Status opened = file.OpenFile(path->c_str(), FileAccess::kWrite); !opened) {
+    ShowFailure(host, kCantOpenMessage, *path, opened.message());
     return SaveResult::kCantOpen;
   }
   BusyCursor busy(host);
@@ -112,12 +122,21 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   file.SetQuality(quality);
 
   SaveResult result = SaveResult::kFailed;
+  std::string reason;
   for (;;) {
-    if (!file.WriteDocument()) break;
+    if (Status written = file.WriteDocument(); !written) {
+      reason = written.message();
+      break;
+    }
     (void)KeepComposed(file, kept, KeepFor::kFileSave);
-    if (file.CheckSizeLimit(kSaveSizeLimit)) {
+    if (Status within = file.CheckSizeLimit(kSaveSizeLimit); !within) {
+      reason = "at quality " + std::to_string(quality) + ", " + within.message();
+    } else {
       // Only now does the chosen name get the new file.
-      if (file.CommitFile()) result = SaveResult::kSaved;
+      if (Status committed = file.CommitFile(); committed)
+        result = SaveResult::kSaved;
+      else
+        reason = committed.message();
       break;
     }
     // Still open: the size could not be measured, which is no reason to ask for a quality.
@@ -126,8 +145,8 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
     const std::optional<uint8_t> lower = host.AskQuality(quality);
     if (!lower) break;
     busy.On();
-    if (!file.OpenFile(path->c_str(), FileAccess::kWrite)) {
-      Show(host, kCantOpenMessage, kErrorCaption);
+    if (Status reopened = file.OpenFile(path->c_str(), FileAccess::kWrite); !reopened) {
+      ShowFailure(host, kCantOpenMessage, *path, reopened.message());
       return SaveResult::kCantOpen;
     }
     quality = *lower;
@@ -136,7 +155,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   if (result == SaveResult::kSaved)
     Show(host, kSaveSuccessMessage, kSuccessCaption);
   else
-    Show(host, kSaveErrorMessage, kErrorCaption);
+    ShowFailure(host, kSaveErrorMessage, *path, reason);
   file.CloseFile();
   return result;
 }

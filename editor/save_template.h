@@ -45,6 +45,12 @@ class SaveHost {
   virtual std::optional<uint8_t> AskQuality(uint8_t quality) = 0;
   // A modal box; both texts are already localised.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // A failure's box with what exactly went wrong with the file at `path` (in English, not looked
+  // up); a host without room for the reason shows the box alone.
+  virtual void ShowFailure(const std::string& text, const std::string& caption,
+                           const std::string& /*path*/, const std::string& /*reason*/) {
+    ShowMessage(text, caption);
+  }
   // The busy cursor on or off; on also repaints what a closed dialog uncovered.
   virtual void SetBusy(bool busy) = 0;
 };
@@ -73,7 +79,8 @@ enum class SaveResult {
 const char* SaveCheckMessage(const TemplateDocument& document);
 
 // Runs the command. The document is not changed; `kept` (what the editor keeps for the
-// page-layout export) is replaced after every complete write and by a printer-3 composition.
+// page-layout export) is replaced after every complete write and by a printer-3 composition. A
+// null `kept` spares a file save laying them at all.
 SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
 
 }  // namespace lumo

@@ -21,15 +21,21 @@ bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock
 
   lock.emplace(*memory);
   if (!lock->locked()) return finish(false);
-  std::optional<RasterImage> working = document.WorkingPage(*lock, true);
-  if (!working) return finish(false);
+  if (!ComposeCachedSavePage(document, *lock, page)) return finish(false);
+  return finish(true);
+}
+
+bool ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page) {
+  if (document.memory() == nullptr || page == nullptr || !lock.locked()) return false;
+  std::optional<RasterImage> working = document.WorkingPage(lock, true);
+  if (!working) return false;
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     PictureLayer* layer = e->picture();
     if (layer == nullptr || layer->name() != kTemplateName) continue;
-    if (!layer->images().ComposeLayerOnPage(*working, &*lock)) return finish(false);
+    if (!layer->images().ComposeLayerOnPage(*working, &lock)) return false;
   }
   *page = *working;
-  return finish(true);
+  return true;
 }
 
 }  // namespace lumo

@@ -17,4 +17,8 @@ namespace lumo {
 bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
                      RasterImage* page);
 
+// The same composition under the caller's held lock, for a caller that has just built every
+// picture layer's output cache; the lock stays held.
+bool ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page);
+
 }  // namespace lumo

@@ -5,6 +5,7 @@
 
 #include "document/geometry.h"
 #include "imaging/compositing.h"
+#include "imaging/picture_codec.h"
 #include "imaging/rotation.h"
 #include "platform/byte_order.h"
 
@@ -73,6 +74,44 @@ PlainPicture WhiteCanvas(int32_t width, int32_t height, int bits) {
   PlainPicture canvas = PlainPicture::Create(width, height, bits);
   if (canvas) std::memset(canvas.image().pixels, kWhite, canvas.image().ByteSize());
   return canvas;
+}
+
+// The part of the canvas the picture covers, [x0, x1) x [y0, y1), clipped to the canvas.
+struct Covered {
+  int64_t x0, x1, y0, y1;
+  bool empty() const { return x0 == x1 || y0 == y1; }
+};
+
+Covered CoveredPart(const Rect& rect, int32_t width, int32_t height) {
+  Covered c;
+  c.x0 = std::clamp<int64_t>(rect.left, 0, width);
+  c.x1 = std::clamp<int64_t>(rect.right, c.x0, width);
+  c.y0 = std::clamp<int64_t>(rect.top, 0, height);
+  c.y1 = std::clamp<int64_t>(rect.bottom, c.y0, height);
+  return c;
+}
+
+Status CheckPlacement(const RasterImage& picture, const Rect& rect) {
+  if (!Usable(picture)) return Status::Fail("not an 8- or 24-bit picture");
+  if (Width64(rect) != picture.width || Height64(rect) != picture.height)
+    return Status::Fail("the rectangle does not measure the picture");
+  return Status::Ok();
+}
+
+// The covered part of the picture as a picture of its own, sharing the pixels.
+RasterImage CoveredView(const RasterImage& picture, const Rect& rect, const Covered& c) {
+  RasterImage view = picture;
+  view.width = int32_t(c.x1 - c.x0);
+  view.height = int32_t(c.y1 - c.y0);
+  view.pixels = picture.Row(int32_t(c.y0 - rect.top)) + (c.x0 - rect.left) * (picture.bits / 8);
+  return view;
+}
+
+Status InvertGold(ImageFilterObject* filter, const RasterImage& levels) {
+  if (filter == nullptr) return Status::Fail("no image-filter component for the gold picture");
+  if (!filter->Filter(levels, levels, kFilterInvertLevels, 0, 0, 0, kGoldLevel))
+    return Status::Fail("the image filter failed on the gold picture");
+  return Status::Ok();
 }
 
 // One intermediate row into a 24-bit thumbnail row.
@@ -209,29 +248,24 @@ CanvasPlacement CanvasFor(PictureRole role, const Rect& layer_rect, int32_t page
 
 Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& rect, int32_t width,
                                       int32_t height) {
-  if (!Usable(picture)) return Status::Fail("not an 8- or 24-bit picture");
-  if (Width64(rect) != picture.width || Height64(rect) != picture.height)
-    return Status::Fail("the rectangle does not measure the picture");
+  if (Status s = CheckPlacement(picture, rect); !s) return s.failure();
   PlainPicture canvas = PlainPicture::Create(width, height, picture.bits);
   if (!canvas) return Status::Fail("no memory for a canvas");
   // Only what the picture leaves uncovered is whitened: a page-sized canvas is filled once.
   const RasterImage& c = canvas.image();
   const int bytes = picture.bits / 8;
-  const int64_t x0 = std::clamp<int64_t>(rect.left, 0, width);
-  const int64_t x1 = std::clamp<int64_t>(rect.right, x0, width);
-  const int64_t y0 = std::clamp<int64_t>(rect.top, 0, height);
-  const int64_t y1 = std::clamp<int64_t>(rect.bottom, y0, height);
+  const Covered part = CoveredPart(rect, width, height);
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = c.Row(y);
-    if (y < y0 || y >= y1 || x0 == x1) {
+    if (y < part.y0 || y >= part.y1 || part.empty()) {
       std::memset(row, kWhite, size_t(c.stride));
       continue;
     }
-    std::memset(row, kWhite, size_t(x0 * bytes));
-    std::memset(row + x1 * bytes, kWhite, size_t(c.stride - x1 * bytes));
+    std::memset(row, kWhite, size_t(part.x0 * bytes));
+    std::memset(row + part.x1 * bytes, kWhite, size_t(c.stride - part.x1 * bytes));
   }
   // Clipped on every side; a rectangle wholly outside leaves the canvas white.
-  if (x0 < x1 && y0 < y1 && !LayOver(&picture, nullptr, rect, c))
+  if (!part.empty() && !LayOver(&picture, nullptr, rect, c))
     return Status::Fail("the picture cannot be laid on its canvas");
   return canvas;
 }
@@ -259,6 +293,94 @@ Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterIma
   if (!filter->Filter(gold, stored.image(), kFilterInvertLevels, 0, 0, 0, kGoldLevel))
     return Status::Fail("the image filter failed on the gold picture");
   return stored;
+}
+
+Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at,
+                                  Turn turn) {
+  if (turn == Turn::kNone) return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
+  if (Status s = CheckPlacement(picture, at.rect); !s) return s.failure();
+  const bool quarter = turn != Turn::kHalf;
+  const int32_t w = at.width, h = at.height;
+  PlainPicture turned = WhiteCanvas(quarter ? h : w, quarter ? w : h, picture.bits);
+  if (!turned) return Status::Fail("no memory for a canvas");
+  const Covered c = CoveredPart(at.rect, w, h);
+  if (c.empty()) return turned;
+  // Where the covered part lands once the canvas is turned.
+  int64_t left = 0, top = 0;
+  switch (turn) {
+    case Turn::kClockwise:  // (x, y) goes to (h - 1 - y, x)
+      left = h - c.y1;
+      top = c.x0;
+      break;
+    case Turn::kCounterClockwise:  // (x, y) goes to (y, w - 1 - x)
+      left = c.y0;
+      top = w - c.x1;
+      break;
+    default:  // (x, y) goes to (w - 1 - x, h - 1 - y)
+      left = w - c.x1;
+      top = h - c.y1;
+      break;
+  }
+  const RasterImage from = CoveredView(picture, at.rect, c);
+  RasterImage to = turned.image();
+  to.width = quarter ? from.height : from.width;
+  to.height = quarter ? from.width : from.height;
+  to.pixels = turned.Row(int32_t(top)) + left * (picture.bits / 8);
+  if (!RotateByCodeInto(from, int(turn), to)) return Status::Fail("the picture cannot be turned");
+  return turned;
+}
+
+Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
+                                                const CanvasPlacement& at, Turn turn, bool gold,
+                                                ImageFilterObject* filter, int quality) {
+  if (gold && filter == nullptr)
+    return Status::Fail("no image-filter component for the gold picture");
+  if (turn != Turn::kNone) {
+    auto canvas = TurnedCanvas(picture, at, turn);
+    if (!canvas) return canvas.failure();
+    if (gold) {
+      if (Status s = InvertGold(filter, canvas->image()); !s) return s.failure();
+    }
+    return EncodePicture(PictureType::kJpeg, canvas->image(), quality);
+  }
+  if (Status s = CheckPlacement(picture, at.rect); !s) return s.failure();
+  if (at.width <= 0 || at.height <= 0) return Status::Fail("an empty canvas");
+  const int bytes = picture.bits / 8;
+  const size_t row_bytes = size_t(at.width) * size_t(bytes);
+  const Covered c = CoveredPart(at.rect, at.width, at.height);
+  const RasterImage covered = c.empty() ? RasterImage{} : CoveredView(picture, at.rect, c);
+  // A row the picture spans from edge to edge is read where it lies, unless gold changes it.
+  const bool spans = !c.empty() && c.x0 == 0 && c.x1 == at.width && !gold;
+  auto band = [&](int32_t y, int32_t count, uint8_t* const* scratch, const uint8_t** rows) {
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t row = int64_t(y) + i;
+      const bool inside = !c.empty() && row >= c.y0 && row < c.y1;
+      if (inside && spans) {
+        rows[i] = covered.Row(int32_t(row - c.y0));
+        continue;
+      }
+      uint8_t* to = scratch[i];
+      if (!inside) {
+        std::memset(to, kWhite, row_bytes);
+      } else {
+        std::memset(to, kWhite, size_t(c.x0 * bytes));
+        std::memcpy(to + c.x0 * bytes, covered.Row(int32_t(row - c.y0)),
+                    size_t(covered.width) * size_t(bytes));
+        std::memset(to + c.x1 * bytes, kWhite, row_bytes - size_t(c.x1 * bytes));
+      }
+      rows[i] = to;
+    }
+    if (!gold) return true;
+    // The scratch rows follow each other, so the band is one picture for the filter.
+    RasterImage levels;
+    levels.width = at.width;
+    levels.height = count;
+    levels.stride = int32_t(row_bytes);
+    levels.bits = picture.bits;
+    levels.pixels = scratch[0];
+    return InvertGold(filter, levels).ok();
+  };
+  return EncodeJpegRows(at.width, at.height, picture.bits, quality, band);
 }
 
 Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high) {

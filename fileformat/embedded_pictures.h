@@ -66,6 +66,17 @@ Status TurnPicture(PlainPicture& picture, Turn turn);
 // Foil light, the rest dark, through the image-filter component's level inversion.
 Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterImage& gold);
 
+// The layer picture laid on its canvas and turned in one pass: the same pixels as StorePicture
+// followed by TurnPicture, without the unturned canvas.
+Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at, Turn turn);
+// The JPEG stream of a layer picture on its canvas, in stored orientation and, for gold, in
+// stored form (through `filter`): byte for byte the stream of the canvas made whole. Unturned,
+// the canvas is never held whole: its rows are made a band at a time, or read straight from the
+// picture where it covers them.
+Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
+                                                const CanvasPlacement& at, Turn turn, bool gold,
+                                                ImageFilterObject* filter, int quality);
+
 // How the editor's writer turns a frame crop; `high` when the frame is higher than wide.
 Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high);
 // The part of the source inside `rect` (source coordinates; outside the source stays white),

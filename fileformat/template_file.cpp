@@ -14,6 +14,7 @@ TemplateFile::TemplateFile(MemoryManager* memory, FileSystem* files)
       image_filter_(LoadComponent<ImageFilterObject>(kImageFilterLibrary)) {}
 
 TemplateFile::~TemplateFile() {
+  composed_pending_ = false;  // nobody is left to ask for them
   CloseFile();
 }
 
@@ -72,6 +73,7 @@ Status TemplateFile::OpenMemory(std::span<const uint8_t> bytes, std::string_view
 }
 
 void TemplateFile::CloseFile() {
+  MakePendingComposed();  // they stay, and the document is about to be forgotten
   DiscardOutput();
   input_.clear();
   input_.shrink_to_fit();
@@ -117,8 +119,9 @@ Status TemplateFile::CheckSizeLimit(uint64_t limit) {
   if (!size) return size.failure();
   if (*size > limit) {
     DiscardOutput();
-    return Status::Fail("the file is " + std::to_string(*size) +
-                        " bytes long, above the limit of " + std::to_string(limit));
+    return Status::Fail("the file would be " + std::to_string(*size) +
+                        " bytes long, more than the " + std::to_string(limit) +
+                        " bytes a template may have");
   }
   return Status::Ok();
 }

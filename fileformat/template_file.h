@@ -119,6 +119,8 @@ class TemplateFile {
   // Hands the composed pictures over without copying (the mask keeps its own block size); for
   // a save that does not go on to the page-layout export.
   ComposedPictures ReleaseComposedPictures();
+  // For a caller that keeps none: those of the last document write are then never laid.
+  void DropComposedPictures();
 
   // Reading (template_file_read.cpp, legacy_reader.cpp). A failure says what exactly was wrong.
   Status IsTemplateFile();
@@ -147,6 +149,11 @@ class TemplateFile {
   bool HasStickerMargin() const;
   // Removes the temporary file of a failed write.
   void DiscardOutput();
+  // The composed pictures of the last document write, laid from the Template layer's caches:
+  // they are laid only when first asked for.
+  Result<ComposedPictures> LayComposedFromCaches() const;
+  void MakePendingComposed();
+  static Result<ComposedPictures> CopiesOf(const PlainPicture& picture, const PlainPicture& mask);
 
   // Fails when no file is open for reading.
   Status CheckReading() const;
@@ -166,6 +173,7 @@ class TemplateFile {
   TemplateDocument* document_ = nullptr;
   PlainPicture composed_template_;
   PlainPicture composed_mask_;
+  bool composed_pending_ = false;  // the last document write's canvases are not laid yet
   PaperKind paper_ = kNoPaper;
   PrinterModel printer_ = kNoPrinter;
   uint8_t quality_ = 0;

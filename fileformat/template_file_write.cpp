@@ -64,30 +64,18 @@ std::vector<uint16_t> TableTags(uint16_t flags, int frames, int groups) {
   return tags;
 }
 
-// What happens to a laid-out picture on its way into the file: the turn into stored orientation,
-// gold's stored form, the encode. It reads and writes plain pictures only.
+// A picture on its way into the file: laid on its canvas, turned into stored orientation, gold
+// in its stored form, encoded. The picture's pixels stay the caller's and must outlive the job.
 struct StreamJob {
-  RasterImage picture;  // the canvas; `owned` or the caller keeps its pixels
-  PlainPicture owned;
+  RasterImage picture;
+  CanvasPlacement at;
   Turn turn = Turn::kNone;
   bool gold = false;
   ImageFilterObject* filter = nullptr;
   int quality = 0;
 
   Result<std::vector<uint8_t>> Run() const {
-    PlainPicture turned, stored;
-    const RasterImage* p = &picture;
-    if (turn != Turn::kNone) {
-      if (!RotateByCode(*p, int(turn), turned)) return Status::Fail("a picture cannot be turned");
-      p = &turned.image();
-    }
-    if (gold) {
-      auto form = GoldToStoredForm(filter, *p);
-      if (!form) return form.failure();
-      stored = std::move(*form);
-      p = &stored.image();
-    }
-    return EncodePicture(PictureType::kJpeg, *p, quality);
+    return EncodeStoredCanvas(picture, at, turn, gold, filter, quality);
   }
 };
 
@@ -329,18 +317,21 @@ bool BuildOutputCaches(TemplateDocument& document) {
   return true;
 }
 
-// A layer's cached picture or mask on its stored canvas, read under its own lock.
-Result<PlainPicture> LayerCanvas(MemoryManager& memory, const PictureLayer& layer, bool mask,
+// The stream job of a layer's cached picture or mask on its stored canvas; the picture is read
+// from the cache block, so `lock` stays held until the job is done.
+Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, bool mask,
                                  PictureRole role, int32_t page_width, int32_t page_height,
                                  PrinterModel printer, PaperKind paper) {
-  MemoryLock lock(memory);
-  if (!lock) return Status::Fail("cannot lock the memory manager");
   std::optional<RasterImage> part =
       mask ? layer.images().CachedMask(lock) : layer.images().CachedPicture(lock);
   if (!part) return Status::Fail("the " + layer.name() + " layer has no cached picture");
   if ((role == PictureRole::kWatermark || role == PictureRole::kGold) && part->bits != 8)
     return Status::Fail("the " + layer.name() + " layer's picture is not 8-bit");
-  return StorePicture(role, *part, layer.page_rect(), page_width, page_height, printer, paper);
+  StreamJob job;
+  job.picture = *part;
+  job.at = CanvasFor(role, layer.page_rect(), page_width, page_height, printer, paper);
+  job.turn = StoredTurn(page_width, page_height, printer, paper);
+  return job;
 }
 
 }  // namespace
@@ -364,7 +355,6 @@ Status TemplateFile::WriteDocument() {
   const PageSize size = document.GetPageSize();
   const int32_t pw = int32_t(size.width), ph = int32_t(size.height);
   const bool landscape = IsLandscapePage(pw, ph);
-  const Turn stored_turn = StoredTurn(pw, ph, printer_, paper_);
   const PictureLayer* templ = FindPictureLayer(document, kTemplateName);
   if (templ == nullptr) return fail("no Template picture layer");
   // Whoever called, nothing is written that points outside the stored picture.
@@ -379,42 +369,31 @@ Status TemplateFile::WriteDocument() {
   const PictureLayer* watermark = FindPictureLayer(document, kWaterMarkName);
   const PictureLayer* gold = FindPictureLayer(document, kGoldName);
 
-  // The canvases are laid out first, so the workers encode them while the page is composed for
-  // the thumbnail. The unturned template and mask canvases become the composed pictures.
-  PlainPicture composed[2];
-  std::optional<PendingStream> streams[4];
-  for (int i = 0; i < 2; ++i) {
-    auto canvas =
-        LayerCanvas(*memory_, *templ, i == 1, i == 1 ? PictureRole::kMask : PictureRole::kTemplate,
-                    pw, ph, printer_, paper_);
-    if (!canvas) return fail(canvas.error());
-    composed[i] = std::move(*canvas);
-    streams[i].emplace(StreamJob{composed[i].image(), {}, stored_turn, false, nullptr, quality_});
-  }
-  const PictureLayer* levels[] = {watermark, gold};
-  for (int i = 0; i < 2; ++i) {
-    if (levels[i] == nullptr) continue;
-    const bool is_gold = i == 1;
-    auto canvas = LayerCanvas(*memory_, *levels[i], false,
-                              is_gold ? PictureRole::kGold : PictureRole::kWatermark, pw, ph,
-                              printer_, paper_);
-    if (!canvas) return fail(canvas.error());
-    const RasterImage picture = canvas->image();
-    streams[2 + i].emplace(StreamJob{picture, std::move(*canvas), stored_turn, is_gold,
-                                     image_filter_.get(), quality_});
-  }
-
+  // One lock from here until the streams are encoded: the workers read the pictures straight
+  // from the layers' output caches while the page is composed for the thumbnail. The lock is
+  // declared before the streams, so a failure waits for the workers before it unlocks.
   std::optional<MemoryLock> lock(std::in_place, *memory_);
   if (!lock->locked()) return fail("cannot lock the memory manager");
+  std::optional<PendingStream> streams[4];
+  const PictureLayer* layers[] = {templ, templ, watermark, gold};
+  const PictureRole roles[] = {PictureRole::kTemplate, PictureRole::kMask, PictureRole::kWatermark,
+                               PictureRole::kGold};
+  for (int i = 0; i < 4; ++i) {
+    if (layers[i] == nullptr) continue;
+    auto job = LayerStreamJob(*lock, *layers[i], i == 1, roles[i], pw, ph, printer_, paper_);
+    if (!job) return fail(job.error());
+    job->gold = roles[i] == PictureRole::kGold;
+    job->filter = image_filter_.get();
+    job->quality = quality_;
+    streams[i].emplace(std::move(*job));
+  }
+
   RasterImage page;
-  if (!ComposeSavePage(document, lock, &page)) return fail("the page cannot be composed");
+  if (!ComposeCachedSavePage(document, *lock, &page)) return fail("the page cannot be composed");
   auto thumbnail = MakeThumbnail(scaler_.get(), page);
-  lock.reset();
   if (!thumbnail) return fail(thumbnail.error());
   if (watermark != nullptr && !DrawWatermarkMark(thumbnail->image()))
     return fail("the watermark mark cannot be drawn");
-  composed_template_ = std::move(composed[0]);
-  composed_mask_ = std::move(composed[1]);
 
   FrameLayout layout;
   layout.stored_width = StoredTemplateWidth(pw, ph, printer_, paper_);
@@ -442,6 +421,8 @@ Status TemplateFile::WriteDocument() {
     if (!streams[i]) continue;
     if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
   }
+  for (std::optional<PendingStream>& stream : streams) stream.reset();
+  lock.reset();
 
   // The crops come from the template layer's own pictures, whose origin is the layer's corner.
   auto crop = [&](bool mask) -> Result<PlainPicture> {
@@ -461,8 +442,49 @@ Status TemplateFile::WriteDocument() {
                         CropTurn(landscape, printer_, paper_, IsHigh(r)), fit.width, fit.height);
   };
   if (Status s = WriteFrameSection(out, layout, crop); !s) return fail(s.message());
+  // The composed pictures are the unturned canvases; they are laid only when asked for.
+  composed_template_.Reset();
+  composed_mask_.Reset();
+  composed_pending_ = true;
   write_complete_ = true;
   return Status::Ok();
+}
+
+Result<ComposedPictures> TemplateFile::LayComposedFromCaches() const {
+  const PictureLayer* templ =
+      document_ != nullptr ? FindPictureLayer(*document_, kTemplateName) : nullptr;
+  if (memory_ == nullptr || templ == nullptr) return Status::Fail("no Template picture layer");
+  const PageSize size = document_->GetPageSize();
+  MemoryLock lock(*memory_);
+  if (!lock) return Status::Fail("cannot lock the memory manager");
+  ComposedPictures laid;
+  PlainPicture* composed[] = {&laid.template_picture, &laid.mask};
+  for (int i = 0; i < 2; ++i) {
+    std::optional<RasterImage> part =
+        i == 1 ? templ->images().CachedMask(lock) : templ->images().CachedPicture(lock);
+    if (!part) return Status::Fail("the Template layer has no cached picture");
+    auto canvas = StorePicture(i == 1 ? PictureRole::kMask : PictureRole::kTemplate, *part,
+                               templ->page_rect(), int32_t(size.width), int32_t(size.height),
+                               printer_, paper_);
+    if (!canvas) return canvas.failure();
+    *composed[i] = std::move(*canvas);
+  }
+  return laid;
+}
+
+void TemplateFile::MakePendingComposed() {
+  if (!composed_pending_) return;
+  composed_pending_ = false;
+  auto laid = LayComposedFromCaches();
+  if (!laid) return;
+  composed_template_ = std::move(laid->template_picture);
+  composed_mask_ = std::move(laid->mask);
+}
+
+void TemplateFile::DropComposedPictures() {
+  composed_pending_ = false;
+  composed_template_.Reset();
+  composed_mask_.Reset();
 }
 
 Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterImage& mask,
@@ -519,8 +541,10 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
   const RasterImage* pictures[] = {&template_picture, &mask, watermark, gold};
   for (int i = 0; i < 4; ++i) {
     if (pictures[i] == nullptr) continue;
-    streams[i].emplace(
-        StreamJob{*pictures[i], {}, Turn::kNone, i == 3, image_filter_.get(), quality_});
+    const RasterImage& p = *pictures[i];
+    streams[i].emplace(StreamJob{p,
+                                 CanvasPlacement{p.width, p.height, Rect{0, 0, p.width, p.height}},
+                                 Turn::kNone, i == 3, image_filter_.get(), quality_});
   }
   BlockWriter out(*output_, quality_);
   if (Status s = out.Header(flags, frame_count, group_count); !s) return fail(s.message());
@@ -562,10 +586,12 @@ Status TemplateFile::ComposePageOutput() {
   if (!composed_mask) return composed_mask.failure();
   composed_template_ = std::move(*composed);
   composed_mask_ = std::move(*composed_mask);
+  composed_pending_ = false;
   return Status::Ok();
 }
 
 ComposedPictures TemplateFile::ReleaseComposedPictures() {
+  MakePendingComposed();
   ComposedPictures taken{std::move(composed_template_), std::move(composed_mask_)};
   composed_template_.Reset();
   composed_mask_.Reset();
@@ -573,18 +599,28 @@ ComposedPictures TemplateFile::ReleaseComposedPictures() {
 }
 
 Result<ComposedPictures> TemplateFile::TakeComposedPictures() const {
+  if (composed_pending_) {
+    // Laid now, from the caches the write read; the copies are made from these.
+    auto laid = LayComposedFromCaches();
+    if (!laid) return laid.failure();
+    return CopiesOf(laid->template_picture, laid->mask);
+  }
+  return CopiesOf(composed_template_, composed_mask_);
+}
+
+Result<ComposedPictures> TemplateFile::CopiesOf(const PlainPicture& picture,
+                                                const PlainPicture& mask) {
   ComposedPictures copies;
-  if (!composed_template_.empty()) {
-    copies.template_picture = PlainPicture::CopyOf(composed_template_.image());
+  if (!picture.empty()) {
+    copies.template_picture = PlainPicture::CopyOf(picture.image());
     if (copies.template_picture.empty())
       return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the template");
   }
-  if (composed_mask_.empty()) return copies;
+  if (mask.empty()) return copies;
   // The page-layout export turns the mask into 24-bit grey in place, so its block gets the
   // template's size: rows at the template's stride leave each row room for three bytes a pixel.
-  const RasterImage& m = composed_mask_.image();
-  const int32_t stride =
-      composed_template_.empty() ? m.stride : std::max(m.stride, composed_template_.image().stride);
+  const RasterImage& m = mask.image();
+  const int32_t stride = picture.empty() ? m.stride : std::max(m.stride, picture.image().stride);
   copies.mask = PlainPicture::CreateWithStride(m.width, m.height, 8, stride);
   if (copies.mask.empty())
     return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the mask");

@@ -188,7 +188,31 @@ class JpegDecoder final : public PictureDecoder {
     info_.bits = cinfo.num_components == 1 ? 8 : 24;
     info_.palette = false;
     fresh_ = true;
-    return CheckPictureSize(cinfo.image_width, cinfo.image_height, info_.bits);
+    // The limits are for the file as stored, whatever the reduction.
+    if (Status fits = CheckPictureSize(cinfo.image_width, cinfo.image_height, info_.bits); !fits)
+      return fits;
+    if (denominator_ > 1) {
+      const int denominator = denominator_;
+      if (!RunGuarded(state->errors.jump, [state, denominator] {
+            state->cinfo.scale_num = 1;
+            state->cinfo.scale_denom = unsigned(denominator);
+            jpeg_calc_output_dimensions(&state->cinfo);
+          }))
+        return JpegFailure("bad JPEG file", state->errors);
+      info_.width = int32_t(cinfo.output_width);
+      info_.height = int32_t(cinfo.output_height);
+    }
+    return Status::Ok();
+  }
+
+  bool ReduceWhileDecoding(int denominator) override {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return false;
+    const int before = denominator_;
+    denominator_ = denominator;
+    if (ReadHeader()) return true;
+    denominator_ = before;
+    (void)ReadHeader();
+    return false;
   }
 
   Status ReadInto(const RasterImage& destination) override {
@@ -215,7 +239,8 @@ class JpegDecoder final : public PictureDecoder {
  private:
   std::span<const uint8_t> bytes_;
   std::unique_ptr<JpegDecompressor> state_;
-  bool fresh_ = false;  // header read, decoding not yet started
+  bool fresh_ = false;   // header read, decoding not yet started
+  int denominator_ = 1;  // reduction in the DCT
 };
 
 struct JpegCompressor {
@@ -265,38 +290,40 @@ void EndOutput(j_compress_ptr cinfo) {
 }
 
 // Runs under RunGuarded: trivially destructible locals only.
-void Compress(JpegCompressor* state, const RasterImage& picture, int quality) {
+void Compress(JpegCompressor* state, int32_t width, int32_t height, int bits, int quality,
+              const RowBandSource* source, uint8_t* const* scratch) {
   j_compress_ptr cinfo = &state->cinfo;
   jpeg_create_compress(cinfo);
   cinfo->dest = &state->destination;
-  cinfo->image_width = JDIMENSION(picture.width);
-  cinfo->image_height = JDIMENSION(picture.height);
-  cinfo->input_components = picture.bits == 24 ? 3 : 1;
-  cinfo->in_color_space = picture.bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE;
+  cinfo->image_width = JDIMENSION(width);
+  cinfo->image_height = JDIMENSION(height);
+  cinfo->input_components = bits == 24 ? 3 : 1;
+  cinfo->in_color_space = bits == 24 ? JCS_EXT_BGR : JCS_GRAYSCALE;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
-  JSAMPROW rows[kRowsPerCall];
+  const uint8_t* rows[kRowsPerCall];
   while (cinfo->next_scanline < cinfo->image_height) {
     int y = int(cinfo->next_scanline);
-    int count = std::min(kRowsPerCall, picture.height - y);
-    for (int i = 0; i < count; ++i) rows[i] = picture.Row(y + i);
-    jpeg_write_scanlines(cinfo, rows, JDIMENSION(count));
+    int count = std::min(kRowsPerCall, height - y);
+    if (!(*source)(y, count, scratch, rows))
+      JumpWith(reinterpret_cast<j_common_ptr>(cinfo), "the rows to encode cannot be made");
+    jpeg_write_scanlines(cinfo, const_cast<JSAMPARRAY>(rows), JDIMENSION(count));
   }
   jpeg_finish_compress(cinfo);
 }
 
 }  // namespace
 
-Result<std::unique_ptr<PictureDecoder>> OpenJpeg(std::span<const uint8_t> bytes) {
-  auto decoder = std::make_unique<JpegDecoder>(bytes);
-  if (Status header = decoder->ReadHeader(); !header) return header.failure();
-  return std::unique_ptr<PictureDecoder>(std::move(decoder));
-}
-
-Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality) {
-  if (!picture.HasPixels() || (picture.bits != 8 && picture.bits != 24))
+Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
+                                            const RowBandSource& source) {
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 24))
     return Status::Fail("only 8- and 24-bit pictures can be written as JPEG");
+  const size_t row_bytes = size_t(width) * size_t(bits / 8);
+  std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[row_bytes * kRowsPerCall]);
+  if (!band) return Status::Fail("out of memory for the rows to encode");
+  uint8_t* scratch[kRowsPerCall];
+  for (int i = 0; i < kRowsPerCall; ++i) scratch[i] = band.get() + row_bytes * size_t(i);
   auto state = std::make_unique<JpegCompressor>();
   InstallErrors(state->errors);
   state->cinfo.err = &state->errors.manager;
@@ -305,12 +332,32 @@ Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality)
   state->destination.empty_output_buffer = GrowOutput;
   state->destination.term_destination = EndOutput;
   // A photo at the usual qualities packs into about a tenth of its pixel bytes.
-  state->first_size = picture.ByteSize() / 8 + 4096;
+  state->first_size = size_t(StrideFor(width, bits)) * size_t(height) / 8 + 4096;
   JpegCompressor* raw = state.get();
-  const RasterImage* p = &picture;
-  if (!RunGuarded(raw->errors.jump, [raw, p, quality] { Compress(raw, *p, quality); }))
+  const RowBandSource* from = &source;
+  uint8_t* const* rows = scratch;
+  if (!RunGuarded(raw->errors.jump, [raw, width, height, bits, quality, from, rows] {
+        Compress(raw, width, height, bits, quality, from, rows);
+      }))
     return JpegFailure("cannot write JPEG", raw->errors);
   return std::move(state->bytes);
+}
+
+Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality) {
+  if (!picture.HasPixels() || (picture.bits != 8 && picture.bits != 24))
+    return Status::Fail("only 8- and 24-bit pictures can be written as JPEG");
+  const RasterImage p = picture;
+  return EncodeJpegRows(p.width, p.height, p.bits, quality,
+                        [p](int32_t y, int32_t count, uint8_t* const*, const uint8_t** rows) {
+                          for (int32_t i = 0; i < count; ++i) rows[i] = p.Row(y + i);
+                          return true;
+                        });
+}
+
+Result<std::unique_ptr<PictureDecoder>> OpenJpeg(std::span<const uint8_t> bytes) {
+  auto decoder = std::make_unique<JpegDecoder>(bytes);
+  if (Status header = decoder->ReadHeader(); !header) return header.failure();
+  return std::unique_ptr<PictureDecoder>(std::move(decoder));
 }
 
 }  // namespace lumo::codec

@@ -145,6 +145,14 @@ class LayerImages {
   // copies are a cache of the parts, so it runs from const readers too.
   const LayerImages& DisplayReady() const;
   std::optional<RasterImage> Source(const Part& part, MemoryLock* lock) const;
+  // A part's output-size header (pixels unset) and the turn its copy still needs.
+  struct OutputShape {
+    RasterImage header;
+    uint8_t turn = 0;
+  };
+  std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
+  bool FillOutput(const OutputShape& shape, const RasterImage& source,
+                  const RasterImage& destination) const;
   std::optional<RasterImage> CachedPart(MemoryLock& lock, int which) const;
   bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
 

@@ -2,7 +2,6 @@
 // over the view and over a page.
 #include <bit>
 #include <climits>
-#include <cstring>
 
 #include "imaging/compositing.h"
 #include "imaging/layer_images.h"
@@ -35,20 +34,43 @@ std::optional<RasterImage> LayerImages::Source(const Part& part, MemoryLock* loc
 
 // Managed parts are in their loaded orientation: they are scaled to the turned-back size and
 // then turned; plain parts are already turned.
+std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
+    const Part& part, const RasterImage& source) const {
+  int64_t width = Width64(geometry_.page), height = Height64(geometry_.page);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  if (source.bits != 8 && source.bits != 24) return std::nullopt;
+  OutputShape shape;
+  shape.turn = part.managed != 0 ? geometry_.rotation : 0;
+  shape.header.width = int32_t(width);
+  shape.header.height = int32_t(height);
+  shape.header.bits = source.bits;
+  shape.header.stride = StrideFor(int32_t(width), source.bits);
+  if (shape.header.stride == 0) return std::nullopt;
+  return shape;
+}
+
+// Scales straight into `destination` when nothing is to be turned; a turned part needs the
+// unturned scale first.
+bool LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
+                             const RasterImage& destination) const {
+  if (shape.turn == 0) return ScalePicture(scaler_.get(), &source, &destination);
+  const bool odd = shape.turn & 1;
+  PlainPicture scaled =
+      PlainPicture::Create(odd ? shape.header.height : shape.header.width,
+                           odd ? shape.header.width : shape.header.height, shape.header.bits);
+  return scaled && ScalePicture(scaler_.get(), &source, scaled.get()) &&
+         RotateByCodeInto(scaled.image(), shape.turn, destination);
+}
+
 PlainPicture LayerImages::OutputCopy(bool mask, MemoryLock* lock) const {
   const Part& part = parts_[mask ? kMask : kPicture];
   std::optional<RasterImage> source = Source(part, lock);
   if (!source) return {};
-  int64_t width = Width64(geometry_.page), height = Height64(geometry_.page);
-  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return {};
-  bool managed = part.managed != 0;
-  if (managed && (geometry_.rotation & 1)) std::swap(width, height);
-  PlainPicture copy = PlainPicture::Create(int32_t(width), int32_t(height), source->bits);
-  if (!copy || !ScalePicture(scaler_.get(), &*source, copy.get())) return {};
-  if (!managed || geometry_.rotation == 0) return copy;
-  PlainPicture turned;
-  if (!RotateByCode(copy.image(), geometry_.rotation, turned)) return {};
-  return turned;
+  std::optional<OutputShape> shape = OutputShapeOf(part, *source);
+  if (!shape) return {};
+  PlainPicture copy = PlainPicture::Create(shape->header.width, shape->header.height, source->bits);
+  if (!copy || !FillOutput(*shape, *source, copy.image())) return {};
+  return copy;
 }
 
 std::optional<RasterImage> LayerImages::CachedPart(MemoryLock& lock, int which) const {
@@ -104,44 +126,41 @@ bool LayerImages::BuildOutputCache() {
 
   uint8_t flags = uint8_t(ContentFlags());
   if (flags == 0) return false;
-  PlainPicture copies[2];
+  // One lock for the whole build: the parts are scaled (and turned) straight into the block.
+  MemoryLock lock(*memory_);
+  if (!lock) return false;
+  std::optional<RasterImage> sources[2];
+  std::optional<OutputShape> shapes[2];
+  uint64_t size = RotationOffset(flags) + 1;
   for (int i = 0; i < 2; ++i) {
     if (!(flags & (1u << i))) continue;
-    std::optional<MemoryLock> lock;
-    if (parts_[i].managed != 0) {
-      lock.emplace(*memory_);
-      if (!*lock) return false;
-    }
-    copies[i] = OutputCopy(i == kMask, lock ? &*lock : nullptr);
-    if (copies[i].empty()) return false;
+    sources[i] = Source(parts_[i], &lock);
+    if (sources[i]) shapes[i] = OutputShapeOf(parts_[i], *sources[i]);
+    if (!shapes[i]) return false;
+    size += shapes[i]->header.ByteSize();
   }
-
-  uint64_t size = RotationOffset(flags) + 1;
-  for (const PlainPicture& copy : copies) size += copy.empty() ? 0 : copy.image().ByteSize();
   if (size > UINT32_MAX) return false;
   uint32_t handle = memory_->Allocate(size_t(size));
-  if (handle == 0) return false;
-  bool written = false;
-  {
-    MemoryLock lock(*memory_);
-    uint8_t* block = lock.Address(handle);
-    if (block != nullptr) {
-      block[0] = flags;
-      size_t header = 1;
-      size_t pixels = RotationOffset(flags) + 1;
-      for (const PlainPicture& copy : copies) {
-        if (copy.empty()) continue;
-        WriteRasterBlockHeader(block + header, copy.image());
-        header += kCacheHeader;
-        std::memcpy(block + pixels, copy.image().pixels, copy.image().ByteSize());
-        pixels += copy.image().ByteSize();
-      }
-      block[header] = geometry_.rotation;
-      written = true;
+  uint8_t* block = handle != 0 ? lock.Address(handle) : nullptr;
+  bool written = block != nullptr;
+  if (written) {
+    block[0] = flags;
+    size_t header = 1;
+    size_t pixels = RotationOffset(flags) + 1;
+    for (int i = 0; i < 2 && written; ++i) {
+      if (!shapes[i]) continue;
+      RasterImage part = shapes[i]->header;
+      part.pixels = block + pixels;
+      WriteRasterBlockHeader(block + header, part);
+      written = FillOutput(*shapes[i], *sources[i], part);
+      header += kCacheHeader;
+      pixels += part.ByteSize();
     }
+    block[header] = geometry_.rotation;
   }
+  lock.Release();
   if (!written) {
-    memory_->Free(handle);
+    if (handle != 0) memory_->Free(handle);
     return false;
   }
   output_cache_ = handle;

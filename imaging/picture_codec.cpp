@@ -174,6 +174,28 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, int destinatio
   return DecodePicture(*bytes, type, destination_bits);
 }
 
+Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int destination_bits,
+                                                   int32_t min_side) {
+  const PictureType type = PictureTypeFromName(path.c_str());
+  if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return bytes.failure();
+  auto decoder = OpenPictureDecoder(*bytes, type);
+  if (!decoder) return decoder.failure();
+  const PictureInfo full = (*decoder)->info();
+  for (int denominator : {8, 4, 2}) {
+    if (full.width / denominator >= min_side && full.height / denominator >= min_side &&
+        (*decoder)->ReduceWhileDecoding(denominator))
+      break;
+  }
+  DecodedPicture out;
+  out.info = (*decoder)->info();
+  out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
+  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (Status read = (*decoder)->ReadInto(out.picture.image()); !read) return read.failure();
+  return out;
+}
+
 Result<PictureInfo> ReadPictureInfo(const std::string& path) {
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) return Status::Fail("unknown picture type: " + path);
@@ -196,9 +218,16 @@ Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& 
       return codec::EncodeBmp(picture);
     case PictureType::kPng:
       return codec::EncodePng(picture);
+    case PictureType::kGif:
+      return codec::EncodeGif(picture);
     default:
       return Status::Fail("picture type " + std::to_string(int(type)) + " cannot be encoded");
   }
+}
+
+Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
+                                            const RowBandSource& source) {
+  return codec::EncodeJpegRows(width, height, bits, std::clamp(quality, 1, 100), source);
 }
 
 }  // namespace lumo

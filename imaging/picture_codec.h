@@ -5,6 +5,7 @@
 // pictures can be decoded straight into their final storage.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,6 +68,10 @@ class PictureDecoder {
   // Fills `destination` (info's width and height, 24 or 8 bits, any stride) top row first. A
   // failure leaves the destination's content unspecified; callers drop it.
   virtual Status ReadInto(const RasterImage& destination) = 0;
+  // Asks for the picture reduced by 1/2, 1/4 or 1/8 (1: full size) where the format can reduce
+  // while it decodes (JPEG, in the DCT); info() then gives the reduced size. False, at full size,
+  // where it cannot.
+  virtual bool ReduceWhileDecoding(int denominator) { return denominator == 1; }
 
  protected:
   PictureInfo info_;
@@ -88,12 +93,26 @@ Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType
                                      int destination_bits);
 Result<DecodedPicture> DecodePictureFile(const std::string& path, int destination_bits);
 Result<PictureInfo> ReadPictureInfo(const std::string& path);
+// For previews: the file decoded as small as its format allows while each side stays at least
+// `min_side` pixels (or at its full size when smaller); only JPEG decodes reduced.
+Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int destination_bits,
+                                                   int32_t min_side);
 
 // Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
-// one-component JPEG) or PNG. 8-bit pictures are grey levels: a BMP carries the grey palette, a PNG
-// is of the grey colour type. `grey_palette` is accepted for the callers that state it.
+// one-component JPEG), PNG or GIF (colour pictures reduced to 256 colours). 8-bit pictures are grey
+// levels: a BMP carries the grey palette, a PNG is of the grey colour type. `grey_palette` is
+// accepted for the callers that state it.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
                                            int quality, bool grey_palette = true);
+
+// Rows y .. y + count - 1 (count up to 16) of a picture that is never held whole: the source points
+// rows[i] at a row of its own, or fills scratch[i] and points there. The scratch rows follow each
+// other, width x bytes per pixel apart, so a band of them is one picture.
+using RowBandSource =
+    std::function<bool(int32_t y, int32_t count, uint8_t* const* scratch, const uint8_t** rows)>;
+// Baseline JPEG of such a picture, byte for byte what EncodePicture gives for the same rows.
+Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
+                                            const RowBandSource& source);
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 

@@ -16,13 +16,13 @@ bool Turnable(const RasterImage& source) {
   return source.stride >= int64_t(source.width) * (source.bits / 8);
 }
 
-bool Rotate(const RasterImage& source, Turn turn, PlainPicture& destination) {
-  if (!Turnable(source)) return false;
+bool TurnInto(const RasterImage& source, Turn turn, const RasterImage& to) {
+  if (!Turnable(source) || to.pixels == nullptr || to.bits != source.bits) return false;
   const bool quarter = turn == Turn::kClockwise || turn == Turn::kCounterClockwise;
-  PlainPicture result = quarter ? PlainPicture::Create(source.height, source.width, source.bits)
-                                : PlainPicture::Create(source.width, source.height, source.bits);
-  if (!result) return false;
-  const RasterImage& to = result.image();
+  if (to.width != (quarter ? source.height : source.width) ||
+      to.height != (quarter ? source.width : source.height) ||
+      to.stride < int64_t(to.width) * (to.bits / 8))
+    return false;
   const int bytes = source.bits / 8;
   switch (turn) {
     case Turn::kNone:
@@ -39,10 +39,22 @@ bool Rotate(const RasterImage& source, Turn turn, PlainPicture& destination) {
                         to.stride);
       break;
   }
+  return true;
+}
+
+bool Rotate(const RasterImage& source, Turn turn, PlainPicture& destination) {
+  if (!Turnable(source)) return false;
+  const bool quarter = turn == Turn::kClockwise || turn == Turn::kCounterClockwise;
+  PlainPicture result = quarter ? PlainPicture::Create(source.height, source.width, source.bits)
+                                : PlainPicture::Create(source.width, source.height, source.bits);
+  if (!result || !TurnInto(source, turn, result.image())) return false;
   // The source may belong to the destination: it is replaced only after the last read.
   destination = std::move(result);
   return true;
 }
+
+constexpr Turn kTurnsByCode[] = {Turn::kNone, Turn::kClockwise, Turn::kHalf,
+                                 Turn::kCounterClockwise};
 
 }  // namespace
 
@@ -59,10 +71,13 @@ bool RotateHalf(const RasterImage& source, PlainPicture& destination) {
 }
 
 bool RotateByCode(const RasterImage& source, int code, PlainPicture& destination) {
-  static constexpr Turn kTurns[] = {Turn::kNone, Turn::kClockwise, Turn::kHalf,
-                                    Turn::kCounterClockwise};
   if (code < 0 || code > 3) return false;
-  return Rotate(source, kTurns[code], destination);
+  return Rotate(source, kTurnsByCode[code], destination);
+}
+
+bool RotateByCodeInto(const RasterImage& source, int code, const RasterImage& destination) {
+  if (code < 0 || code > 3) return false;
+  return TurnInto(source, kTurnsByCode[code], destination);
 }
 
 }  // namespace lumo

@@ -17,5 +17,8 @@ bool RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& dest
 bool RotateHalf(const RasterImage& source, PlainPicture& destination);
 // By a layer's rotation code: 0 a plain copy, 1 clockwise, 2 half, 3 counter-clockwise.
 bool RotateByCode(const RasterImage& source, int code, PlainPicture& destination);
+// The same turn into a caller's picture of the turned size and the source's depth (a block of a
+// layout of its own, such as the output cache); false, nothing written, for any other.
+bool RotateByCodeInto(const RasterImage& source, int code, const RasterImage& destination);
 
 }  // namespace lumo

@@ -35,9 +35,12 @@ struct Registry {
   std::set<std::pair<std::string, std::string>> missing_exports;
 };
 
+// An object of static storage, not a block kept for good: the page-layout bridge carries its own
+// copy of this loader, and every load of the bridge would otherwise leave one registry behind.
+// Nothing of static storage holds a component, so nothing uses it after its destruction.
 Registry& GetRegistry() {
-  static Registry* registry = new Registry();  // outlives every static user
-  return *registry;
+  static Registry registry;
+  return registry;
 }
 
 // "QKScl.dll" -> "libQKScl.so"
@@ -50,13 +53,30 @@ std::string SharedObjectName(std::string_view file_name) {
 
 }  // namespace
 
-std::string ExecutableFolder() {
+std::optional<std::string> FindExecutableFolder() {
   char buffer[4096];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
+  if (n <= 0) return std::nullopt;
   std::string path(buffer, size_t(n));
   size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash);
+}
+
+std::string ExecutableFolder() {
+  return FindExecutableFolder().value_or(".");
+}
+
+std::vector<std::string> ComponentFolders() {
+  const std::string beside = ExecutableFolder();
+  return {beside, beside + "/" + LUMO_COMPONENT_SUBDIR};
+}
+
+std::string SampleFolderHolding(std::string_view name) {
+  const std::string beside = ExecutableFolder();
+  for (const std::string& folder : {beside, beside + "/" + LUMO_SAMPLE_SUBDIR})
+    if (::access((folder + "/" + std::string(name)).c_str(), R_OK) == 0) return folder;
+  return beside;
 }
 
 SharedLibrary::~SharedLibrary() {
@@ -97,7 +117,17 @@ SharedLibrary SharedLibrary::Load(std::string_view file_name) {
     record->key = key;
     record->builtin = FindBuiltinComponent(key);
     if (record->builtin == nullptr) {
-      std::string path = ExecutableFolder() + "/" + SharedObjectName(file_name);
+      // The first folder that holds the file decides; a file there that does not load is an
+      // error of its own, not a reason to take another copy from elsewhere.
+      const std::vector<std::string> folders = ComponentFolders();
+      std::string path = folders.front() + "/" + SharedObjectName(file_name);
+      for (const std::string& folder : folders) {
+        const std::string candidate = folder + "/" + SharedObjectName(file_name);
+        if (::access(candidate.c_str(), F_OK) == 0) {
+          path = candidate;
+          break;
+        }
+      }
       record->dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (record->dl == nullptr) {
         const char* why = dlerror();

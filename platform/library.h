@@ -1,12 +1,15 @@
 #pragma once
 // Loading of the components the program binds by file name ("X.dll"). A name first resolves to a
-// component built into this program; otherwise "libX.so" beside the executable is opened with
-// dlopen. Tests can make any component (or one of its exports) missing.
+// component built into this program; otherwise "libX.so" is opened with dlopen from the first of
+// the component folders that holds it. Tests can make any component (or one of its exports)
+// missing.
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumo {
 
@@ -93,5 +96,15 @@ int ModuleLoadCount(std::string_view file_name);
 
 // Folder of the running executable, without a trailing separator.
 std::string ExecutableFolder();
+// Where a component ("X.dll" as "libX.so") is looked for, in order: beside the executable (the
+// build tree, a copy carried around), then the installed component folder relative to it
+// (bin/../lib/<multiarch>/lumo).
+std::vector<std::string> ComponentFolders();
+// The folder of the program's sample photos: beside the executable when `name` is there, else the
+// installed sample folder relative to it (bin/../share/lumo/samples) when it is there, else beside
+// the executable.
+std::string SampleFolderHolding(std::string_view name);
+// The same, or nothing when the system cannot say where the executable is.
+std::optional<std::string> FindExecutableFolder();
 
 }  // namespace lumo

@@ -11,6 +11,8 @@
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "editor/editor_window.h"
+#include "templatemaker/template_maker.h"
+#include "templatemaker/ui/template_maker_widget.h"
 
 namespace lumo::ui {
 
@@ -29,12 +31,27 @@ DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost
   resize(width, height);
 }
 
+DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
+                               std::unique_ptr<TemplateMaker> maker)
+    : frame_(frame), host_(std::move(host)), maker_(std::move(maker)) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  view_ = new TemplateMakerWidget(*maker_, this);
+  setWidget(view_);
+  host_->SetView(view_);
+  setWindowTitle(QString::fromStdString(maker_->title()));
+  setWindowIcon(ProgramIcon());
+  for (QAction* action : systemMenu()->actions()) action->setShortcuts({});
+  const auto [width, height] = maker_->WindowSize();
+  resize(width, height);
+}
+
 DocumentWindow::~DocumentWindow() {
-  // The view refers to the editor, and the editor to the host.
+  // The view refers to the editor or the Template Maker, and they to the host.
   host_->SetView(nullptr);
   setWidget(nullptr);
   delete view_;
   editor_.reset();
+  maker_.reset();
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {

@@ -8,7 +8,8 @@
 
 namespace lumo {
 class EditorWindow;
-}
+class TemplateMaker;
+}  // namespace lumo
 
 namespace lumo::ui {
 
@@ -21,13 +22,17 @@ class DocumentWindow : public QMdiSubWindow {
  public:
   DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
                  std::unique_ptr<EditorWindow> editor);
+  // A Template Maker window: menu 223 while it is active, and it takes dropped files.
+  DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
+                 std::unique_ptr<TemplateMaker> maker);
   ~DocumentWindow() override;
 
+  // Null for a Template Maker window.
   EditorWindow* editor() const { return editor_.get(); }
+  TemplateMaker* template_maker() const { return maker_.get(); }
   FrameEditorHost& host() const { return *host_; }
   QWidget* view() const { return view_; }
-  // Template Maker windows get menu 223 and take dropped files; they come later.
-  bool is_template_maker() const { return false; }
+  bool is_template_maker() const { return maker_ != nullptr; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -37,6 +42,7 @@ class DocumentWindow : public QMdiSubWindow {
   // The editor talks to the host until it is gone, so the host is destroyed last.
   std::unique_ptr<FrameEditorHost> host_;
   std::unique_ptr<EditorWindow> editor_;
+  std::unique_ptr<TemplateMaker> maker_;
   QWidget* view_;
 };
 

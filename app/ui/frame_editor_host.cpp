@@ -2,6 +2,7 @@
 
 #include "app/ui/editor_view.h"
 #include "app/ui/main_frame.h"
+#include "templatemaker/template_maker.h"
 
 namespace lumo::ui {
 
@@ -24,16 +25,16 @@ MessageAnswer FrameEditorHost::ShowMessage(const std::string& text, const std::s
 
 std::optional<std::string> FrameEditorHost::AskOpenFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, false});
+  return frame_.dialogs().file(&frame_, {title, filters, false, {}});
 }
 
 std::optional<std::string> FrameEditorHost::AskSaveFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, true});
+  return frame_.dialogs().file(&frame_, {title, filters, true, {}});
 }
 
 void FrameEditorHost::SetCursorShape(CursorShape cursor) {
-  if (view_) SetEditorCursor(view_, cursor);
+  if (view_ && !template_maker_) SetEditorCursor(view_, cursor);
 }
 
 void FrameEditorHost::SetBusy(bool busy) {
@@ -41,16 +42,19 @@ void FrameEditorHost::SetBusy(bool busy) {
 }
 
 void FrameEditorHost::Repaint() {
-  if (view_) RepaintEditorView(view_);
+  if (view_ && template_maker_)
+    view_->update();
+  else if (view_)
+    RepaintEditorView(view_);
 }
 
 void FrameEditorHost::DrawOutline(const Rect& window_rect) {
-  if (view_) DrawEditorOutline(view_, window_rect);
+  if (view_ && !template_maker_) DrawEditorOutline(view_, window_rect);
 }
 
 std::optional<int> FrameEditorHost::ShowContextMenu(const std::vector<MenuItem>& items, int32_t x,
                                                     int32_t y) {
-  if (!view_) return std::nullopt;
+  if (!view_ || template_maker_) return std::nullopt;
   return RunEditorMenu(view_, items, x, y);
 }
 
@@ -70,14 +74,17 @@ std::pair<int32_t, int32_t> FrameEditorHost::document_area_size() const {
   return frame_.document_area_size();
 }
 
-void FrameEditorHost::OpenTemplateMaker(PrinterModel, PaperKind, Orientation) {
-  // Message 55055: the Template Maker window comes with its own part.
+void FrameEditorHost::OpenTemplateMaker(PrinterModel printer, PaperKind paper,
+                                        Orientation orientation) {
+  // Message 55055, sent to the frame and handled before this returns.
+  frame_.OpenTemplateMaker(
+      TemplateMakerRequest{Index(printer), Index(paper), int16_t(Index(orientation))});
 }
 
 std::optional<std::string> FrameEditorHost::AskFileName(const std::string& title,
                                                         const std::string& filter_description,
                                                         const std::string& filter_pattern) {
-  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true});
+  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true, {}});
 }
 
 std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {
@@ -86,6 +93,12 @@ std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {
 
 void FrameEditorHost::ShowMessage(const std::string& text, const std::string& caption) {
   frame_.dialogs().message(&frame_, text, caption, MessageButtons::kOk);
+}
+
+void FrameEditorHost::ShowFailure(const std::string& text, const std::string& caption,
+                                  const std::string& path, const std::string& reason) {
+  const std::string detail = reason.empty() ? std::string() : "\n\n" + path + ":\n" + reason;
+  frame_.dialogs().message(&frame_, text + detail, caption, MessageButtons::kOk);
 }
 
 bool FrameEditorHost::AskSaveAnyway(const std::string& text, const std::string& caption,

@@ -17,6 +17,9 @@ class MainFrame;
 class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHost {
  public:
   explicit FrameEditorHost(MainFrame& frame) : frame_(frame) {}
+  // A Template Maker window's view only paints; the editor's view also inverts outlines and
+  // runs menus.
+  void SetTemplateMakerView(bool template_maker) { template_maker_ = template_maker; }
 
   // The editor's view, once its window exists; until then painting requests are dropped.
   void SetView(QWidget* view) { view_ = view; }
@@ -50,6 +53,9 @@ class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHo
                                          const std::string& filter_pattern) override;
   std::optional<uint8_t> AskQuality(uint8_t quality) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  // The box's text, then the file and what exactly went wrong.
+  void ShowFailure(const std::string& text, const std::string& caption, const std::string& path,
+                   const std::string& reason) override;
 
   // SaveWarningHost, and the errors this document's user chose to save anyway
   bool AskSaveAnyway(const std::string& text, const std::string& caption,
@@ -60,6 +66,7 @@ class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHo
   AcceptedErrors accepted_errors_;
   MainFrame& frame_;
   QPointer<QWidget> view_;
+  bool template_maker_ = false;
 };
 
 }  // namespace lumo::ui

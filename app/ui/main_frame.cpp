@@ -24,13 +24,17 @@ namespace lumo::ui {
 using namespace lumo::command;
 
 MainFrame::MainFrame(std::unique_ptr<SettingsStore> settings)
-    : settings_(std::move(settings)), layer_rows_(this), dialogs_(RealDialogs()) {
+    : settings_(std::move(settings)),
+      layer_rows_(this),
+      dialogs_(RealDialogs()),
+      browser_([this](bool checked) { CheckCommand(command::kBrowser, checked); }) {
   EnsureIconResources();
   setWindowTitle(QStringLiteral("Lumo Converter"));
   setObjectName(QStringLiteral("MainFrame"));
   documents_ = new QMdiArea(this);
   documents_->setObjectName(QStringLiteral("DocumentArea"));
   setCentralWidget(documents_);
+  connect(documents_, &QMdiArea::subWindowActivated, this, &MainFrame::DocumentActivated);
   // The tool windows, the Layer window and the status bar are made before the memory manager.
   BuildToolWindows();
   BuildLayerWindow();
@@ -51,6 +55,8 @@ MainFrame::~MainFrame() {
   delete layer_window_;
   layer_window_ = nullptr;
   layer_rows_.SetListener(nullptr);
+  // The browser windows went with their Template Maker windows; the library object goes last.
+  browser_.Release();
 }
 
 void MainFrame::Create() {
@@ -245,11 +251,6 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool MainFrame::AcceptsDrop(const QPoint& /*frame_point*/) const {
-  // Only a Template Maker window takes dropped files, and there is none yet.
-  return false;
-}
-
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls() && AcceptsDrop(event->position().toPoint()))
     event->acceptProposedAction();
@@ -262,10 +263,6 @@ void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
     event->acceptProposedAction();
   else
     event->ignore();
-}
-
-void MainFrame::dropEvent(QDropEvent* event) {
-  event->ignore();
 }
 
 // --- messages from the Layer window -------------------------------------------------------------

@@ -11,6 +11,7 @@
 //   main_frame_open.cpp       New, Open and Save
 //   main_frame_dialogs.cpp    the dialogs the frame opens, and their stand-ins
 //   main_frame_check.cpp      Check Template
+//   main_frame_template_maker.cpp  Template Maker windows, their mode, the browser and drops
 
 #include <QMainWindow>
 #include <QPointer>
@@ -29,7 +30,10 @@
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "pagelayout/page_layout.h"
 #include "settings/startup.h"
+#include "templatemaker/template_maker.h"
+#include "templatemaker/template_maker_browser.h"
 
 class QAction;
 class QLabel;
@@ -52,7 +56,8 @@ class ToolWindow;
 struct FileRequest {
   std::string title;
   std::vector<FileFilter> filters;
-  bool save = false;  // a save dialog asks before replacing a file
+  bool save = false;          // a save dialog asks before replacing a file
+  std::string proposed_name;  // a save dialog's first name
 };
 
 // The dialogs the frame opens. Each has its real form by default; tests answer them instead.
@@ -64,6 +69,8 @@ struct FrameDialogs {
   std::function<MessageAnswer(QWidget* parent, const std::string& text, const std::string& caption,
                               MessageButtons buttons)>
       message;
+  // A box with a warning icon and one OK button (the page-layout bridge's); `message` when unset.
+  std::function<void(QWidget* parent, const std::string& text, const std::string& caption)> warning;
   // The Save Quality dialog; its quality on OK.
   std::function<std::optional<uint8_t>(QWidget* parent, uint8_t quality)> save_quality;
   std::function<void(QWidget* parent, EditorWindow& editor)> preview;
@@ -142,6 +149,15 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // Destroys the window at once, without asking, then applies what follows a close.
   void DestroyDocumentWindow(DocumentWindow* window);
 
+  // --- Template Maker windows (main_frame_template_maker.cpp) ---------------------------------
+  // Message 55055: a Template Maker window for the paper and orientation (printer 0 always).
+  void OpenTemplateMaker(const TemplateMakerRequest& request);
+  TemplateMaker* ActiveTemplateMaker() const;
+  bool in_template_maker_mode() const { return template_maker_mode_; }
+  TemplateMakerBrowser& browser() { return browser_; }
+  // A file dropped at a frame point: to the active Template Maker window's region there.
+  bool DropFile(const std::string& path, const QPoint& frame_point);
+
   // --- CloseHost ---------------------------------------------------------------------------------
   bool HasDocumentWindow() const override;
   void DestroyActiveDocumentWindow() override;
@@ -186,6 +202,12 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void CheckActiveDocument();
   void ShowHelp();
 
+  // main_frame_template_maker.cpp
+  void DocumentActivated(QMdiSubWindow* window);
+  void EnterTemplateMakerMode();
+  void LeaveTemplateMakerMode();
+  void TemplateMakerCommand(int command);
+
   // main_frame_documents.cpp
   void AfterDocumentWindowClosed(bool was_template_maker);
   void DisableDocumentCommands();
@@ -193,11 +215,12 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // main_frame_open.cpp
   void NewDocument();
   void OpenDocument();
+  void ImportPageLayoutFile(const std::string& path);
 
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<MemoryManager> memory_;
-  // The page-layout import's working record, zero-filled.
-  std::array<uint8_t, 156> page_layout_scratch_{};
+  // The most recently imported page; zero-filled until the first import.
+  PageModeCopy page_layout_copy_;
   LayerWindowModel layer_rows_;
   FrameDialogs dialogs_;
 
@@ -216,6 +239,11 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   PrinterModel current_printer_ = kPrinterKxR900;
   std::string document_name_;
   int document_counter_ = 0;
+
+  // Bound with the first Template Maker window, released with the frame.
+  TemplateMakerBrowser browser_;
+  bool template_maker_mode_ = false;
+  QPointer<DocumentWindow> last_active_;
 };
 
 }  // namespace lumo::ui

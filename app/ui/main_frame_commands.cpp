@@ -76,7 +76,7 @@ void MainFrame::HandleCommand(int command) {
     case kBrowser:
     case kSaveTemplatePicture:
     case kSaveMaskPicture:
-      // Their windows come with the Template Maker.
+      TemplateMakerCommand(command);
       return;
     default:
       break;

@@ -1,6 +1,7 @@
 // The dialogs the frame opens, in their real form. Tests put answers in their place.
 
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -23,6 +24,8 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
   QMessageBox::StandardButtons shown = QMessageBox::Ok;
   if (buttons == MessageButtons::kOkCancel) shown = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == MessageButtons::kYesNo) shown = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == MessageButtons::kYesNoCancel)
+    shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
                   QString::fromStdString(text), shown, parent);
   switch (box.exec()) {
@@ -43,10 +46,22 @@ FrameDialogs RealDialogs() {
   FrameDialogs d;
   d.new_document = [](QWidget* parent, int number) { return RunNewDocumentDialog(number, parent); };
   d.file = [](QWidget* parent, const FileRequest& request) {
-    return request.save ? AskSaveFileName(parent, request.title, request.filters)
-                        : AskOpenFileName(parent, request.title, request.filters);
+    return request.save
+               ? AskSaveFileName(parent, request.title, request.filters, request.proposed_name)
+               : AskOpenFileName(parent, request.title, request.filters);
   };
   d.message = ShowMessageBox;
+  d.warning = [](QWidget* parent, const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok, parent);
+    // A short text makes a box too narrow for its caption, which the title bar then cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 140;
+      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    box.exec();
+  };
   d.save_quality = [](QWidget* parent, uint8_t quality) { return AskSaveQuality(quality, parent); };
   d.preview = [](QWidget* parent, EditorWindow& editor) { RunPreview(editor, parent); };
   d.check_template = [](QWidget* parent, const std::vector<Finding>& findings,

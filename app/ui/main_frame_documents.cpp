@@ -40,21 +40,16 @@ DocumentWindow* MainFrame::AddDocumentWindow(std::unique_ptr<FrameEditorHost> ho
 void MainFrame::DestroyDocumentWindow(DocumentWindow* window) {
   if (window == nullptr) return;
   const bool was_template_maker = window->is_template_maker();
+  // Its browser window goes with it.
+  if (was_template_maker) browser_.WindowDestroyed();
   documents_->removeSubWindow(window);
   delete window;
   AfterDocumentWindowClosed(was_template_maker);
 }
 
 void MainFrame::AfterDocumentWindowClosed(bool was_template_maker) {
-  if (was_template_maker) {
-    for (auto [window, command] : {std::pair<QWidget*, int>{add_tools_, kAddTools},
-                                   {image_tools_, kImageTools},
-                                   {layer_window_, kLayers}}) {
-      const auto actions = ActionsFor(command);
-      if (!actions.empty() && actions.front()->isChecked()) window->show();
-    }
-    ShowMenuBar(main_menu_);
-  }
+  // Another Template Maker window that became active keeps the mode.
+  if (was_template_maker && ActiveTemplateMaker() == nullptr) LeaveTemplateMakerMode();
   if (HasDocumentWindow()) return;
   DisableDocumentCommands();
   layer_rows_.LayerWindowClear();

@@ -12,6 +12,30 @@
 #include "settings/localisation.h"
 
 namespace lumo::ui {
+namespace {
+
+// The page-layout bridge's Save As dialog and message boxes, through the frame's dialogs.
+class FramePageLayoutDialogs : public PageLayoutDialogs {
+ public:
+  explicit FramePageLayoutDialogs(MainFrame& frame) : frame_(frame) {}
+  std::optional<std::string> AskSavePath(const std::vector<FileFilter>& filters, const std::string&,
+                                         const std::string& proposed_name) override {
+    // The single "*.vpg" filter makes the dialog add the extension to a bare name.
+    return frame_.dialogs().file(&frame_, {"Save As", filters, true, proposed_name});
+  }
+  void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
+    FrameDialogs& d = frame_.dialogs();
+    if (d.warning)
+      d.warning(&frame_, text, caption);
+    else
+      (void)d.message(&frame_, text, caption, MessageButtons::kOk);
+  }
+
+ private:
+  MainFrame& frame_;
+};
+
+}  // namespace
 
 void MainFrame::NewDocument() {
   std::optional<NewDocumentChoice> choice = dialogs_.new_document(this, document_counter_ + 1);
@@ -27,8 +51,8 @@ void MainFrame::NewDocument() {
 }
 
 void MainFrame::OpenDocument() {
-  std::optional<std::string> path =
-      dialogs_.file(this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false});
+  std::optional<std::string> path = dialogs_.file(
+      this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false, {}});
   if (!path) return;
   OpenFile(*path);
 }
@@ -36,8 +60,8 @@ void MainFrame::OpenDocument() {
 void MainFrame::OpenFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
   OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
-  // A page-layout file goes to the page-layout import, which comes with its own part.
-  if (opened.page_layout || !opened.editor) return;
+  if (opened.page_layout) return ImportPageLayoutFile(path);
+  if (!opened.editor) return;
   AddDocumentWindow(std::move(host), std::move(opened.editor));
   ++document_counter_;
 }
@@ -57,8 +81,23 @@ void MainFrame::SaveActiveDocument() {
     editor->composed_picture() = std::move(kept.template_picture);
     editor->composed_mask() = std::move(kept.mask);
   }
-  // A composed page-layout document goes on to the page-layout export, which comes with its own
-  // part.
+  if (result != SaveResult::kComposed) return;
+  FramePageLayoutDialogs dialogs(*this);
+  (void)ExportPageLayout(*editor, dialogs);
+  active->setWindowTitle(QString::fromStdString(editor->title()));
+}
+
+void MainFrame::ImportPageLayoutFile(const std::string& path) {
+  auto host = std::make_unique<FrameEditorHost>(*this);
+  FramePageLayoutDialogs dialogs(*this);
+  PageLayoutImportOutcome imported =
+      ImportPageLayout(*host, memory_.get(), path, dialogs, page_layout_copy_);
+  if (!imported.page_read) return;
+  current_printer_ = kPrinter720M;
+  document_name_ = imported.page_name;
+  if (!imported.editor) return;
+  AddDocumentWindow(std::move(host), std::move(imported.editor));
+  ++document_counter_;
 }
 
 }  // namespace lumo::ui

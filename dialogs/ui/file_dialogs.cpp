@@ -62,11 +62,20 @@ std::optional<std::string> AskSaveFileName(QWidget* parent, const std::string& t
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   Prepare(dialog, filters);
-  if (filters.size() == 1) {
-    const std::string& pattern = filters.front().pattern;
+  // A name typed without an extension gets the one of the filter chosen, so it names a format.
+  const auto suffix_of = [&filters](std::size_t i) {
+    const std::string& pattern = filters[i].pattern;
     if (pattern.rfind("*.", 0) == 0 && pattern.find_first_of(";*?", 2) == std::string::npos)
-      dialog.setDefaultSuffix(FromUtf8(pattern.substr(2)));
-  }
+      return FromUtf8(pattern.substr(2));
+    return QString();
+  };
+  if (!filters.empty()) dialog.setDefaultSuffix(suffix_of(0));
+  const QStringList names = NameFilters(filters);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, names, suffix_of](const QString& name) {
+                     const qsizetype i = names.indexOf(name);
+                     if (i >= 0) dialog.setDefaultSuffix(suffix_of(std::size_t(i)));
+                   });
   if (!proposed_name.empty()) dialog.selectFile(FromUtf8(proposed_name));
   return Run(dialog);
 }

@@ -1,6 +1,5 @@
 #include "dialogs/ui/preview_dialog.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +9,7 @@
 #include "dialogs/ui/dialog_support.h"
 #include "dialogs/ui/icon_button.h"
 #include "editor/editor_window.h"
+#include "platform/library.h"
 
 namespace lumo {
 namespace {
@@ -154,7 +154,7 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 std::string SampleFolder() {
-  return QCoreApplication::applicationDirPath().toStdString();
+  return SampleFolderHolding(SampleFileName(true, 1, Rect{0, 0, 100, 100}));
 }
 
 void RunPreview(EditorWindow& editor, QWidget* parent) {

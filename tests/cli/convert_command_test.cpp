@@ -34,7 +34,7 @@ TEST_F(ConvertCommandTest, SummaryOnOutputAndOneLinePerFailure) {
     test::LumoOutcome run = RunLumo({"convert", src(), dst(), "--rotate-180", "--jobs", jobs});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "converted 1, passed over 3, failed 1\n");
-    EXPECT_EQ(run.err.rfind("bad.v4a: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("lumo convert: bad.v4a: ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     OpenTemplateOutcome back = OpenTemplate(destination.File("good.w4a"));
     ASSERT_TRUE(back.ok()) << back.detail;
@@ -58,10 +58,10 @@ TEST_F(ConvertCommandTest, ExitCodesAndMessages) {
       {{"convert", src(), dst(), "--jobs", "0"}, 1, "lumo convert: --jobs"},
       {{"convert", src(), dst(), "--jobs", "x"}, 1, "lumo convert: --jobs"},
       {{"convert", src(), dst(), "--turn"}, 1, "lumo convert: unknown option"},
-      {{"convert", missing, dst()}, 2, "Source " + missing + " is wrong path\n"},
-      {{"convert", "", dst()}, 2, "Source  is wrong path\n"},
-      {{"convert", src(), missing}, 2, "Destination " + missing + " is wrong path\n"},
-      {{"convert", src(), source.File("notes.txt")}, 2, "Destination "},
+      {{"convert", missing, dst()}, 2, "lumo convert: Source " + missing + " is wrong path\n"},
+      {{"convert", "", dst()}, 2, "lumo convert: Source  is wrong path\n"},
+      {{"convert", src(), missing}, 2, "lumo convert: Destination " + missing + " is wrong path\n"},
+      {{"convert", src(), source.File("notes.txt")}, 2, "lumo convert: Destination "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -99,8 +99,11 @@ TEST_F(MakeRenderTest, RefusalsCarryTheProgramsMessages) {
        "Please set up more than one Photo Group before you saving the file."},
       {{"make", out, "--printer", "0", "--paper", "0", "--template", scratch_.File("none.jpg")},
        2,
-       "not added as the template"},
-      {{"make", scratch_.File("x.vpg"), "--printer", "3", "--paper", "0"}, 2, "page-layout"},
+       "none.jpg: cannot open: No such file or directory"},
+      {{"make", scratch_.File("x.vpg"), "--printer", "3", "--paper", "0"},
+       2,
+       "Please input Template and Mask, than save the file"},
+      {{"make", scratch_.File("x.w4a"), "--printer", "3", "--paper", "0"}, 1, ".vpg page-layout"},
       {{"make", out, "--printer", "1", "--paper", "0"}, 1, ".v5a files"},
       {{"make", out, "--printer", "2", "--paper", "1"}, 1, "paper 0 only"},
       {{"make", out, "--printer", "0"}, 1, "--paper"},
@@ -110,7 +113,7 @@ TEST_F(MakeRenderTest, RefusalsCarryTheProgramsMessages) {
       {{"render", scratch_.File("none.w4a"), scratch_.File("v.png")}, 2, "Can't open the file !"},
       {{"render", out, scratch_.File("v.gif")}, 1, ".png, .bmp or .jpg"},
       {{"render", out, scratch_.File("v.png"), "--zoom", "0"}, 1, "--zoom"},
-      {{"render", scratch_.File("p.vpg"), scratch_.File("v.png")}, 2, "page-layout"},
+      {{"render", scratch_.File("p.vpg"), scratch_.File("v.png")}, 2, "OpenLayoutFile Failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -127,11 +130,18 @@ TEST_F(MakeRenderTest, OverTheSizeLimitNothingIsLeftUnlessALowerQualityIsAsked) 
   const std::string out = scratch_.File("big.w4a");
   const std::vector<std::string> args = {"make",    out, "--printer",  "0",
                                          "--paper", "0", "--template", t,
-                                         "--mask",  m,   "--frame",    "A:0,0,8,8"};
+                                         "--mask",  m,   "--frame",    "A:0,0,40,40"};
   Outcome too_big = RunLumo(args);
   EXPECT_EQ(too_big.status, 2);
-  EXPECT_NE(too_big.err.find("Save the file error!"), std::string::npos) << too_big.err;
+  EXPECT_NE(too_big.err.find("lumo make: Save the file error!\nlumo make: " + out +
+                             ": at quality 75, the file would be "),
+            std::string::npos)
+      << too_big.err;
+  EXPECT_NE(too_big.err.find("; a lower --quality makes it smaller\n"), std::string::npos)
+      << too_big.err;
   EXPECT_FALSE(Exists(out));
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+    EXPECT_TRUE(entry.path() == t || entry.path() == m) << "left behind: " << entry.path();
 
   std::vector<std::string> lower = args;
   lower.insert(lower.end(), {"--quality", "20"});

@@ -53,6 +53,13 @@ class FakeHost : public SaveHost {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     events.push_back(caption + ": " + text);
   }
+  void ShowFailure(const std::string& text, const std::string& caption, const std::string& path,
+                   const std::string& why) override {
+    ShowMessage(text, caption);
+    failed_path = path;
+    reason = why;
+  }
+  std::string failed_path, reason;
   void SetBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
 };
 
@@ -285,6 +292,10 @@ TEST_F(SaveTemplateTest, EveryFailingFileStepLeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(last_message == "Error: Save the file error!" ||
                 last_message == "Error: Can't open the file !")
         << last_message;
+    // A full disk or a failed rename reaches the user with the step that failed.
+    EXPECT_EQ(host_.failed_path, Path());
+    EXPECT_NE(host_.reason.find("injected failure of " + steps[n - 1]), std::string::npos)
+        << host_.reason;
   }
   files.FailAtStep(0);
   host_ = FakeHost();

@@ -338,6 +338,88 @@ TEST(GoldTest, StoredFormInvertsTheLevels) {
   EXPECT_FALSE(GoldToStoredForm(nullptr, gold.image()));
 }
 
+// ---- Streams made without the whole canvas ----
+
+// The canvas made whole, turned, gold in its stored form and encoded: what the writer's
+// streams must equal byte for byte.
+Result<std::vector<uint8_t>> StreamOfWholeCanvas(const RasterImage& picture,
+                                                 const CanvasPlacement& at, Turn turn,
+                                                 ImageFilterObject* gold) {
+  auto canvas = LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
+  if (!canvas) return canvas.failure();
+  if (Status s = TurnPicture(*canvas, turn); !s) return s.failure();
+  if (gold != nullptr) {
+    auto stored = GoldToStoredForm(gold, canvas->image());
+    if (!stored) return stored.failure();
+    *canvas = std::move(*stored);
+  }
+  return EncodePicture(PictureType::kJpeg, canvas->image(), 75);
+}
+
+TEST(StoredCanvasTest, SinglePassStreamsEqualTheWholeCanvasForEveryPlacementAndTurn) {
+  auto filter = LoadComponent<ImageFilterObject>(kImageFilterLibrary);
+  ASSERT_NE(filter, nullptr);
+  struct Case {
+    const char* name;
+    int32_t width, height;  // the picture
+    int32_t canvas_width, canvas_height;
+    Rect rect;
+  };
+  // Odd widths leave padded rows on one side or the other; the canvas is wider than the picture
+  // (the printer 0 level canvases), taller (the sticker band) or the same.
+  const Case cases[] = {
+      {"covers exactly", 37, 23, 37, 23, {0, 0, 37, 23}},
+      {"inside a wider canvas", 37, 23, 45, 23, {4, 0, 41, 23}},
+      {"below a sticker band", 37, 23, 37, 29, {0, 6, 37, 29}},
+      {"off the left and top", 37, 23, 30, 20, {-5, -3, 32, 20}},
+      {"off the right and bottom", 37, 23, 30, 20, {2, 4, 39, 27}},
+      {"overhangs every side", 37, 23, 31, 17, {-3, -2, 34, 21}},
+      {"wholly outside", 37, 23, 30, 20, {30, 0, 67, 23}},
+      {"one pixel", 1, 1, 3, 5, {1, 2, 2, 3}},
+  };
+  const Turn turns[] = {Turn::kNone, Turn::kClockwise, Turn::kHalf, Turn::kCounterClockwise};
+  for (const Case& c : cases) {
+    for (int bits : {8, 24}) {
+      PlainPicture picture = test::MakePhotoLike(c.width, c.height, bits);
+      const CanvasPlacement at{c.canvas_width, c.canvas_height, c.rect};
+      for (Turn turn : turns) {
+        for (bool gold : {false, true}) {
+          if (gold && bits != 8) continue;
+          SCOPED_TRACE(testing::Message() << c.name << ", " << bits << " bits, turn " << int(turn)
+                                          << (gold ? ", gold" : ""));
+          auto whole =
+              StreamOfWholeCanvas(picture.image(), at, turn, gold ? filter.get() : nullptr);
+          ASSERT_TRUE(whole) << whole.error();
+          auto single = EncodeStoredCanvas(picture.image(), at, turn, gold, filter.get(), 75);
+          ASSERT_TRUE(single) << single.error();
+          EXPECT_EQ(*single, *whole);
+
+          auto turned = TurnedCanvas(picture.image(), at, turn);
+          ASSERT_TRUE(turned) << turned.error();
+          auto canvas = LayOnWhiteCanvas(picture.image(), at.rect, at.width, at.height);
+          ASSERT_TRUE(canvas);
+          ASSERT_TRUE(TurnPicture(*canvas, turn));
+          EXPECT_TRUE(test::SamePixels(turned->image(), canvas->image()));
+        }
+      }
+    }
+  }
+}
+
+TEST(StoredCanvasTest, RefusesWhatTheWholeCanvasRefuses) {
+  PlainPicture picture = Flat(6, 4, 8, 9);
+  const CanvasPlacement wrong{10, 10, {0, 0, 5, 4}};
+  for (Turn turn : {Turn::kNone, Turn::kClockwise}) {
+    SCOPED_TRACE(int(turn));
+    EXPECT_FALSE(EncodeStoredCanvas(picture.image(), wrong, turn, false, nullptr, 75))
+        << "the rectangle must measure the picture";
+    EXPECT_FALSE(TurnedCanvas(picture.image(), wrong, turn));
+    const CanvasPlacement right{10, 10, {0, 0, 6, 4}};
+    EXPECT_FALSE(EncodeStoredCanvas(picture.image(), right, turn, true, nullptr, 75))
+        << "gold needs the image filter";
+  }
+}
+
 // ---- Frame crops ----
 
 TEST(CropTurnTest, ByPageFramePrinterAndPaper) {

@@ -83,7 +83,7 @@ TEST(InfoCommandTest, BrokenFilesGiveTheMessageAndTheDetail) {
     const char* message;
     const char* detail;
   } cases[] = {
-      {scratch.File("missing.w4a"), kCantOpenMessage, "missing.w4a"},
+      {scratch.File("missing.w4a"), kCantOpenMessage, "cannot open: No such file or directory"},
       {scratch.File("swapped.w4a"), kFormatErrorMessage, "0x5054"},
       {scratch.File("cut.w4b"), kFormatErrorMessage, "the file ends at"},
   };
@@ -91,20 +91,24 @@ TEST(InfoCommandTest, BrokenFilesGiveTheMessageAndTheDetail) {
     SCOPED_TRACE(c.path);
     Outcome info = RunLumo({"info", c.path, "--json"});
     EXPECT_EQ(info.status, 2);
-    EXPECT_TRUE(info.out.empty());
     std::istringstream lines(info.err);
     std::string first, second, more;
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(first, c.message);
+    EXPECT_EQ(first, std::string("lumo info: ") + c.message);
+    EXPECT_EQ(second.rfind("lumo info: " + c.path + ": ", 0), 0u) << second;
     EXPECT_NE(second.find(c.detail), std::string::npos) << second;
+    EXPECT_EQ(second.find(c.path), second.rfind(c.path)) << "the path once: " << second;
     EXPECT_FALSE(std::getline(lines, more));
+    // Scripts get the same on standard output.
+    EXPECT_EQ(TopLevelKeys(info.out), (std::vector<std::string>{"error", "reason"})) << info.out;
+    EXPECT_EQ(info.out.rfind(std::string("{\"error\": \"") + c.message + "\"", 0), 0u) << info.out;
   }
   // Page-layout files open through the page-layout import, not the template reader.
   ASSERT_TRUE(WriteFileBytes(scratch.File("p.vpg"), test::SampleFile()));
   Outcome page_layout = RunLumo({"info", scratch.File("p.vpg")});
   EXPECT_EQ(page_layout.status, 2);
-  EXPECT_NE(page_layout.err.find("page-layout import"), std::string::npos) << page_layout.err;
+  EXPECT_NE(page_layout.err.find("OpenLayoutFile Failed"), std::string::npos) << page_layout.err;
   EXPECT_EQ(RunLumo({"info"}).status, 1);
   EXPECT_EQ(RunLumo({"info", "a.w4a", "b.w4a"}).status, 1);
 }

@@ -233,5 +233,32 @@ TEST(GifBadInputTest, EveryTruncationInsideTheFirstFrameFails) {
   EXPECT_TRUE(test::EveryCutFails(BuildGif(shape), PictureType::kGif, 1));
 }
 
+// Written GIFs read back: grey levels and few colours exactly, a photo within the palette's error.
+TEST(GifWriteTest, WrittenPicturesReadBack) {
+  struct Case {
+    const char* name;
+    PlainPicture picture;
+    int tolerance;
+  };
+  Case cases[] = {
+      {"GreyLevels",
+       test::MakePicture(37, 11, 8, [](int x, int y, int) { return uint8_t(x * 7 + y); }), 0},
+      {"FewColours",
+       test::MakePicture(33, 9, 24, [](int x, int, int c) { return uint8_t((x % 3) * 100 + c); }),
+       0},
+      {"Photo", test::MakePhotoLike(64, 48, 24), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = EncodePicture(PictureType::kGif, c.picture.image(), 75);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto back = DecodePicture(*bytes, PictureType::kGif, c.picture.image().bits);
+    ASSERT_TRUE(back) << back.error();
+    const int difference = test::MaxDifference(back->picture.image(), c.picture.image());
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, c.tolerance);
+  }
+}
+
 }  // namespace
 }  // namespace lumo

@@ -342,5 +342,37 @@ TEST(JpegBadInputTest, FailsCleanly) {
   test::ExpectCleanFailures(PictureType::kJpeg, BadJpegs());
 }
 
+// Reduced while decoding: the DCT's 1/2, 1/4 and 1/8, near the picture's block means; other
+// factors and other formats keep the full size.
+TEST(JpegReducedDecodeTest, ReducesByPowersOfTwoOnly) {
+  PlainPicture flat = test::MakePicture(
+      64, 48, 24, [](int x, int, int c) { return uint8_t(x < 32 ? 40 + c : 200 - c); });
+  auto jpeg = EncodePicture(PictureType::kJpeg, flat.image(), 95);
+  auto bmp = EncodePicture(PictureType::kBmp, flat.image(), 95);
+  ASSERT_TRUE(jpeg && bmp);
+  struct Case {
+    int denominator;
+    bool reduced;
+    int32_t width, height;
+  };
+  for (const Case& c : {Case{2, true, 32, 24}, Case{4, true, 16, 12}, Case{8, true, 8, 6},
+                        Case{3, false, 64, 48}, Case{1, true, 64, 48}}) {
+    SCOPED_TRACE(c.denominator);
+    auto decoder = OpenPictureDecoder(*jpeg, PictureType::kJpeg);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ((*decoder)->ReduceWhileDecoding(c.denominator), c.reduced);
+    EXPECT_EQ((*decoder)->info().width, c.width);
+    EXPECT_EQ((*decoder)->info().height, c.height);
+    PlainPicture out = PlainPicture::Create(c.width, c.height, 24);
+    ASSERT_TRUE((*decoder)->ReadInto(out.image()));
+    EXPECT_NEAR(out.Row(c.height / 2)[0], 40, 4);
+    EXPECT_NEAR(out.Row(c.height / 2)[3 * (c.width - 1) + 2], 198, 4);
+  }
+  auto other = OpenPictureDecoder(*bmp, PictureType::kBmp);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE((*other)->ReduceWhileDecoding(2));
+  EXPECT_EQ((*other)->info().width, 64);
+}
+
 }  // namespace
 }  // namespace lumo

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/library.h"
 #include "platform/qk_image_filter.h"
 #include "platform/qk_picture_reader.h"
@@ -25,6 +28,31 @@ TEST_F(LibraryTest, ObjectCarriesItsModuleUntilReleased) {
   EXPECT_EQ(object, nullptr);
   ReleaseLibraryObject(second);
   EXPECT_EQ(ModuleLoadCount(kPictureReaderLibrary), 0);
+}
+
+// The same binaries work from the build tree and installed: beside the executable first, then
+// the installed folders relative to it.
+TEST_F(LibraryTest, ComponentsAndSamplesAreFoundBesideTheProgramThenWhereItIsInstalled) {
+  const std::vector<std::string> folders = ComponentFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], ExecutableFolder());
+  EXPECT_EQ(folders[1].rfind(ExecutableFolder() + "/../lib/", 0), 0u) << folders[1];
+
+  LibraryObject* probe = LoadLibraryObject("LumoInstalledProbe.dll");
+  ASSERT_NE(probe, nullptr) << "not found in " << folders[1];
+  EXPECT_EQ(ModuleLoadCount("LumoInstalledProbe.dll"), 1);
+  ReleaseLibraryObject(probe);
+  EXPECT_EQ(ModuleLoadCount("LumoInstalledProbe.dll"), 0);
+
+  const std::filesystem::path installed =
+      std::filesystem::path(ExecutableFolder()) / ".." / "share" / "lumo" / "samples";
+  std::filesystem::create_directories(installed);
+  const std::filesystem::path only_installed = installed / "probe-only-installed.jpg";
+  std::ofstream(only_installed) << "x";
+  EXPECT_EQ(std::filesystem::equivalent(SampleFolderHolding("probe-only-installed.jpg"), installed),
+            true);
+  std::filesystem::remove(only_installed);
+  EXPECT_EQ(SampleFolderHolding("probe-nowhere.jpg"), ExecutableFolder());
 }
 
 TEST_F(LibraryTest, MissingPiecesYieldNoObject) {

@@ -1,0 +1,175 @@
+// Export: the composed document as a PageModeData, handed to the bridge's LumoTo720MPagelayout.
+#include <cstring>
+
+#include "pagelayout/page_layout_support.h"
+#include "settings/localisation.h"
+
+namespace lumo {
+
+namespace {
+
+// Every block of the page the program hands over: the bridge only changes the mask in place,
+// the name and the paper code.
+struct ExportPage {
+  PageModeData record{};
+  PageContent content{};
+  PictureRecord template_picture{};
+  PictureRecord mask{};
+  std::vector<FrameGroup> groups;
+  std::vector<std::vector<FramePosition>> positions;
+};
+
+PictureRecord RecordOf(const RasterImage& image) {
+  PictureRecord record{};
+  record.type = image.kind;
+  record.width = image.width;
+  record.height = image.height;
+  record.stride = image.stride;
+  record.planes = image.planes;
+  record.bits = image.bits;
+  record.pixels = image.pixels;
+  return record;
+}
+
+void BuildGroups(const TemplateDocument& document, ExportPage& page) {
+  const uint32_t count = page.content.group_count;
+  page.groups.assign(count, FrameGroup{});
+  page.positions.assign(count, {});
+  for (uint32_t g = 1; g <= count; ++g) {
+    FrameGroup& group = page.groups[g - 1];
+    std::vector<FramePosition>& positions = page.positions[g - 1];
+    for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
+      const PhotoFrame* frame = e->frame();
+      if (frame == nullptr || frame->group() != g) continue;
+      const Rect& r = frame->page_rect();
+      if (positions.empty()) {
+        group.frame_width = r.Width();
+        group.frame_height = r.Height();
+      }
+      positions.push_back({r.left, r.top});
+    }
+    group.size = sizeof(FrameGroup);
+    group.frame_count = uint32_t(positions.size());
+    group.positions = positions.empty() ? nullptr : positions.data();
+    group.next = g < count ? &page.groups[g] : nullptr;
+  }
+  page.content.first_group = count > 0 ? page.groups.data() : nullptr;
+}
+
+// The export's busy cursor, off before any message of the program.
+class BusyScope {
+ public:
+  explicit BusyScope(EditorHost& host) : host_(host) { host_.SetBusy(true); }
+  ~BusyScope() { Off(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  void Off() {
+    if (on_) host_.SetBusy(false);
+    on_ = false;
+  }
+
+ private:
+  EditorHost& host_;
+  bool on_ = true;
+};
+
+// The busy cursor is off while the bridge shows its dialog or a message.
+class QuietDialogs : public PageLayoutDialogs {
+ public:
+  QuietDialogs(PageLayoutDialogs& inner, EditorHost& host) : inner_(inner), host_(host) {}
+  std::optional<std::string> AskSavePath(const std::vector<FileFilter>& filters,
+                                         const std::string& extension,
+                                         const std::string& name) override {
+    host_.SetBusy(false);
+    std::optional<std::string> path = inner_.AskSavePath(filters, extension, name);
+    host_.SetBusy(true);
+    return path;
+  }
+  void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
+    host_.SetBusy(false);
+    inner_.ShowBridgeMessage(text, caption);
+    host_.SetBusy(true);
+  }
+  void ReportDetail(const std::string& text) override { inner_.ReportDetail(text); }
+
+ private:
+  PageLayoutDialogs& inner_;
+  EditorHost& host_;
+};
+
+}  // namespace
+
+PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs& dialogs) {
+  PageLayoutExportOutcome outcome;
+  TemplateDocument* document = editor.document();
+  if (document == nullptr) return outcome;
+  const LayerEntry* templ = document->FindLayer(kTemplateName);
+  const PictureLayer* picture = templ != nullptr ? templ->picture() : nullptr;
+  const LayerEntry* shape = document->FindLayer(kFrameName);
+  if (picture == nullptr || (picture->LoadedState() & 3) != 3 || shape == nullptr ||
+      shape->frame() == nullptr)
+    return outcome;
+
+  EditorHost& host = editor.host();
+  BusyScope busy(host);
+  ExportPage page;
+  PageModeData& record = page.record;
+  record.size = sizeof(PageModeData);
+  record.constant_3 = kPageConstant3;
+  record.constant_1 = kPageConstant1;
+  record.constant_100 = kPageConstant100;
+  record.constant_301a = kPageConstant301;
+  record.constant_301b = kPageConstant301;
+  record.constant_1b = kPageConstant1;
+  record.orientation = uint8_t(editor.orientation());
+  const PageSize size = document->GetPageSize();
+  record.page_height = int32_t(size.height);
+  record.page_width = int32_t(size.width);
+  std::strncpy(record.name, editor.name().c_str(), kPageNameCapacity - 1);
+  record.content = &page.content;
+
+  page.content.size = sizeof(PageContent);
+  page.content.frame_count = uint32_t(document->CountLayers(kFrameName));
+  page.content.group_count = CountGroupRuns(*document);
+  if (const RasterImage* composed = editor.composed_picture().get()) {
+    page.template_picture = RecordOf(*composed);
+    page.content.template_present = 1;
+    page.content.template_picture = &page.template_picture;
+    // The engine takes red first.
+    ExchangeRedBlue(page.template_picture);
+  }
+  if (const RasterImage* composed = editor.composed_mask().get()) {
+    page.mask = RecordOf(*composed);
+    page.content.mask_present = 1;
+    page.content.mask = &page.mask;
+  }
+  BuildGroups(*document, page);
+
+  QuietDialogs quiet(dialogs, host);
+  BridgeBinding bridge(quiet);
+  std::string message;
+  if (!bridge.Load(&message)) {
+    busy.Off();
+    host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+    return outcome;
+  }
+  auto run = reinterpret_cast<LumoTo720MPagelayoutFunction>(
+      bridge.Symbol("LumoTo720MPagelayout", &message));
+  if (run == nullptr) {
+    busy.Off();
+    host.ShowMessage(kExportFunctionError + message, "Error", MessageButtons::kOk);
+    return outcome;
+  }
+  outcome.exported = true;
+  outcome.written = run(&record) == 1;
+  busy.Off();
+  if (outcome.written)
+    host.ShowMessage(LookupText("Error", "Save the file succefully!"),
+                     LookupText("Error", "Success"), MessageButtons::kOk);
+  const std::string name(record.name, strnlen(record.name, kPageNameCapacity - 1));
+  editor.SetName(name);
+  editor.SetTitle(ExportTitle(name, record.page_height, record.page_width));
+  return outcome;
+}
+
+}  // namespace lumo

@@ -1,0 +1,168 @@
+// Import: the bridge's Pagelayout720MToLumo, the main window's copy of the page, a new editor.
+#include <cstring>
+
+#include "editor/commands.h"
+#include "editor/editor_support.h"
+#include "editor/new_document.h"
+#include "pagelayout/page_layout_support.h"
+
+namespace lumo {
+namespace {
+
+void CopyPicture(const PictureRecord* from, PictureRecord* to, std::vector<uint8_t>* pixels) {
+  if (from == nullptr || from->pixels == nullptr || from->stride < 1 || from->height < 1) return;
+  *to = *from;
+  pixels->assign(from->pixels,
+                 from->pixels + std::size_t(from->stride) * std::size_t(from->height));
+  to->pixels = pixels->data();
+}
+
+void EnableAfterImport(EditorHost& host) {
+  using namespace command;
+  for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA, kAddTemplateButton,
+                kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton})
+    host.EnableCommand(c, true);
+}
+
+}  // namespace
+
+PageModeCopy::PageModeCopy() {
+  Clear();
+}
+
+void PageModeCopy::Clear() {
+  record_ = PageModeData{};
+  content_ = PageContent{};
+  template_ = PictureRecord{};
+  mask_ = PictureRecord{};
+  template_pixels_.clear();
+  mask_pixels_.clear();
+  groups_.clear();
+  positions_.clear();
+}
+
+bool PageModeCopy::Replace(const PageModeData& page) {
+  Clear();
+  const PageContent* source = page.content;
+  if (source == nullptr) return false;
+  content_.size = sizeof(PageContent);
+  content_.frame_count = source->frame_count;
+  content_.group_count = source->group_count;
+  content_.template_present = source->template_present;
+  content_.mask_present = source->mask_present;
+  CopyPicture(source->template_picture, &template_, &template_pixels_);
+  if (template_.pixels != nullptr) content_.template_picture = &template_;
+  CopyPicture(source->mask, &mask_, &mask_pixels_);
+  if (mask_.pixels != nullptr) content_.mask = &mask_;
+  if (source->group_count >= 1 && source->group_count <= 4) {
+    const FrameGroup* from = source->first_group;
+    for (uint32_t g = 0; g < source->group_count && from != nullptr; ++g, from = from->next) {
+      FrameGroup group{};
+      group.size = sizeof(FrameGroup);
+      group.frame_width = from->frame_width;
+      group.frame_height = from->frame_height;
+      std::vector<FramePosition> positions;
+      if (from->positions != nullptr)
+        positions.assign(from->positions, from->positions + from->frame_count);
+      group.frame_count = uint32_t(positions.size());
+      groups_.push_back(group);
+      positions_.push_back(std::move(positions));
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      groups_[g].positions = positions_[g].empty() ? nullptr : positions_[g].data();
+      groups_[g].next = g + 1 < groups_.size() ? &groups_[g + 1] : nullptr;
+    }
+    content_.first_group = groups_.empty() ? nullptr : groups_.data();
+  }
+  record_.size = sizeof(PageModeData);
+  record_.orientation = page.orientation;
+  std::memcpy(record_.name, page.name, kPageNameCapacity - 1);
+  record_.page_height = page.page_height;
+  record_.page_width = page.page_width;
+  record_.constant_3 = kPageConstant3;
+  record_.constant_1 = kPageConstant1;
+  record_.constant_100 = kPageConstant100;
+  record_.constant_301a = kPageConstant301;
+  record_.constant_301b = kPageConstant301;
+  record_.constant_1b = kPageConstant1;
+  record_.paper_code = page.paper_code;
+  record_.content = &content_;
+  return true;
+}
+
+std::vector<ImportedFrame> ImportedFrames(const PageModeData& page) {
+  std::vector<ImportedFrame> frames;
+  const PageContent* content = page.content;
+  if (content == nullptr) return frames;
+  const std::size_t limit = content->frame_count & 0xFFu;
+  const FrameGroup* group = content->first_group;
+  for (uint32_t g = 1; g <= content->group_count && group != nullptr; ++g, group = group->next) {
+    for (uint32_t i = 0; i < group->frame_count && group->positions != nullptr; ++i) {
+      if (frames.size() >= limit) return frames;
+      const FramePosition& p = group->positions[i];
+      frames.push_back({Rect{p.x, p.y, p.x + group->frame_width, p.y + group->frame_height}, g});
+    }
+  }
+  return frames;
+}
+
+PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory,
+                                         const std::string& path, PageLayoutDialogs& dialogs,
+                                         PageModeCopy& copy, double fixed_zoom) {
+  PageLayoutImportOutcome outcome;
+  {
+    BridgeBinding bridge(dialogs);
+    std::string message;
+    if (!bridge.Load(&message)) {
+      host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+      return outcome;
+    }
+    auto import = reinterpret_cast<Pagelayout720MToLumoFunction>(
+        bridge.Symbol("Pagelayout720MToLumo", &message));
+    if (import == nullptr) {
+      host.ShowMessage(kImportFunctionError + message, "Error", MessageButtons::kOk);
+      return outcome;
+    }
+    PageModeData* page = nullptr;
+    import(path.c_str(), &page);
+    if (page == nullptr) return outcome;
+    (void)copy.Replace(*page);
+    if (auto release = reinterpret_cast<ReleasePagelayoutFunction>(
+            bridge.Symbol("ReleasePagelayout", &message)))
+      (void)release(page);
+    else
+      host.ShowMessage(kReleaseFunctionError + message, "Error", MessageButtons::kOk);
+  }
+  outcome.page_read = true;
+  const PageModeData& page = copy.record();
+  outcome.page_name.assign(page.name, strnlen(page.name, kPageNameCapacity - 1));
+
+  BusyCursor busy(host);
+  outcome.frames = ImportedFrames(page);
+  const std::optional<PageLayoutKind> kind = PageLayoutKindFor(page.page_height, page.page_width);
+  // A page of another size keeps the document's kind unset: printer 0's first paper, untitled.
+  const PrinterModel printer = kind ? kPrinter720M : kPrinterKxR900;
+  const std::string title =
+      ImportTitle(outcome.page_name, page.page_height, page.page_width).value_or("");
+  if (copy.template_picture() != nullptr) ExchangeRedBlue(*copy.template_picture());
+  std::unique_ptr<EditorWindow> editor =
+      OpenEditorWindow(host, memory, printer, kind ? PaperKind(kind->paper) : PaperKind::kPhoto,
+                       kind ? Orientation(kind->orientation) : kPortrait, title, fixed_zoom);
+  if (editor == nullptr) return outcome;
+
+  std::optional<RasterImage> templ, mask;
+  if (copy.template_picture() != nullptr) templ = RasterView(*copy.template_picture());
+  if (copy.mask() != nullptr) mask = RasterView(*copy.mask());
+  (void)editor->SetTemplatePictures(templ ? &*templ : nullptr, mask ? &*mask : nullptr);
+  editor->SetName(outcome.page_name);
+  if (page.content != nullptr && (page.content->frame_count & 0xFFu) != 0 &&
+      page.content->group_count != 0) {
+    for (const ImportedFrame& frame : outcome.frames)
+      (void)editor->AddPhotoFrame(frame.rect, frame.group, false);
+  }
+  EnableAfterImport(host);
+  outcome.editor = std::move(editor);
+  return outcome;
+}
+
+}  // namespace lumo

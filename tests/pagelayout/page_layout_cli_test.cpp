@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "imaging/picture_codec.h"
+#include "tests/support/run_lumo.h"
+#include "tests/support/test_support.h"
+
+namespace lumo {
+namespace {
+
+using test::RunLumo;
+
+class PageLayoutCliTest : public ::testing::Test {
+ protected:
+  std::string Picture(const std::string& name, int width, int height, int bits) {
+    PlainPicture picture = test::MakePhotoLike(width, height, bits);
+    auto bytes = EncodePicture(PictureType::kPng, picture.image(), 90);
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (bytes) {
+      EXPECT_TRUE(WriteFileBytes(scratch_.File(name), *bytes));
+    }
+    return scratch_.File(name);
+  }
+  test::ScratchFolder scratch_;
+};
+
+TEST_F(PageLayoutCliTest, MakeInfoAndRenderOfAPageLayoutFile) {
+  const std::string out = scratch_.File("Spring.Set.vpg");
+  test::LumoOutcome made =
+      RunLumo({"make", out, "--printer", "3", "--paper", "2", "--landscape", "--template",
+               Picture("t.png", 600, 400, 24), "--mask", Picture("m.png", 600, 400, 8), "--frame",
+               "A:10,20,310,420", "--frame", "A:400,20,500,100", "--frame", "B:30,500,230,800"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "Save the file succefully!\n");
+
+  test::LumoOutcome info = RunLumo({"info", out, "--json"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out,
+            "{\"kind\": \"vpg\", \"printer\": 3, \"paper\": 2, \"orientation\": 2, \"name\": "
+            "\"Spring.Set\", \"paper_code\": 9, \"page\": {\"width\": 2434, \"height\": 1844}, "
+            "\"frame_count\": 3, \"group_count\": 2, \"groups\": [{\"frame_count\": 2, \"width\": "
+            "300, \"height\": 400, \"positions\": [[10, 20], [400, 20]]}, {\"frame_count\": 1, "
+            "\"width\": 200, \"height\": 300, \"positions\": [[30, 500]]}], \"template\": "
+            "{\"width\": 2434, \"height\": 1844, \"bits\": 24}, \"mask\": {\"width\": 2434, "
+            "\"height\": 1844, \"bits\": 8}, \"frames\": [{\"left\": 10, \"top\": 20, \"right\": "
+            "310, \"bottom\": 420, \"group\": 1}, {\"left\": 400, \"top\": 20, \"right\": 700, "
+            "\"bottom\": 420, \"group\": 1}, {\"left\": 30, \"top\": 500, \"right\": 230, "
+            "\"bottom\": 800, \"group\": 2}]}\n");
+
+  const std::string view = scratch_.File("view.png");
+  test::LumoOutcome rendered = RunLumo({"render", out, view, "--zoom", "0.25"});
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  Result<PictureInfo> picture = ReadPictureInfo(view);
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, 608);
+  EXPECT_EQ(picture->height, 461);
+}
+
+TEST_F(PageLayoutCliTest, RefusalsSayWhy) {
+  const std::string t = Picture("t.png", 60, 40, 24), m = Picture("m.png", 60, 40, 8);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"make", scratch_.File("none/x.vpg"), "--printer", "3", "--paper", "0", "--template", t,
+        "--mask", m, "--frame", "A:0,0,40,40"},
+       2,
+       "CreatePage Failed"},
+      {{"info", scratch_.File("missing.VPG")}, 2, "OpenLayoutFile Failed"},
+      {{"render", scratch_.File("missing.vpg"), scratch_.File("v.png")},
+       2,
+       "OpenLayoutFile Failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    test::LumoOutcome o = RunLumo(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
+  }
+}
+
+}  // namespace
+}  // namespace lumo
