@@ -58,7 +58,8 @@ TemplateMakerKind NormaliseTemplateMakerKind(int32_t paper, int32_t orientation)
 }
 
 PageSize TemplateMakerPageSize(const TemplateMakerKind& kind) {
-  return PageSizeTable::Lookup(kPrinterKxR900, PaperKind(kind.paper), Orientation(kind.orientation));
+  return PageSizeTable::Lookup(kPrinterKxR900, PaperKind(kind.paper),
+                               Orientation(kind.orientation));
 }
 
 const char* TemplateMakerTitle(int32_t paper) {
