@@ -136,8 +136,8 @@ TEST(BridgeTest, GroupCountsOutsideOneToFourCarryNoGroup) {
   test::ScratchFolder scratch;
   for (int groups : {0, 5}) {
     SCOPED_TRACE(groups);
-    std::vector<test::GroupSpec> specs(std::size_t(groups), {2, 2, {{1, 1}}});
-    TestPage page(8, 8, specs);
+    std::vector<test::GroupSpec> layouts(std::size_t(groups), {2, 2, {{1, 1}}});
+    TestPage page(8, 8, layouts);
     ScriptedHost host;
     host.answer = scratch.File("g.vpg");
     ASSERT_EQ(bridge::ExportPage(&page.record, host.Environment()), 1);

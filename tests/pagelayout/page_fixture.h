@@ -19,8 +19,8 @@ class TestPage {
  public:
   // A page of `width` x `height` with a 24-bit template and an 8-bit mask of patterned pixels in
   // blocks large enough for the mask to become 24-bit.
-  TestPage(int32_t height, int32_t width, std::vector<GroupSpec> specs, const char* name = "Page")
-      : specs_(std::move(specs)) {
+  TestPage(int32_t height, int32_t width, std::vector<GroupSpec> layouts, const char* name = "Page")
+      : specs_(std::move(layouts)) {
     record.size = sizeof(PageModeData);
     record.constant_3 = kPageConstant3;
     record.constant_1 = kPageConstant1;

@@ -137,12 +137,12 @@ DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QW
   list_->setGeometry(20, 10, 660, 360);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
 
-  for (const ButtonSpec& spec : kButtons) {
-    auto* button = new IconButton(spec.number, TransferButtonFaces(spec.glyph, kButtonSize),
-                                  DownloadText(spec.text), this);
-    button->setGeometry(spec.left, kButtonTop, kButtonSize, kButtonSize);
-    button->setEnabled(spec.enabled);
-    connect(button, &IconButton::clicked, this, [this, number = spec.number] {
+  for (const ButtonSpec& face : kButtons) {
+    auto* button = new IconButton(face.number, TransferButtonFaces(face.glyph, kButtonSize),
+                                  DownloadText(face.text), this);
+    button->setGeometry(face.left, kButtonTop, kButtonSize, kButtonSize);
+    button->setEnabled(face.enabled);
+    connect(button, &IconButton::clicked, this, [this, number = face.number] {
       switch (number) {
         case d::kOk:
           Send();
