@@ -12,6 +12,7 @@
 
 #include "editor/ui/editor_cursors.h"
 #include "editor/ui/selection_painter.h"
+#include "editor/ui/view_painting.h"
 
 namespace lumo {
 namespace {
@@ -83,21 +84,8 @@ void EditorWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect exposed = event->rect();
   const Rect& origin = editor_.view_origin();
-  TemplateDocument* document = editor_.document();
-  const RasterImage* view = document != nullptr ? document->GetViewPicture() : nullptr;
-  QRect picture;
-  if (view != nullptr && view->bits == 24 && view->HasPixels()) {
-    // The view picture's own rows, read in place: only the exposed part is converted on the way.
-    const QImage image(view->pixels, view->width, view->height, view->stride,
-                       QImage::Format_BGR888);
-    picture = QRect(origin.left, origin.top, view->width, view->height);
-    const QRect part = exposed & picture;
-    if (!part.isEmpty())
-      painter.drawImage(part.topLeft(), image, part.translated(-picture.topLeft()));
-  }
   // The system's scroll-bar colour stands behind the page.
-  const QColor background = palette().color(QPalette::Button);
-  for (const QRect& r : QRegion(exposed) - QRegion(picture)) painter.fillRect(r, background);
+  PaintViewPicture(painter, exposed, origin, editor_.document(), palette().color(QPalette::Button));
 
   painter.setClipRect(exposed);
   for (const Rect& frame : frames_) DrawSelectionFrame(painter, ViewPoint{0, 0}, frame);

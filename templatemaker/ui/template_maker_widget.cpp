@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "editor/ui/view_painting.h"
 #include "templatemaker/template_maker_browser.h"
 
 namespace lumo {
@@ -26,19 +27,7 @@ void TemplateMakerWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect exposed = event->rect();
   const Rect& origin = maker_.view_origin();
-  TemplateDocument* document = maker_.document();
-  const RasterImage* view = document != nullptr ? document->GetViewPicture() : nullptr;
-  QRect picture;
-  if (view != nullptr && view->bits == 24 && view->HasPixels()) {
-    const QImage image(view->pixels, view->width, view->height, view->stride,
-                       QImage::Format_BGR888);
-    picture = QRect(origin.left, origin.top, view->width, view->height);
-    const QRect part = exposed & picture;
-    if (!part.isEmpty())
-      painter.drawImage(part.topLeft(), image, part.translated(-picture.topLeft()));
-  }
-  const QColor background = palette().color(QPalette::Window);
-  for (const QRect& r : QRegion(exposed) - QRegion(picture)) painter.fillRect(r, background);
+  PaintViewPicture(painter, exposed, origin, maker_.document(), palette().color(QPalette::Window));
 }
 
 void TemplateMakerWidget::resizeEvent(QResizeEvent* event) {
