@@ -2,10 +2,14 @@
 // print wrong. Exit 0 without errors, 3 when a file has one, 2 when a file cannot be opened.
 
 #include <ostream>
+#include <sstream>
 
+#include "check/check_document.h"
 #include "check/check_file.h"
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
+#include "cli/page_layout_cli.h"
+#include "fileformat/file_kind.h"
 #include "settings/localisation.h"
 
 namespace lumo::cli {
@@ -38,6 +42,29 @@ std::string OpenProblem(const FileCheck& check) {
   return LookupText("Error", check.message) + " (" + check.detail + ")";
 }
 
+// A page-layout file is imported as Open imports it and its document checked as the desktop
+// program checks one. What the import said on failure becomes the reason, one line.
+FileCheck CheckPageLayoutFile(const std::string& path) {
+  FileCheck check;
+  std::ostringstream said;
+  std::optional<ImportedPageLayout> page = ImportForCli("check", path, 0.0, said);
+  if (!page || page->editor == nullptr || page->editor->document() == nullptr) {
+    std::istringstream lines(said.str());
+    for (std::string line; std::getline(lines, line);) {
+      for (const std::string& prefix :
+           {std::string("lumo check: "), std::string("lumo: "), path + ": "})
+        if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+      if (line.empty()) continue;
+      check.detail += (check.detail.empty() ? "" : "; ") + line;
+    }
+    if (check.detail.empty()) check.detail = "the page-layout file was not read";
+    return check;
+  }
+  check.opened = true;
+  check.findings = CheckDocument(*page->editor->document());
+  return check;
+}
+
 std::string Counted(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -63,7 +90,8 @@ int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   size_t errors = 0, warnings = 0, unopened = 0, with_errors = 0;
   for (const std::string& file : files) {
-    const FileCheck check = CheckTemplateFile(file);
+    const FileCheck check =
+        NameEndsWithKind(file, "vpg") ? CheckPageLayoutFile(file) : CheckTemplateFile(file);
     if (!check.opened) {
       ++unopened;
       if (json)

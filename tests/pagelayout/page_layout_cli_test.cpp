@@ -55,6 +55,33 @@ TEST_F(PageLayoutCliTest, MakeInfoAndRenderOfAPageLayoutFile) {
   EXPECT_EQ(picture->height, 461);
 }
 
+// A page-layout file is checked as the desktop program checks its document; one that cannot be
+// read says why.
+TEST_F(PageLayoutCliTest, CheckReadsPageLayoutFiles) {
+  PlainPicture mask = test::MakePicture(600, 400, 8, [](int x, int y, int) {
+    return uint8_t(x >= 100 && x < 300 && y >= 100 && y < 300 ? 0 : 255);
+  });
+  auto mask_bytes = EncodePicture(PictureType::kPng, mask.image(), 90);
+  ASSERT_TRUE(mask_bytes) << mask_bytes.error();
+  ASSERT_TRUE(WriteFileBytes(scratch_.File("hole.png"), *mask_bytes));
+  const std::string out = scratch_.File("Hole.vpg");
+  test::LumoOutcome made = RunLumo({"make", out, "--printer", "3", "--paper", "0", "--template",
+                                    Picture("t.png", 600, 400, 24), "--mask",
+                                    scratch_.File("hole.png"), "--frame", "A:800,1200,1000,1400"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  test::LumoOutcome checked = RunLumo({"check", out, "--json"});
+  EXPECT_EQ(checked.status, 3) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("\"code\": \"hole-without-frame\""), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("\"code\": \"frame-without-hole\""), std::string::npos) << checked.out;
+
+  const std::string broken = scratch_.File("Broken.vpg");
+  ASSERT_TRUE(WriteFileBytes(broken, std::vector<uint8_t>{'L', 'V', 'P', 'G'}));
+  test::LumoOutcome refused = RunLumo({"check", broken});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("lumo check: " + broken + ": "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("OpenLayoutFile Failed"), std::string::npos) << refused.err;
+}
+
 TEST_F(PageLayoutCliTest, RefusalsSayWhy) {
   const std::string t = Picture("t.png", 60, 40, 24), m = Picture("m.png", 60, 40, 8);
   struct Case {
