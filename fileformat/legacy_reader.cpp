@@ -12,12 +12,6 @@ namespace {
 
 using fileread::ByteCursor;
 
-constexpr uint16_t kLegacyTemplateTag = tags::kLegacyTemplate;
-constexpr uint16_t kLegacyMaskTag = tags::kLegacyMask;
-constexpr uint16_t kLegacyWatermarkTag = tags::kLegacyWatermark;
-constexpr uint16_t kSingleGroupTag = tags::kLegacySingleGroup;
-constexpr uint16_t kMultiGroupTag = tags::kLegacyMultiGroup;
-constexpr uint16_t kGroupEntryTag = tags::kLegacyGroupEntry;
 constexpr uint64_t kLegacyRecordBytes = 12;
 constexpr int32_t kLegacyWatermarkWidth = 1664;
 constexpr uint8_t kWatermarkPad = 210;
@@ -71,14 +65,14 @@ void ReadLegacyRecord(ByteCursor& in, int32_t group, FrameRecord* frame) {
 
 Walk ReadHeaderChunk(const Chunk& chunk, ByteCursor& in, std::string* problem, uint16_t* flags,
                      uint8_t* frames, uint8_t* groups) {
-  if (chunk.tag == kLegacyWatermarkTag) {
+  if (chunk.tag == tags::kLegacyWatermark) {
     *flags = kFlagWatermark;
-  } else if (chunk.tag == kSingleGroupTag) {
+  } else if (chunk.tag == tags::kLegacySingleGroup) {
     uint16_t n = 0;
     if (!in.LE16(&n, "frame count")) return Refuse(problem, in.error());
     *frames = uint8_t(n);  // the header keeps the low byte
     *groups = 1;
-  } else if (chunk.tag == kMultiGroupTag) {
+  } else if (chunk.tag == tags::kLegacyMultiGroup) {
     uint8_t g = 0;
     if (!in.Byte(&g, "group count")) return Refuse(problem, in.error());
     if (g > 4)
@@ -99,7 +93,7 @@ Walk ReadHeaderChunk(const Chunk& chunk, ByteCursor& in, std::string* problem, u
 Walk ReadFrameChunk(const Chunk& chunk, ByteCursor& in, std::string* problem,
                     std::vector<FrameRecord>* frames) {
   std::string where = " in the frame chunk at offset " + std::to_string(chunk.start);
-  if (chunk.tag == kSingleGroupTag) {
+  if (chunk.tag == tags::kLegacySingleGroup) {
     uint16_t n = 0;
     if (!in.LE16(&n, "frame count")) return Refuse(problem, in.error());
     if (n == 0) return Refuse(problem, "frame count 0" + where);
@@ -125,7 +119,8 @@ Walk ReadFrameChunk(const Chunk& chunk, ByteCursor& in, std::string* problem,
   size_t next = 0;
   for (int j = 0; j < groups; ++j) {
     uint32_t offset = 0;
-    if (!in.Entry(uint16_t(kGroupEntryTag + j), &offset)) return Refuse(problem, in.error());
+    if (!in.Entry(uint16_t(tags::kLegacyGroupEntry + j), &offset))
+      return Refuse(problem, in.error());
     uint64_t after_entry = in.position();
     std::string what = "frame records of group " + std::to_string(j + 1);
     if (!in.Seek(offset, what.c_str()) || !in.Has(kLegacyRecordBytes * counts[j], what.c_str()))
@@ -157,10 +152,10 @@ Result<TemplateHeader> TemplateFile::ReadHeaderLegacy() {
 Result<TemplatePictures> TemplateFile::ReadPicturesLegacy() {
   TemplatePictures pictures;
   auto visit = [&](const Chunk& chunk, ByteCursor& in, std::string* problem) {
-    const char* name = chunk.tag == kLegacyTemplateTag    ? "template chunk"
-                       : chunk.tag == kLegacyMaskTag      ? "mask chunk"
-                       : chunk.tag == kLegacyWatermarkTag ? "watermark chunk"
-                                                          : nullptr;
+    const char* name = chunk.tag == tags::kLegacyTemplate    ? "template chunk"
+                       : chunk.tag == tags::kLegacyMask      ? "mask chunk"
+                       : chunk.tag == tags::kLegacyWatermark ? "watermark chunk"
+                                                             : nullptr;
     if (name == nullptr) return Walk::kNext;
     auto refuse = [&](const std::string& why) {
       return Refuse(problem,
@@ -170,7 +165,7 @@ Result<TemplatePictures> TemplateFile::ReadPicturesLegacy() {
     if (chunk.length == 0) return refuse("no picture data");
     auto stream = std::span<const uint8_t>(input_).subspan(size_t(chunk.data), chunk.length);
     PlainPicture decoded;
-    if (chunk.tag == kLegacyWatermarkTag) {
+    if (chunk.tag == tags::kLegacyWatermark) {
       PlainPicture scratch;
       if (Status s = fileread::DecodeFittedToWidth(stream, kLegacyWatermarkWidth, kWatermarkPad,
                                                    &scratch, &decoded);
@@ -182,11 +177,11 @@ Result<TemplatePictures> TemplateFile::ReadPicturesLegacy() {
       return Walk::kNext;
     }
     if (Status s = fileread::DecodeStream(stream, &decoded); !s) return refuse(s.message());
-    if (chunk.tag == kLegacyMaskTag && decoded.image().bits != 8)
+    if (chunk.tag == tags::kLegacyMask && decoded.image().bits != 8)
       return refuse("the picture has " + std::to_string(decoded.image().bits) +
                     " bits per pixel, not 8");
     // A later chunk of the same tag replaces the earlier picture.
-    (chunk.tag == kLegacyTemplateTag ? pictures.template_picture : pictures.mask) =
+    (chunk.tag == tags::kLegacyTemplate ? pictures.template_picture : pictures.mask) =
         std::move(decoded);
     return Walk::kNext;
   };
@@ -203,7 +198,8 @@ Result<std::vector<FrameRecord>> TemplateFile::ReadFramesLegacy() {
   Walk end = WalkChunks(
       in,
       [&](const Chunk& chunk, ByteCursor& at, std::string* why) {
-        if (chunk.tag != kSingleGroupTag && chunk.tag != kMultiGroupTag) return Walk::kNext;
+        if (chunk.tag != tags::kLegacySingleGroup && chunk.tag != tags::kLegacyMultiGroup)
+          return Walk::kNext;
         return ReadFrameChunk(chunk, at, why, &frames);
       },
       &problem);

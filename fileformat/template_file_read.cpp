@@ -18,10 +18,6 @@ using tags::kTableStart;
 constexpr uint8_t kWatermarkPad = 210;
 constexpr uint8_t kGoldPad = 255;
 constexpr uint8_t kGoldNoFoilTop = 20;  // stored levels 0-20 are no foil
-constexpr uint16_t kFrameListTag = tags::kFrameList;
-constexpr uint16_t kFramePreviewTag = tags::kFramePreview;
-constexpr uint16_t kGroupPreviewTag = tags::kGroupPreview;
-constexpr uint16_t kGroupMemberTag = tags::kGroupMember;
 constexpr uint64_t kFrameRecordBytes = 9;
 constexpr uint64_t kThumbnailSegmentHeader = 66;  // bytes of the segment before the stream
 
@@ -168,7 +164,7 @@ Result<std::vector<FrameRecord>> TemplateFile::ReadFramesCurrent(int32_t stored_
     if (!in.Entry(kPictureTags[tag], &value)) return Status::Fail(in.error());
   }
   uint32_t frame_list = 0;
-  if (!in.Entry(kFrameListTag, &frame_list)) return Status::Fail(in.error());
+  if (!in.Entry(tags::kFrameList, &frame_list)) return Status::Fail(in.error());
   uint64_t after_list_entry = in.position();
 
   if (!in.Seek(frame_list, "frame list") ||
@@ -199,13 +195,13 @@ Result<std::vector<FrameRecord>> TemplateFile::ReadFramesCurrent(int32_t stored_
   }
 
   in.Seek(after_list_entry, "tag table");
-  if (!in.Entry(kFramePreviewTag, &value)) return Status::Fail(in.error());
+  if (!in.Entry(tags::kFramePreview, &value)) return Status::Fail(in.error());
   for (int i = 0; i < header.group_previews; ++i) {
-    if (!in.Entry(uint16_t(kGroupPreviewTag + i), &value)) return Status::Fail(in.error());
+    if (!in.Entry(uint16_t(tags::kGroupPreview + i), &value)) return Status::Fail(in.error());
   }
   for (int i = 0; i < header.groups; ++i) {
     uint32_t block = 0;
-    if (!in.Entry(uint16_t(kGroupMemberTag + i), &block)) return Status::Fail(in.error());
+    if (!in.Entry(uint16_t(tags::kGroupMember + i), &block)) return Status::Fail(in.error());
     uint64_t next_entry = in.position();
     std::string what = "member block of group " + std::to_string(i + 1);
     uint8_t index = 0, count = 0;

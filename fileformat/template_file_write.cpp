@@ -26,15 +26,6 @@
 namespace lumo {
 namespace {
 
-constexpr uint16_t kThumbnailTag = tags::kThumbnail;
-constexpr uint16_t kTemplateTag = tags::kTemplate;
-constexpr uint16_t kMaskTag = tags::kMask;
-constexpr uint16_t kWatermarkTag = tags::kWatermark;
-constexpr uint16_t kGoldTag = tags::kGold;
-constexpr uint16_t kFrameListTag = tags::kFrameList;
-constexpr uint16_t kFramePreviewTag = tags::kFramePreview;
-constexpr uint16_t kGroupPreviewTag = tags::kGroupPreview;
-constexpr uint16_t kGroupMemberTag = tags::kGroupMember;
 using tags::kTableStart;
 constexpr int kMaxFrames = 255;
 constexpr int kMaxGroups = 4;
@@ -52,15 +43,15 @@ struct FrameLayout {
 
 // The tags of the table in file order.
 std::vector<uint16_t> TableTags(uint16_t flags, int frames, int groups) {
-  std::vector<uint16_t> tags = {kThumbnailTag, kTemplateTag, kMaskTag};
-  if (flags & kFlagWatermark) tags.push_back(kWatermarkTag);
-  if (flags & kFlagGold) tags.push_back(kGoldTag);
+  std::vector<uint16_t> tags = {tags::kThumbnail, tags::kTemplate, tags::kMask};
+  if (flags & kFlagWatermark) tags.push_back(tags::kWatermark);
+  if (flags & kFlagGold) tags.push_back(tags::kGold);
   if (frames > 0) {
-    tags.push_back(kFrameListTag);
-    tags.push_back(kFramePreviewTag);
+    tags.push_back(tags::kFrameList);
+    tags.push_back(tags::kFramePreview);
   }
-  for (int i = 0; i < groups; ++i) tags.push_back(uint16_t(kGroupPreviewTag + i));
-  for (int i = 0; i < groups; ++i) tags.push_back(uint16_t(kGroupMemberTag + i));
+  for (int i = 0; i < groups; ++i) tags.push_back(uint16_t(tags::kGroupPreview + i));
+  for (int i = 0; i < groups; ++i) tags.push_back(uint16_t(tags::kGroupMember + i));
   return tags;
 }
 
@@ -142,7 +133,7 @@ class BlockWriter {
   Status Thumbnail(const RasterImage& thumbnail) {
     auto jpeg = EncodePicture(PictureType::kJpeg, thumbnail, quality_);
     if (!jpeg) return jpeg.status();
-    if (Status s = Enter(kThumbnailTag); !s) return s;
+    if (Status s = Enter(tags::kThumbnail); !s) return s;
     const uint64_t length_at = position_;
     if (Status s = LE32(0); !s) return s;
     auto written = WriteThumbnailSegment(out_, *jpeg);
@@ -201,14 +192,14 @@ Status WriteFrameList(BlockWriter& out, const FrameLayout& layout) {
     WriteLE16(p + 7, uint16_t(Height64(r)));
     p += 9;
   }
-  if (Status s = out.Enter(kFrameListTag); !s) return s;
+  if (Status s = out.Enter(tags::kFrameList); !s) return s;
   return out.Write(bytes);
 }
 
 Status WriteFramePreviews(BlockWriter& out, const FrameLayout& layout) {
   std::vector<uint8_t> bytes;
   for (const Rect& r : layout.previews) PutRect(bytes, r);
-  if (Status s = out.Enter(kFramePreviewTag); !s) return s;
+  if (Status s = out.Enter(tags::kFramePreview); !s) return s;
   return out.Write(bytes);
 }
 
@@ -217,7 +208,7 @@ Status WriteFramePreviews(BlockWriter& out, const FrameLayout& layout) {
 Status WriteGroupPreviews(BlockWriter& out, const FrameLayout& layout,
                           std::optional<uint64_t>* crop_offsets) {
   for (int i = 0; i < layout.group_count; ++i) {
-    if (Status s = out.Enter(uint16_t(kGroupPreviewTag + i)); !s) return s;
+    if (Status s = out.Enter(uint16_t(tags::kGroupPreview + i)); !s) return s;
     const std::optional<GroupFit>& fit = layout.fits[size_t(i)];
     if (!fit) continue;
     std::vector<uint8_t> bytes(4);
@@ -240,7 +231,7 @@ Status WriteGroupMembers(BlockWriter& out, const FrameLayout& layout) {
       bytes.push_back(uint8_t(k));
       ++bytes[1];
     }
-    if (Status s = out.Enter(uint16_t(kGroupMemberTag + i)); !s) return s;
+    if (Status s = out.Enter(uint16_t(tags::kGroupMember + i)); !s) return s;
     if (Status s = out.Write(bytes); !s) return s;
   }
   return Status::Ok();
@@ -416,7 +407,7 @@ Status TemplateFile::WriteDocument() {
   if (Status s = out.Header(flags, int(frames.size()), layout.group_count); !s)
     return fail(s.message());
   if (Status s = out.Thumbnail(thumbnail->image()); !s) return fail(s.message());
-  const uint16_t picture_tags[] = {kTemplateTag, kMaskTag, kWatermarkTag, kGoldTag};
+  const uint16_t picture_tags[] = {tags::kTemplate, tags::kMask, tags::kWatermark, tags::kGold};
   for (int i = 0; i < 4; ++i) {
     if (!streams[i]) continue;
     if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
@@ -549,7 +540,7 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
   BlockWriter out(*output_, quality_);
   if (Status s = out.Header(flags, frame_count, group_count); !s) return fail(s.message());
   if (Status s = out.Thumbnail(thumbnail->image()); !s) return fail(s.message());
-  const uint16_t picture_tags[] = {kTemplateTag, kMaskTag, kWatermarkTag, kGoldTag};
+  const uint16_t picture_tags[] = {tags::kTemplate, tags::kMask, tags::kWatermark, tags::kGold};
   for (int i = 0; i < 4; ++i) {
     if (!streams[i]) continue;
     if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
