@@ -95,7 +95,9 @@ class TemplateDocument {
   bool SetViewBackground(const RasterImage& picture);
   const RasterImage* ViewBackground() const { return view_background_.get(); }
 
-  // The page block: a RasterBlock header, the clean page, the working page. 0 when absent.
+  // The page block: a RasterBlock header, the clean page, the working page, both white when
+  // made. 0 when absent. The pixels are read through WorkingPage: the pages are written white
+  // only when first wanted, so a save that never needs the clean page never touches it.
   uint32_t page_picture() const { return page_block_.get(); }
   // The working page under the caller's lock, with its pixels pointing into the block; with
   // `reset` the clean page is copied over it first. When the block has no address the document
@@ -160,6 +162,9 @@ class TemplateDocument {
   uint32_t page_width_ = 0;
   uint32_t page_height_ = 0;
   ManagedBlock page_block_;
+  // Which of the page block's pages have been written white yet (a fresh block reads zero).
+  enum class PageFill : uint8_t { kNone, kWorking, kBoth };
+  PageFill page_fill_ = PageFill::kNone;
   PlainPicture view_picture_;
   PlainPicture view_background_;
   bool view_enabled_ = false;

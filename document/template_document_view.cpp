@@ -35,6 +35,7 @@ bool DrawFrame(const PhotoFrame& frame, const RasterImage& view) {
 
 void TemplateDocument::FreePagePictures() {
   page_block_.reset();
+  page_fill_ = PageFill::kNone;
   view_picture_.Reset();
   view_background_.Reset();
 }
@@ -51,7 +52,6 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   MemoryLock lock(*memory_);
   uint8_t* block = lock.Address(handle);
   if (block == nullptr) return false;  // unlocked, then freed
-  std::memset(block, kWhite, std::size_t(size));
   RasterImage header;
   header.width = int32_t(width);
   header.height = int32_t(height);
@@ -59,6 +59,7 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   header.bits = 24;
   WriteRasterBlockHeader(block, header);
   page_block_ = std::move(handle);
+  page_fill_ = PageFill::kNone;
   return true;
 }
 
@@ -133,8 +134,20 @@ std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, bool 
   std::optional<RasterImage> page = RasterBlockView(block);
   if (!page) return std::nullopt;
   uint8_t* clean = page->pixels;
-  page->pixels = clean + page->ByteSize();
-  if (reset) std::memcpy(page->pixels, clean, page->ByteSize());
+  const size_t bytes = page->ByteSize();
+  page->pixels = clean + bytes;
+  // A clean page not yet written is white by definition: the working page is made white
+  // without reading it.
+  if (reset && page_fill_ == PageFill::kBoth) {
+    std::memcpy(page->pixels, clean, bytes);
+  } else if (reset) {
+    std::memset(page->pixels, kWhite, bytes);
+    page_fill_ = PageFill::kWorking;
+  } else if (page_fill_ != PageFill::kBoth) {
+    if (page_fill_ == PageFill::kNone) std::memset(page->pixels, kWhite, bytes);
+    std::memset(clean, kWhite, bytes);
+    page_fill_ = PageFill::kBoth;
+  }
   return page;
 }
 

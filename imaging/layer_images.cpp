@@ -23,6 +23,7 @@ LayerImages::~LayerImages() {
 
 void LayerImages::FreeOutputCache() {
   output_cache_.reset();
+  cache_ = CacheState();
 }
 
 // The cache holds the old content; keeping it would let a save reuse it.

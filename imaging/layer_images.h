@@ -83,10 +83,13 @@ class LayerImages {
   // Output-size copy of the picture (mask = false) or mask, turned to the rotation; for the
   // compositing without a cache and for tests. `lock` must be held when the part is managed.
   PlainPicture OutputCopy(bool mask, MemoryLock* lock) const;
+  // A part already at output size that needs no turn is not copied: the cache reads it where it
+  // lies. The block holds the other parts; it is 0 when every part is read in place.
   bool BuildOutputCache();
   uint32_t output_cache() const { return output_cache_.get(); }
-  bool HasOutputCache() const { return bool(output_cache_); }
-  // The part's header with pixels pointing into the cache block; valid while `lock` is held.
+  bool HasOutputCache() const { return cache_.built; }
+  // The part at output size, its pixels in the cache block or in the part itself; valid while
+  // `lock` is held.
   std::optional<RasterImage> CachedPicture(MemoryLock& lock) const;
   std::optional<RasterImage> CachedMask(MemoryLock& lock) const;
 
@@ -153,7 +156,8 @@ class LayerImages {
   std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
   bool FillOutput(const OutputShape& shape, const RasterImage& source,
                   const RasterImage& destination) const;
-  std::optional<RasterImage> CachedPart(MemoryLock& lock, int which) const;
+  // A part read in place needs `lock` only when it is managed.
+  std::optional<RasterImage> CachedPart(MemoryLock* lock, int which) const;
   bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
 
   MemoryManager* memory_;
@@ -165,7 +169,18 @@ class LayerImages {
   bool display_pending_ = false;
   uint8_t pending_rotation_ = 0;
   Rect pending_view_;
+  // What the cache was built for: the parts, rotation and page size, and which parts it reads
+  // in place.
+  struct CacheState {
+    bool built = false;
+    uint8_t flags = 0;
+    uint8_t rotation = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool in_place[2] = {false, false};
+  };
   ManagedBlock output_cache_;
+  CacheState cache_;
 };
 
 // Resamples source into the caller-prepared destination through the scaler (angle 0).
