@@ -96,7 +96,7 @@ class TemplateDocument {
   const RasterImage* ViewBackground() const { return view_background_.get(); }
 
   // The page block: a RasterBlock header, the clean page, the working page. 0 when absent.
-  uint32_t page_picture() const { return page_block_; }
+  uint32_t page_picture() const { return page_block_.get(); }
   // The working page under the caller's lock, with its pixels pointing into the block; with
   // `reset` the clean page is copied over it first. When the block has no address the document
   // no longer has a page picture.
@@ -160,7 +160,7 @@ class TemplateDocument {
 
   uint32_t page_width_ = 0;
   uint32_t page_height_ = 0;
-  uint32_t page_block_ = 0;
+  ManagedBlock page_block_;
   PlainPicture view_picture_;
   PlainPicture view_background_;
   bool view_enabled_ = false;

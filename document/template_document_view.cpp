@@ -34,8 +34,7 @@ bool DrawFrame(const PhotoFrame& frame, const RasterImage& view) {
 }  // namespace
 
 void TemplateDocument::FreePagePictures() {
-  if (page_block_ != 0 && memory_ != nullptr) memory_->Free(page_block_);
-  page_block_ = 0;
+  page_block_.reset();
   view_picture_.Reset();
   view_background_.Reset();
 }
@@ -47,15 +46,11 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   if (stride == 0) return false;
   const uint64_t size = kRasterBlockHeader + 2 * uint64_t(stride) * height;
   if (size > std::numeric_limits<uint32_t>::max()) return false;
-  const uint32_t handle = memory_->Allocate(std::size_t(size));
-  if (handle == 0) return false;
+  ManagedBlock handle = ManagedBlock::Allocate(*memory_, std::size_t(size));
+  if (!handle) return false;
   MemoryLock lock(*memory_);
   uint8_t* block = lock.Address(handle);
-  if (block == nullptr) {
-    lock.Release();
-    memory_->Free(handle);
-    return false;
-  }
+  if (block == nullptr) return false;  // unlocked, then freed
   std::memset(block, kWhite, std::size_t(size));
   RasterImage header;
   header.width = int32_t(width);
@@ -63,7 +58,7 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   header.stride = stride;
   header.bits = 24;
   WriteRasterBlockHeader(block, header);
-  page_block_ = handle;
+  page_block_ = std::move(handle);
   return true;
 }
 
@@ -128,11 +123,11 @@ bool TemplateDocument::SetViewBackground(const RasterImage& picture) {
 }
 
 std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, bool reset) {
-  if (page_block_ == 0 || !lock.locked()) return std::nullopt;
+  if (!page_block_ || !lock.locked()) return std::nullopt;
   uint8_t* block = lock.Address(page_block_);
   if (block == nullptr) {
     // A block the manager no longer knows cannot be freed either.
-    page_block_ = 0;
+    page_block_.Forget();
     return std::nullopt;
   }
   std::optional<RasterImage> page = RasterBlockView(block);

@@ -29,8 +29,8 @@ struct LayerGeometry {
 
 // The pictures an undo snapshot keeps: references on managed blocks, copies of plain pictures.
 struct PictureSnapshot {
-  uint32_t managed_picture = 0;
-  uint32_t managed_mask = 0;
+  ManagedBlock managed_picture;
+  ManagedBlock managed_mask;
   PlainPicture picture;
   PlainPicture mask;
   // False when a plain copy could not be made; such a snapshot should not be recorded.
@@ -84,8 +84,8 @@ class LayerImages {
   // compositing without a cache and for tests. `lock` must be held when the part is managed.
   PlainPicture OutputCopy(bool mask, MemoryLock* lock) const;
   bool BuildOutputCache();
-  uint32_t output_cache() const { return output_cache_; }
-  bool HasOutputCache() const { return output_cache_ != 0; }
+  uint32_t output_cache() const { return output_cache_.get(); }
+  bool HasOutputCache() const { return bool(output_cache_); }
   // The part's header with pixels pointing into the cache block; valid while `lock` is held.
   std::optional<RasterImage> CachedPicture(MemoryLock& lock) const;
   std::optional<RasterImage> CachedMask(MemoryLock& lock) const;
@@ -106,8 +106,8 @@ class LayerImages {
   void ReleaseSnapshot(PictureSnapshot& snapshot) const;
 
   // Read access for the file writer, the renderer and tests.
-  uint32_t managed_picture() const { return parts_[kPicture].managed; }
-  uint32_t managed_mask() const { return parts_[kMask].managed; }
+  uint32_t managed_picture() const { return parts_[kPicture].managed.get(); }
+  uint32_t managed_mask() const { return parts_[kMask].managed.get(); }
   const PlainPicture& picture() const { return DisplayReady().parts_[kPicture].plain; }
   const PlainPicture& mask() const { return DisplayReady().parts_[kMask].plain; }
   const PlainPicture& display_picture() const { return DisplayReady().parts_[kPicture].display; }
@@ -117,10 +117,10 @@ class LayerImages {
  private:
   // One stored part (picture or mask) at its sizes.
   struct Part {
-    uint32_t managed = 0;  // full size, loaded orientation
+    ManagedBlock managed;  // full size, loaded orientation
     PlainPicture plain;    // full size when small, else the reduced copy; turned
     PlainPicture display;  // view size
-    bool present() const { return managed != 0 || !plain.empty(); }
+    bool present() const { return managed || !plain.empty(); }
   };
   enum { kPicture = 0, kMask = 1 };
 
@@ -165,7 +165,7 @@ class LayerImages {
   bool display_pending_ = false;
   uint8_t pending_rotation_ = 0;
   Rect pending_view_;
-  uint32_t output_cache_ = 0;
+  ManagedBlock output_cache_;
 };
 
 // Resamples source into the caller-prepared destination through the scaler (angle 0).

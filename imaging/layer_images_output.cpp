@@ -24,7 +24,7 @@ size_t RotationOffset(uint8_t flags) {
 }  // namespace
 
 std::optional<RasterImage> LayerImages::Source(const Part& part, MemoryLock* lock) const {
-  if (part.managed != 0) {
+  if (part.managed) {
     if (lock == nullptr) return std::nullopt;
     return RasterBlockView(lock->Address(part.managed));
   }
@@ -40,7 +40,7 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   if (source.bits != 8 && source.bits != 24) return std::nullopt;
   OutputShape shape;
-  shape.turn = part.managed != 0 ? geometry_.rotation : 0;
+  shape.turn = part.managed ? geometry_.rotation : 0;
   shape.header.width = int32_t(width);
   shape.header.height = int32_t(height);
   shape.header.bits = source.bits;
@@ -74,7 +74,7 @@ PlainPicture LayerImages::OutputCopy(bool mask, MemoryLock* lock) const {
 }
 
 std::optional<RasterImage> LayerImages::CachedPart(MemoryLock& lock, int which) const {
-  if (output_cache_ == 0 || !lock) return std::nullopt;
+  if (!output_cache_ || !lock) return std::nullopt;
   uint8_t* block = lock.Address(output_cache_);
   if (block == nullptr) return std::nullopt;
   uint8_t flags = block[0];
@@ -104,7 +104,7 @@ std::optional<RasterImage> LayerImages::CachedMask(MemoryLock& lock) const {
 bool LayerImages::BuildOutputCache() {
   const Rect& page = geometry_.page;
   if (memory_ == nullptr || !NonEmpty(page)) return false;
-  if (output_cache_ != 0) {
+  if (output_cache_) {
     bool reusable = false;
     {
       MemoryLock lock(*memory_);
@@ -140,8 +140,8 @@ bool LayerImages::BuildOutputCache() {
     size += shapes[i]->header.ByteSize();
   }
   if (size > UINT32_MAX) return false;
-  uint32_t handle = memory_->Allocate(size_t(size));
-  uint8_t* block = handle != 0 ? lock.Address(handle) : nullptr;
+  ManagedBlock handle = ManagedBlock::Allocate(*memory_, size_t(size));
+  uint8_t* block = lock.Address(handle);
   bool written = block != nullptr;
   if (written) {
     block[0] = flags;
@@ -158,12 +158,9 @@ bool LayerImages::BuildOutputCache() {
     }
     block[header] = geometry_.rotation;
   }
-  lock.Release();
-  if (!written) {
-    if (handle != 0) memory_->Free(handle);
-    return false;
-  }
-  output_cache_ = handle;
+  lock.Release();  // unmapped before a free
+  if (!written) return false;
+  output_cache_ = std::move(handle);
   return true;
 }
 
@@ -190,8 +187,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
     return true;
   std::optional<MemoryLock> own;
   MemoryLock* held = lock != nullptr && lock->locked() ? lock : nullptr;
-  bool needs_lock =
-      output_cache_ != 0 || parts_[kPicture].managed != 0 || parts_[kMask].managed != 0;
+  bool needs_lock = output_cache_ || parts_[kPicture].managed || parts_[kMask].managed;
   if (needs_lock && held == nullptr) {
     own.emplace(*memory_);
     if (!*own) return false;
@@ -202,7 +198,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
   PlainPicture copies[2];
   for (int i = 0; i < 2; ++i) {
     if (!wanted[i]) continue;
-    if (output_cache_ != 0) {
+    if (output_cache_) {
       parts[i] = CachedPart(*held, i);
     } else if (parts_[i].present()) {
       copies[i] = OutputCopy(i == kMask, held);

@@ -681,7 +681,7 @@ TEST_F(LayerImagesTest, SnapshotsShareManagedBlocksAndCopyPlainPictures) {
     uint32_t block = layer->managed_picture();
     PictureSnapshot snapshot = layer->TakeSnapshot();
     EXPECT_TRUE(snapshot.complete);
-    EXPECT_EQ(snapshot.managed_picture, block);
+    EXPECT_EQ(snapshot.managed_picture.get(), block);
     EXPECT_EQ(qkmem::References(instance, block), 2);
     EXPECT_TRUE(SamePixels(snapshot.mask.image(), mask.image()));
 
@@ -698,7 +698,7 @@ TEST_F(LayerImagesTest, SnapshotsShareManagedBlocksAndCopyPlainPictures) {
     EXPECT_EQ(layer->display_mask().image().width, 20);
 
     layer->ReleaseSnapshot(snapshot);
-    EXPECT_EQ(snapshot.managed_picture, 0u);
+    EXPECT_EQ(snapshot.managed_picture.get(), 0u);
     EXPECT_TRUE(snapshot.mask.empty());
     EXPECT_EQ(qkmem::References(instance, block), 1);
     ASSERT_TRUE(layer->BuildOutputCache());
