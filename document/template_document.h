@@ -20,7 +20,7 @@ struct UndoRecord;
 enum class UndoAction : int32_t;
 
 // One place in the layer list. Its address is its identity: undo records and the Layer window
-// refer to it while it moves between the list and the history's parking.
+// refer to it while it moves between the list and the undo record that parks it.
 class LayerEntry {
  public:
   LayerEntry(LayerKind kind, std::unique_ptr<Layer> layer)
@@ -131,8 +131,8 @@ class TemplateDocument {
   // Unlinks and deletes the entry with its layer. An undo history that still refers to it
   // forgets its records.
   bool RemoveEntry(LayerEntry* entry);
-  // The user's deletion: recorded and parked in the history when the layer has one, else
-  // deleted.
+  // The user's deletion: parked in its deletion record when the layer has an undo history and
+  // the record is kept, else deleted.
   bool DeleteLayer(LayerEntry* entry);
 
   // Replays of the undo history's records (template_document_undo.cpp).
@@ -150,9 +150,10 @@ class TemplateDocument {
   void Link(LayerEntry* entry, LayerEntry* below);
   void LinkAfter(LayerEntry* entry, LayerEntry* after);
   LayerEntry* Adopt(std::unique_ptr<LayerEntry> entry);
-  bool Replay(const UndoRecord& record, bool undo);
-  void Withdraw(LayerEntry* entry);
-  void Restore(LayerEntry* entry);
+  bool Replay(UndoRecord& record, bool undo);
+  // Takes the record's entry out of the list into the record, and back.
+  void Withdraw(UndoRecord& record);
+  void Restore(UndoRecord& record);
   bool TurnPage180();
 
   MemoryManager* memory_;
