@@ -21,7 +21,7 @@ PlainPicture ComposedMask(const TemplateDocument& document, const PictureLayer& 
   {
     MemoryLock lock(*memory);
     if (!lock) return {};
-    output = layer.images().OutputCopy(true, &lock);
+    output = layer.images().OutputCopy(LayerPart::kMask, &lock);
   }
   if (!output) return {};
   const PageSize page = document.GetPageSize();

@@ -37,6 +37,9 @@ struct PictureSnapshot {
   bool complete = true;
 };
 
+// One of the two parts of a picture layer.
+enum class LayerPart { kPicture, kMask };
+
 // The parts a layer has loaded, as bits of ContentFlags (and the layer's LoadedState).
 inline constexpr int kHasPicture = 1;
 inline constexpr int kHasMask = 2;
@@ -80,9 +83,9 @@ class LayerImages {
   // kHasPicture (plain or managed) and kHasMask.
   int ContentFlags() const;
 
-  // Output-size copy of the picture (mask = false) or mask, turned to the rotation; for the
-  // compositing without a cache and for tests. `lock` must be held when the part is managed.
-  PlainPicture OutputCopy(bool mask, MemoryLock* lock) const;
+  // Output-size copy of the picture or the mask, turned to the rotation; for the compositing
+  // without a cache and for tests. `lock` must be held when the part is managed.
+  PlainPicture OutputCopy(LayerPart which, MemoryLock* lock) const;
   // A part already at output size that needs no turn is not copied: the cache reads it where it
   // lies. The block holds the other parts; it is 0 when every part is read in place.
   bool BuildOutputCache();

@@ -62,8 +62,8 @@ bool LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source
          RotateByCodeInto(scaled.image(), shape.turn, destination);
 }
 
-PlainPicture LayerImages::OutputCopy(bool mask, MemoryLock* lock) const {
-  const Part& part = parts_[mask ? kMask : kPicture];
+PlainPicture LayerImages::OutputCopy(LayerPart which, MemoryLock* lock) const {
+  const Part& part = parts_[which == LayerPart::kMask ? kMask : kPicture];
   std::optional<RasterImage> source = Source(part, lock);
   if (!source) return {};
   std::optional<OutputShape> shape = OutputShapeOf(part, *source);
@@ -208,7 +208,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
     if (cache_.built) {
       parts[i] = CachedPart(held, i);
     } else if (parts_[i].present()) {
-      copies[i] = OutputCopy(i == kMask, held);
+      copies[i] = OutputCopy(i == kMask ? LayerPart::kMask : LayerPart::kPicture, held);
       if (copies[i].empty()) return false;
       parts[i] = copies[i].image();
     }

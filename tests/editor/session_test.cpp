@@ -145,10 +145,10 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
 
   // The pictures come back as they were composed, within what JPEG keeps.
   MemoryLock lock(memory());
-  PlainPicture mask_before = templ->picture()->images().OutputCopy(true, &lock);
-  PlainPicture mask_after = reopened->picture()->images().OutputCopy(true, &lock);
-  PlainPicture picture_before = templ->picture()->images().OutputCopy(false, &lock);
-  PlainPicture picture_after = reopened->picture()->images().OutputCopy(false, &lock);
+  PlainPicture mask_before = templ->picture()->images().OutputCopy(LayerPart::kMask, &lock);
+  PlainPicture mask_after = reopened->picture()->images().OutputCopy(LayerPart::kMask, &lock);
+  PlainPicture picture_before = templ->picture()->images().OutputCopy(LayerPart::kPicture, &lock);
+  PlainPicture picture_after = reopened->picture()->images().OutputCopy(LayerPart::kPicture, &lock);
   lock.Release();
   ASSERT_TRUE(mask_before && mask_after && picture_before && picture_after);
   EXPECT_LT(MeanDifference(mask_before.image(), mask_after.image()), 3.0);

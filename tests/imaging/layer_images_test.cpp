@@ -461,7 +461,7 @@ TEST_F(LayerImagesTest, OutputCopyOfAManagedPictureIsScaledThenTurned) {
     }
     PlainPicture expected = Turned(scaled.image(), code);
     MemoryLock lock(memory());
-    PlainPicture copy = layer->OutputCopy(false, &lock);
+    PlainPicture copy = layer->OutputCopy(LayerPart::kPicture, &lock);
     lock.Release();
     ASSERT_EQ(copy.image().width, 30);
     ASSERT_EQ(copy.image().height, 40);
@@ -509,7 +509,7 @@ TEST_F(LayerImagesTest, OutputCacheLayoutAndReuseForEveryRotation) {
           EXPECT_EQ(cached_mask->pixels, picture->pixels + picture->ByteSize());
         }
         MemoryLock* held = &lock;
-        PlainPicture copy = layer->OutputCopy(false, held);
+        PlainPicture copy = layer->OutputCopy(LayerPart::kPicture, held);
         EXPECT_TRUE(SamePixels(*picture, copy.image()));
       }
       ASSERT_TRUE(layer->BuildOutputCache());
@@ -583,7 +583,8 @@ TEST_F(LayerImagesTest, OutputCacheReadsPartsAtOutputSizeInPlace) {
                            : is_mask    ? layer->mask().image().pixels
                                         : layer->picture().image().pixels;
       EXPECT_EQ(cached->pixels == own, in_place) << (is_mask ? "mask" : "picture");
-      PlainPicture copy = layer->OutputCopy(is_mask, &lock);
+      PlainPicture copy =
+          layer->OutputCopy(is_mask ? LayerPart::kMask : LayerPart::kPicture, &lock);
       EXPECT_TRUE(SamePixels(*cached, copy.image())) << (is_mask ? "mask" : "picture");
     }
     lock.Release();
@@ -614,8 +615,8 @@ TEST_F(LayerImagesTest, ComposeUsesTheCacheOrFreshCopiesWithOrWithoutTheCallersL
       if (expected.empty()) {
         expected = PlainPicture::CopyOf(white.image());
         MemoryLock lock(memory());
-        PlainPicture picture = layer->OutputCopy(false, &lock);
-        PlainPicture mask_copy = layer->OutputCopy(true, &lock);
+        PlainPicture picture = layer->OutputCopy(LayerPart::kPicture, &lock);
+        PlainPicture mask_copy = layer->OutputCopy(LayerPart::kMask, &lock);
         ASSERT_TRUE(LayOver(picture.get(), mask_copy.get(), geometry.page, expected.image()));
       }
       PlainPicture page = PlainPicture::CopyOf(white.image());
@@ -641,8 +642,8 @@ TEST_F(LayerImagesTest, ComposeChecksItsPageAndRectangle) {
   PlainPicture grey = MakePicture(10, 8, 8, [](int, int, int) { return 1; });
 
   Place({2, 3, 8, 7});
-  PlainPicture picture_copy = layer->OutputCopy(false, nullptr);
-  PlainPicture mask_copy = layer->OutputCopy(true, nullptr);
+  PlainPicture picture_copy = layer->OutputCopy(LayerPart::kPicture, nullptr);
+  PlainPicture mask_copy = layer->OutputCopy(LayerPart::kMask, nullptr);
   ASSERT_TRUE(layer->ComposePictureOnPage(colour.image(), nullptr));
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(colour.Row(3)[2 * 3 + c], picture_copy.Row(0)[0]);  // grey expanded
