@@ -86,8 +86,15 @@ class TemplateDocument {
   PageSize GetPageSize() const { return {page_width_, page_height_}; }
   double zoom() const { return zoom_; }
   bool view_enabled() const { return view_enabled_; }
-  void MarkViewStale() { view_stale_ = true; }
+  void MarkViewStale() {
+    view_stale_ = true;
+    stale_area_.reset();
+  }
+  // Only `area` of the view (view coordinates) changed, as when a layer moves: the next render
+  // redraws that part alone, unless the whole view is stale already.
+  void MarkViewStale(const Rect& area);
   bool view_stale() const { return view_stale_; }
+  // The stale part when only a part is stale, else the whole view.
   bool RenderView();
   // Renders first when stale; null without a view picture.
   const RasterImage* GetViewPicture();
@@ -171,6 +178,7 @@ class TemplateDocument {
   bool view_enabled_ = false;
   double zoom_ = 0.0;
   bool view_stale_ = false;
+  std::optional<Rect> stale_area_;  // with view_stale_: the part to redraw; none is all of it
 
   // Owns the entries of the list; the links give the order.
   std::vector<std::unique_ptr<LayerEntry>> entries_;

@@ -18,17 +18,18 @@ PlainPicture WhitePicture(int32_t width, int32_t height) {
   return picture;
 }
 
-bool DrawFrame(const PhotoFrame& frame, const RasterImage& view) {
+bool DrawFrame(const PhotoFrame& frame, const RasterImage& view, const ViewRegion* region) {
+  if (region != nullptr && region->pixels.pixels == nullptr) return true;
   const FrameColour colour = frame.colour();
   FrameOnView on_view;
-  on_view.view = frame.view_rect();
+  on_view.view = region != nullptr ? region->Relative(frame.view_rect()) : frame.view_rect();
   on_view.line_width = frame.view_line_width();
   on_view.locked = frame.locked();
   on_view.red = colour.red;
   on_view.green = colour.green;
   on_view.blue = colour.blue;
   on_view.zoom_set = frame.zoom_set();
-  return DrawFrameOnView(on_view, view);
+  return DrawFrameOnView(on_view, region != nullptr ? region->pixels : view);
 }
 
 }  // namespace
@@ -88,22 +89,44 @@ void TemplateDocument::SetDisplayScale(double zoom) {
   view_enabled_ = true;
 }
 
+void TemplateDocument::MarkViewStale(const Rect& area) {
+  if (!view_stale_) {
+    view_stale_ = true;
+    stale_area_ = area;
+  } else if (stale_area_) {
+    stale_area_ = UnionOf(*stale_area_, area);
+  }
+}
+
 bool TemplateDocument::RenderView() {
   if (!view_enabled_ || view_picture_.empty()) return false;
   const RasterImage& view = view_picture_.image();
-  if (!view_background_.empty()) (void)CopySameLayout(view_background_.image(), view);
+  std::optional<ViewRegion> region;
+  if (view_stale_ && stale_area_) region = RegionOfView(view, *stale_area_);
+  const ViewRegion* part = region ? &*region : nullptr;
+  if (!view_background_.empty()) {
+    if (part == nullptr) {
+      (void)CopySameLayout(view_background_.image(), view);
+    } else if (part->pixels.pixels != nullptr) {
+      const ViewRegion from = RegionOfView(view_background_.image(), part->area);
+      const size_t row_bytes = size_t(part->pixels.width) * 3;
+      for (int32_t y = 0; y < part->pixels.height; ++y)
+        std::memcpy(part->pixels.Row(y), from.pixels.Row(y), row_bytes);
+    }
+  }
   for (LayerEntry* e = first_; e != nullptr; e = e->next()) {
     const Layer* layer = e->layer();
     if (layer == nullptr) continue;
     // A layer that cannot be drawn (no display copies yet) is passed over.
     if (const PictureLayer* picture = layer->AsPicture()) {
       if ((picture->visibility() & (kShowPicture | kShowMask)) != 0)
-        (void)picture->images().DrawLayerOnView(view, picture->visibility());
+        (void)picture->images().DrawLayerOnView(view, picture->visibility(), part);
     } else if (const PhotoFrame* frame = layer->AsFrame()) {
-      if (frame->visibility() != 0) (void)DrawFrame(*frame, view);
+      if (frame->visibility() != 0) (void)DrawFrame(*frame, view, part);
     }
   }
   view_stale_ = false;
+  stale_area_.reset();
   return true;
 }
 

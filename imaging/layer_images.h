@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/raster_image.h"
+#include "imaging/view_render.h"
 #include "platform/library.h"
 #include "platform/memory_manager.h"
 #include "platform/qk_picture_reader.h"
@@ -97,7 +98,9 @@ class LayerImages {
   std::optional<RasterImage> CachedMask(MemoryLock& lock) const;
 
   // Lays the display copies over a 24-bit view picture by the layer's visibility bits.
-  bool DrawLayerOnView(const RasterImage& view, uint8_t visibility) const;
+  // With a region, only the region's pixels are drawn (the same pixels a whole drawing gives).
+  bool DrawLayerOnView(const RasterImage& view, uint8_t visibility,
+                       const ViewRegion* region = nullptr) const;
   // Lays the output-size pair over a 24-bit page, from the cache when there is one. `lock` is the
   // caller's held lock (blocks used are flushed when the caller releases it), or null.
   bool ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock);

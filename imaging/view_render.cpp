@@ -103,6 +103,43 @@ void FillPicture(const RasterImage& picture, uint8_t value) {
     std::memset(picture.pixels, value, picture.ByteSize());
 }
 
+namespace {
+
+int32_t Saturated(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool IsEmpty(const Rect& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
+
+}  // namespace
+
+Rect ViewRegion::Relative(const Rect& rect) const {
+  return {Saturated(int64_t(rect.left) - area.left), Saturated(int64_t(rect.top) - area.top),
+          Saturated(int64_t(rect.right) - area.left), Saturated(int64_t(rect.bottom) - area.top)};
+}
+
+ViewRegion RegionOfView(const RasterImage& view, const Rect& area) {
+  ViewRegion region;
+  const Rect inside{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, view.width),
+                    std::min(area.bottom, view.height)};
+  if (view.pixels == nullptr || IsEmpty(inside)) return region;
+  region.area = inside;
+  region.pixels = view;
+  region.pixels.width = inside.Width();
+  region.pixels.height = inside.Height();
+  region.pixels.pixels = view.Row(inside.top) + std::ptrdiff_t(inside.left) * (view.bits / 8);
+  return region;
+}
+
+Rect UnionOf(const Rect& a, const Rect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 bool CopySameLayout(const RasterImage& from, const RasterImage& to) {
   if (from.pixels == nullptr || to.pixels == nullptr || !from.SameLayout(to)) return false;
   std::memcpy(to.pixels, from.pixels, from.ByteSize());

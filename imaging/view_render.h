@@ -53,4 +53,17 @@ void FillPicture(const RasterImage& picture, uint8_t value);
 // Copies the whole block when both pictures have the same kind, size, depth, planes and stride.
 bool CopySameLayout(const RasterImage& from, const RasterImage& to);
 
+// A part of the view drawn on its own. Every drawing is per pixel, so drawing into `pixels` at
+// rectangles moved by Relative() gives exactly the pixels a drawing of the whole view gives there.
+struct ViewRegion {
+  Rect area;           // in view coordinates, inside the view
+  RasterImage pixels;  // the view's pixels of `area`, with the view's stride
+  // `rect` with `area`'s corner as its origin, saturated to 32 bits.
+  Rect Relative(const Rect& rect) const;
+};
+// The part of `view` inside `area`; empty pixels when they do not meet.
+ViewRegion RegionOfView(const RasterImage& view, const Rect& area);
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect UnionOf(const Rect& a, const Rect& b);
+
 }  // namespace lumo
