@@ -89,7 +89,7 @@ void EditorWindow::DeleteSelected(LayerEntry* entry) {
   const PhotoFrame* frame = entry->frame();
   const uint32_t group = frame != nullptr ? frame->group() : 0;
   if (entry->picture() != nullptr) UpdateFitCommands(false);
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(entry, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(entry);
   document_->DeleteLayer(entry);
   if (frame != nullptr) GroupLeft(group);
   host_.Repaint();
@@ -127,7 +127,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
   LayerEntry* selected = document_->selected();
   if (selected == nullptr || selected->frame() == nullptr) return;
   PhotoFrame* frame = selected->frame();
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(selected, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(selected);
   const LayerEntry* model = FirstFrameOfGroup(*document_, group);
   if (model != nullptr && model != selected) {
     // The frame takes the shape of the group it joins.
@@ -147,7 +147,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
   }
   frame->SetGroup(group);
   document_->MarkViewStale();
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected);
   EnableNextGroup(group);
   host_.Repaint();
 }

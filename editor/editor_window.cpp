@@ -138,25 +138,19 @@ void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
       rows->RefreshGeometry(e);
   } else if (added_or_deleted && (action == UndoAction::kAdded) == undo) {
     // The entry left the list.
-    if (rows != nullptr) rows->LayerWindowRemoveRows(entry, 0);
+    if (rows != nullptr) rows->LayerWindowRemoveRows(entry);
     if (frame != nullptr) GroupLeft(frame->group());
   } else if (added_or_deleted) {
     // The entry came back.
-    if (rows != nullptr) {
-      rows->LayerWindowAddRows(entry, 0);
-      rows->LayerWindowAddRows(entry, 1);
-    }
+    if (rows != nullptr) rows->LayerWindowAddRows(entry);
     if (frame != nullptr) EnableNextGroup(frame->group());
   } else if (action == UndoAction::kPicturesReplaced) {
     if (rows != nullptr && entry->layer()->name() == kTemplateName) {
       const int loaded = entry->picture() != nullptr ? entry->picture()->LoadedState() : 0;
-      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, 1);
-      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, 2);
+      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMain);
+      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMask);
     }
-    if (rows != nullptr && !undo) {
-      rows->LayerWindowAddRows(entry, 0);
-      rows->LayerWindowAddRows(entry, 1);
-    }
+    if (rows != nullptr && !undo) rows->LayerWindowAddRows(entry);
   } else if (rows != nullptr) {
     // Rectangles, a group's sizes or a rotation changed.
     rows->RefreshGeometry(entry);

@@ -32,6 +32,7 @@ enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;
+enum class PicturePart;  // editor/layer_window_model.h
 
 // What the button-down, move and button-up handlers get from the window.
 struct MouseEvent {
@@ -158,11 +159,12 @@ class EditorWindow {
   const char* RedoRefusal() const;
   // A frame of `group` left the list: without another one the higher groups cannot be added.
   void GroupLeft(uint32_t group);
-  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask. A
-  // load into an existing layer that fails is undone, and recorded for undo only if asked.
+  // Adding pictures (editor_add_layers.cpp) into the role's layer, `part` naming the picture the
+  // load replaces when the layer is there already. A load into an existing layer that fails is
+  // undone, and recorded for undo only if asked.
   enum class FailedLoad { kNotRecorded, kRecorded };
   using PictureLoad = std::function<Status(LayerImages&)>;
-  bool AddRolePicture(const PictureRole& role, int which, const PictureLoad& load,
+  bool AddRolePicture(const PictureRole& role, PicturePart part, const PictureLoad& load,
                       FailedLoad failed);
   bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
   // Tells the user what only they can mend (the missing picture reader); true when loaded.
