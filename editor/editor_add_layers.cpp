@@ -68,7 +68,7 @@ LayerEntry* EditorWindow::PlaceRoleLayer(const PictureRole& role,
   // The name first: the stacking rule places a picture layer by its role.
   layer->SetName(role.name);
   layer->SetLocked(role.locked);
-  LayerEntry* entry = document_->PlacePicture(std::move(layer), true, false, nullptr);
+  LayerEntry* entry = document_->PlacePicture(std::move(layer), Placement::kCoverPage, nullptr);
   if (entry == nullptr) return nullptr;
   host_.Repaint();
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry);
