@@ -54,6 +54,8 @@ class LayerEntry {
   bool former_known_ = false;
 };
 
+enum class ReplayDirection { kUndo, kRedo };
+
 // What one undo or redo step replayed.
 struct UndoReplay {
   bool replayed = false;

@@ -215,14 +215,14 @@ void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
       return;
     rect = Rect{0, 0, r.Width(), r.Height()};
   }
-  AddPhotoFrame(rect, group, false);
+  AddPhotoFrame(rect, group);
 }
 
-bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, bool locked) {
+bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
   if (!document_ || group < 1 || group > kGroupCount) return false;
   auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
   frame->SetLineWidth(kEditorFrameLineWidth);
-  frame->SetLocked(locked);
+  frame->SetLocked(lock == LayerLock::kLocked);
   LayerEntry* entry = document_->AddLayer(std::move(frame), LayerKind::kPhotoFrame, rect, nullptr);
   if (entry == nullptr) return false;
   host_.Repaint();

@@ -81,7 +81,7 @@ LayerWindowModel* EditorWindow::LayerWindow() {
   return rows;
 }
 
-void EditorWindow::ShowLayerStatus(const LayerEntry* entry, bool /*activation: same texts*/) {
+void EditorWindow::ShowLayerStatus(const LayerEntry* entry) {
   const Layer* layer = entry != nullptr ? entry->layer() : nullptr;
   if (layer == nullptr) {
     host_.SetStatusText(1, "");
@@ -106,7 +106,7 @@ void EditorWindow::Activate() {
   host_.EnableCommand(command::kRedo, undo_->CanRedo());
   host_.EnableCommand(command::kTemplateMaker, printer_ == kPrinterKxR900);
   ShowZoom();
-  ShowLayerStatus(document_->selected(), true);
+  ShowLayerStatus(document_->selected());
 }
 
 void EditorWindow::GroupLeft(uint32_t group) {
@@ -126,7 +126,8 @@ const char* EditorWindow::RedoRefusal() const {
   return GroupRemovalRefusal(*document_, *record->entry);
 }
 
-void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
+void EditorWindow::AfterReplay(const UndoReplay& replay, ReplayDirection direction) {
+  const bool undo = direction == ReplayDirection::kUndo;
   LayerWindowModel* rows = LayerWindow();
   LayerEntry* entry = replay.entry;
   const PhotoFrame* frame = entry != nullptr ? entry->frame() : nullptr;
@@ -167,7 +168,7 @@ void EditorWindow::Undo() {
   if (!document_) return;
   const UndoReplay replay = document_->UndoStep();
   if (!replay.replayed) return;
-  AfterReplay(replay, true);
+  AfterReplay(replay, ReplayDirection::kUndo);
   host_.Repaint();
   host_.EnableCommand(command::kUndo, undo_->CurrentDistance() >= 0);
   host_.EnableCommand(command::kRedo, true);
@@ -183,7 +184,7 @@ void EditorWindow::Redo() {
   }
   const UndoReplay replay = document_->RedoStep();
   if (!replay.replayed) return;
-  AfterReplay(replay, false);
+  AfterReplay(replay, ReplayDirection::kRedo);
   host_.Repaint();
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, undo_->CanRedo());
@@ -266,16 +267,16 @@ bool EditorWindow::HandleCommand(int id) {
       CopyPhotoFrame(document_ ? document_->selected() : nullptr);
       return true;
     case kContextRotate90:
-      RotateSelected(true);
+      RotateSelected(QuarterTurn::kClockwise);
       return true;
     case kContextRotateMinus90:
-      RotateSelected(false);
+      RotateSelected(QuarterTurn::kAnticlockwise);
       return true;
     case kContextLock:
-      LockSelected(true);
+      LockSelected(LayerLock::kLocked);
       return true;
     case kContextUnlock:
-      LockSelected(false);
+      LockSelected(LayerLock::kUnlocked);
       return true;
     case kTemplateMaker:
     case kContextTemplateMaker:

@@ -21,8 +21,8 @@ class LayerWindowTest : public EditorTest {
     PlainPicture picture = MakePhotoLike(40, 60, 24);
     PlainPicture mask = MakePhotoLike(40, 60, 8);
     ASSERT_TRUE(editor().SetTemplatePictures(picture.get(), mask.get()));
-    ASSERT_TRUE(editor().AddPhotoFrame(Rect{10, 20, 410, 320}, 1, false));
-    ASSERT_TRUE(editor().AddPhotoFrame(Rect{500, 600, 700, 900}, 1, false));
+    ASSERT_TRUE(editor().AddPhotoFrame(Rect{10, 20, 410, 320}, 1));
+    ASSERT_TRUE(editor().AddPhotoFrame(Rect{500, 600, 700, 900}, 1));
   }
   int Row(const LayerEntry* entry, LayerRowKind kind) const { return rows_.RowOf(entry, kind); }
   LayerEntry* Template() { return doc().FindLayer(kTemplateName); }
@@ -159,7 +159,7 @@ TEST_F(LayerWindowTest, ChangesMadeWhileUpdatingAreNotUserActions) {
 
 TEST_F(LayerWindowTest, AddingAndRemovingRows) {
   MakeTemplateWithFrames();
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1));
   EXPECT_EQ(rows_.rows().size(), 6u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows_.rows()[3 + i].entry, Frames()[i]);
 
@@ -208,7 +208,7 @@ TEST_F(LayerWindowTest, RowsFollowTheStackUnderEveryPrinter) {
       if (action <= 2) {
         const uint32_t group = 1 + rng() % 4;
         const int32_t x = int32_t(rng() % 1000);
-        ASSERT_TRUE(editor().AddPhotoFrame(Rect{x, x, x + 100, x + 80}, group, false));
+        ASSERT_TRUE(editor().AddPhotoFrame(Rect{x, x, x + 100, x + 80}, group));
       } else if (action == 3) {
         editor().Undo();
       } else {
