@@ -9,6 +9,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/descriptor.h"
+
 namespace lumo {
 namespace {
 
@@ -19,30 +21,6 @@ Failure CallFailure(const char* what) {
   const int error = errno;
   return SystemFailure(error, what);
 }
-
-// Owns a file descriptor; closes it unless it was released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&&) = delete;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 class PosixFile : public WritableFile {
  public:
