@@ -199,7 +199,7 @@ Result<PictureInfo> ReadPictureInfo(const std::string& path) {
 }
 
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
-                                           int quality, bool /*grey_palette*/) {
+                                           int quality) {
   if (!picture.HasPixels() || (picture.bits != 8 && picture.bits != 24))
     return Status::Fail("only 8- and 24-bit pictures can be encoded");
   switch (type) {
