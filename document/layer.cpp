@@ -127,55 +127,11 @@ void Layer::RestoreFields(const LayerGeometry& geometry, uint8_t visibility, boo
   name_ = name;
 }
 
-PictureLayerState::~PictureLayerState() {
-  Release();
-}
-
-PictureLayerState::PictureLayerState(PictureLayerState&& other) noexcept
-    : memory_(other.memory_),
-      pictures_(std::move(other.pictures_)),
-      geometry_(other.geometry_),
-      visibility_(other.visibility_),
-      confined_(other.confined_),
-      locked_(other.locked_),
-      name_(std::move(other.name_)) {
-  other.pictures_.managed_picture = 0;
-  other.pictures_.managed_mask = 0;
-}
-
-PictureLayerState& PictureLayerState::operator=(PictureLayerState&& other) noexcept {
-  if (this != &other) {
-    Release();
-    memory_ = other.memory_;
-    pictures_ = std::move(other.pictures_);
-    other.pictures_.managed_picture = 0;
-    other.pictures_.managed_mask = 0;
-    geometry_ = other.geometry_;
-    visibility_ = other.visibility_;
-    confined_ = other.confined_;
-    locked_ = other.locked_;
-    name_ = std::move(other.name_);
-  }
-  return *this;
-}
-
-// Gives back the references without needing the layer, which may be gone by the time the
-// history lets go of its records.
-void PictureLayerState::Release() {
-  for (uint32_t* handle : {&pictures_.managed_picture, &pictures_.managed_mask}) {
-    if (*handle != 0 && memory_ != nullptr) memory_->Free(*handle);
-    *handle = 0;
-  }
-  pictures_.picture.Reset();
-  pictures_.mask.Reset();
-}
-
 PictureLayer::PictureLayer(MemoryManager* memory, UndoHistory* undo)
     : Layer(undo, kShowPicture | kShowMask, false), images_(memory, geometry_) {}
 
 PictureLayerState PictureLayer::TakeState() const {
   PictureLayerState state;
-  state.memory_ = images_.memory();
   state.pictures_ = images_.TakeSnapshot();
   state.geometry_ = geometry_;
   state.visibility_ = visibility();

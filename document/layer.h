@@ -104,13 +104,13 @@ class Layer {
 };
 
 // What an undo record keeps of a picture layer: its pictures (a reference on a managed block, a
-// copy of a plain one) and its fields. Gives the references back when destroyed.
+// copy of a plain one) and its fields. Gives the references back when destroyed, without needing
+// the layer, which may be gone by the time the history lets go of its records.
 class PictureLayerState {
  public:
   PictureLayerState() = default;
-  ~PictureLayerState();
-  PictureLayerState(PictureLayerState&& other) noexcept;
-  PictureLayerState& operator=(PictureLayerState&& other) noexcept;
+  PictureLayerState(PictureLayerState&& other) noexcept = default;
+  PictureLayerState& operator=(PictureLayerState&& other) noexcept = default;
   PictureLayerState(const PictureLayerState&) = delete;
   PictureLayerState& operator=(const PictureLayerState&) = delete;
 
@@ -122,9 +122,7 @@ class PictureLayerState {
 
  private:
   friend class PictureLayer;
-  void Release();
 
-  MemoryManager* memory_ = nullptr;
   PictureSnapshot pictures_;
   LayerGeometry geometry_;
   uint8_t visibility_ = 0;

@@ -230,11 +230,10 @@ bool TemplateDocument::DeleteLayer(LayerEntry* entry) {
   if (!IsInList(entry)) return false;
   UndoHistory* history = entry->layer() ? entry->layer()->undo_history() : nullptr;
   if (history == nullptr) return RemoveEntry(entry);
-  // Parked before the record is pushed, so that records released by the push cannot leave this
-  // entry pointing at a neighbour the history deletes.
-  history->Park(TakeEntry(entry));
-  if (history->Record(UndoRecord::Deleted(*entry))) return true;
-  std::unique_ptr<LayerEntry> unparked = history->Unpark(entry);
+  UndoRecord record = UndoRecord::Deleted(*entry);
+  record.parked = TakeEntry(entry);
+  if (history->Record(std::move(record))) return true;
+  // Not kept: the entry goes with the record.
   history->ForgetEntry(entry);
   if (undo_ != nullptr && undo_ != history) undo_->ForgetEntry(entry);
   return true;

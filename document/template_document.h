@@ -20,7 +20,7 @@ struct UndoRecord;
 enum class UndoAction : int32_t;
 
 // One place in the layer list. Its address is its identity: undo records and the Layer window
-// refer to it while it moves between the list and the history's parking.
+// refer to it while it moves between the list and the undo record that parks it.
 class LayerEntry {
  public:
   LayerEntry(LayerKind kind, std::unique_ptr<Layer> layer)
@@ -98,8 +98,10 @@ class TemplateDocument {
   bool SetViewBackground(const RasterImage& picture);
   const RasterImage* ViewBackground() const { return view_background_.get(); }
 
-  // The page block: a RasterBlock header, the clean page, the working page. 0 when absent.
-  uint32_t page_picture() const { return page_block_; }
+  // The page block: a RasterBlock header, the clean page, the working page, both white when
+  // made. 0 when absent. The pixels are read through WorkingPage: the pages are written white
+  // only when first wanted, so a save that never needs the clean page never touches it.
+  uint32_t page_picture() const { return page_block_.get(); }
   // The working page under the caller's lock, with its pixels pointing into the block; with
   // `reset` the clean page is copied over it first. When the block has no address the document
   // no longer has a page picture.
@@ -134,8 +136,8 @@ class TemplateDocument {
   // Unlinks and deletes the entry with its layer. An undo history that still refers to it
   // forgets its records.
   bool RemoveEntry(LayerEntry* entry);
-  // The user's deletion: recorded and parked in the history when the layer has one, else
-  // deleted.
+  // The user's deletion: parked in its deletion record when the layer has an undo history and
+  // the record is kept, else deleted.
   bool DeleteLayer(LayerEntry* entry);
 
   // Replays of the undo history's records (template_document_undo.cpp).
@@ -156,9 +158,10 @@ class TemplateDocument {
   void Link(LayerEntry* entry, LayerEntry* below);
   void LinkAfter(LayerEntry* entry, LayerEntry* after);
   LayerEntry* Adopt(std::unique_ptr<LayerEntry> entry);
-  bool Replay(const UndoRecord& record, bool undo);
-  void Withdraw(LayerEntry* entry);
-  void Restore(LayerEntry* entry);
+  bool Replay(UndoRecord& record, bool undo);
+  // Takes the record's entry out of the list into the record, and back.
+  void Withdraw(UndoRecord& record);
+  void Restore(UndoRecord& record);
   bool TurnPage180();
 
   MemoryManager* memory_;
@@ -167,7 +170,10 @@ class TemplateDocument {
 
   uint32_t page_width_ = 0;
   uint32_t page_height_ = 0;
-  uint32_t page_block_ = 0;
+  ManagedBlock page_block_;
+  // Which of the page block's pages have been written white yet (a fresh block reads zero).
+  enum class PageFill : uint8_t { kNone, kWorking, kBoth };
+  PageFill page_fill_ = PageFill::kNone;
   PlainPicture view_picture_;
   PlainPicture view_background_;
   bool view_enabled_ = false;

@@ -8,7 +8,7 @@ namespace lumo {
 UndoReplay TemplateDocument::UndoStep() {
   if (undo_ == nullptr) return {};
   const int distance = undo_->CurrentDistance();
-  const UndoRecord* record = undo_->RecordAt(distance);
+  UndoRecord* record = undo_->RecordAt(distance);
   if (record == nullptr || !Replay(*record, true)) return {};
   UndoReplay replay{true, record->entry, record->action};
   undo_->SetCurrent(distance - 1);
@@ -19,20 +19,20 @@ UndoReplay TemplateDocument::RedoStep() {
   if (undo_ == nullptr) return {};
   const int distance = undo_->CurrentDistance();
   if (distance + 1 > undo_->NewestDistance() || distance >= kUndoSlots - 1) return {};
-  const UndoRecord* record = undo_->RecordAt(distance + 1);
+  UndoRecord* record = undo_->RecordAt(distance + 1);
   if (record == nullptr || !Replay(*record, false)) return {};
   UndoReplay replay{true, record->entry, record->action};
   undo_->SetCurrent(distance + 1);
   return replay;
 }
 
-void TemplateDocument::Withdraw(LayerEntry* entry) {
-  if (std::unique_ptr<LayerEntry> taken = TakeEntry(entry)) undo_->Park(std::move(taken));
+void TemplateDocument::Withdraw(UndoRecord& record) {
+  if (std::unique_ptr<LayerEntry> taken = TakeEntry(record.entry)) record.parked = std::move(taken);
 }
 
-void TemplateDocument::Restore(LayerEntry* entry) {
-  if (IsInList(entry)) return;
-  std::unique_ptr<LayerEntry> parked = undo_->Unpark(entry);
+void TemplateDocument::Restore(UndoRecord& record) {
+  // Nothing when the record does not have it (it is in the list already).
+  std::unique_ptr<LayerEntry> parked = std::move(record.parked);
   if (parked == nullptr) return;
   // Below the entry that followed it, or on top when none did; when the one that followed it is
   // not in the list any more, by the rule for its kind.
@@ -45,14 +45,14 @@ void TemplateDocument::Restore(LayerEntry* entry) {
   InsertEntry(std::move(parked), IsInList(below) ? below : nullptr);
 }
 
-bool TemplateDocument::Replay(const UndoRecord& record, bool undo) {
+bool TemplateDocument::Replay(UndoRecord& record, bool undo) {
   switch (record.action) {
     case UndoAction::kAdded:
-      undo ? Withdraw(record.entry) : Restore(record.entry);
+      undo ? Withdraw(record) : Restore(record);
       RenderView();
       return true;
     case UndoAction::kDeleted:
-      undo ? Restore(record.entry) : Withdraw(record.entry);
+      undo ? Restore(record) : Withdraw(record);
       RenderView();
       return true;
     case UndoAction::kPageRotated180:

@@ -34,8 +34,8 @@ bool DrawFrame(const PhotoFrame& frame, const RasterImage& view) {
 }  // namespace
 
 void TemplateDocument::FreePagePictures() {
-  if (page_block_ != 0 && memory_ != nullptr) memory_->Free(page_block_);
-  page_block_ = 0;
+  page_block_.reset();
+  page_fill_ = PageFill::kNone;
   view_picture_.Reset();
   view_background_.Reset();
 }
@@ -47,23 +47,19 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   if (stride == 0) return false;
   const uint64_t size = kRasterBlockHeader + 2 * uint64_t(stride) * height;
   if (size > std::numeric_limits<uint32_t>::max()) return false;
-  const uint32_t handle = memory_->Allocate(std::size_t(size));
-  if (handle == 0) return false;
+  ManagedBlock handle = ManagedBlock::Allocate(*memory_, std::size_t(size));
+  if (!handle) return false;
   MemoryLock lock(*memory_);
   uint8_t* block = lock.Address(handle);
-  if (block == nullptr) {
-    lock.Release();
-    memory_->Free(handle);
-    return false;
-  }
-  std::memset(block, kWhite, std::size_t(size));
+  if (block == nullptr) return false;  // unlocked, then freed
   RasterImage header;
   header.width = int32_t(width);
   header.height = int32_t(height);
   header.stride = stride;
   header.bits = 24;
   WriteRasterBlockHeader(block, header);
-  page_block_ = handle;
+  page_block_ = std::move(handle);
+  page_fill_ = PageFill::kNone;
   return true;
 }
 
@@ -128,18 +124,30 @@ bool TemplateDocument::SetViewBackground(const RasterImage& picture) {
 }
 
 std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, bool reset) {
-  if (page_block_ == 0 || !lock.locked()) return std::nullopt;
+  if (!page_block_ || !lock.locked()) return std::nullopt;
   uint8_t* block = lock.Address(page_block_);
   if (block == nullptr) {
     // A block the manager no longer knows cannot be freed either.
-    page_block_ = 0;
+    page_block_.Forget();
     return std::nullopt;
   }
   std::optional<RasterImage> page = RasterBlockView(block);
   if (!page) return std::nullopt;
   uint8_t* clean = page->pixels;
-  page->pixels = clean + page->ByteSize();
-  if (reset) std::memcpy(page->pixels, clean, page->ByteSize());
+  const size_t bytes = page->ByteSize();
+  page->pixels = clean + bytes;
+  // A clean page not yet written is white by definition: the working page is made white
+  // without reading it.
+  if (reset && page_fill_ == PageFill::kBoth) {
+    std::memcpy(page->pixels, clean, bytes);
+  } else if (reset) {
+    std::memset(page->pixels, kWhite, bytes);
+    page_fill_ = PageFill::kWorking;
+  } else if (page_fill_ != PageFill::kBoth) {
+    if (page_fill_ == PageFill::kNone) std::memset(page->pixels, kWhite, bytes);
+    std::memset(clean, kWhite, bytes);
+    page_fill_ = PageFill::kBoth;
+  }
   return page;
 }
 

@@ -1,6 +1,7 @@
 #include "document/undo_history.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/template_document.h"
 
@@ -18,6 +19,11 @@ UndoRecord RecordFor(LayerEntry& entry, UndoAction action) {
 }
 
 }  // namespace
+
+UndoRecord::UndoRecord() = default;
+UndoRecord::~UndoRecord() = default;
+UndoRecord::UndoRecord(UndoRecord&&) noexcept = default;
+UndoRecord& UndoRecord::operator=(UndoRecord&&) noexcept = default;
 
 PayloadKind UndoRecord::payload_kind() const {
   if (std::holds_alternative<std::monostate>(payload)) return PayloadKind::kNone;
@@ -96,8 +102,7 @@ UndoRecord UndoRecord::PageRotated180() {
 }
 
 UndoHistory::~UndoHistory() {
-  for (UndoRecord& slot : slots_) slot = UndoRecord();
-  parked_.clear();
+  Clear();
 }
 
 int UndoHistory::Distance(int index) const {
@@ -116,6 +121,9 @@ const UndoRecord* UndoHistory::RecordAt(int distance) const {
   const UndoRecord& record = slots_[(distance + oldest_) % kUndoSlots];
   return record.empty() ? nullptr : &record;
 }
+UndoRecord* UndoHistory::RecordAt(int distance) {
+  return const_cast<UndoRecord*>(std::as_const(*this).RecordAt(distance));
+}
 
 bool UndoHistory::SetCurrent(int distance) {
   if (distance >= kUndoSlots) return false;
@@ -123,9 +131,9 @@ bool UndoHistory::SetCurrent(int distance) {
   return true;
 }
 
-bool UndoHistory::Record(UndoRecord record) {
+bool UndoHistory::Record(UndoRecord&& record) {
   if (memory_ == nullptr || record.empty()) return false;
-  std::vector<LayerEntry*> released;
+  std::vector<std::unique_ptr<LayerEntry>> released;
   if (current_ < 0) {
     oldest_ = current_ = newest_ = 0;
     for (int i = 0; i < kUndoSlots; ++i) ReleaseSlot(i, released);
@@ -140,26 +148,22 @@ bool UndoHistory::Record(UndoRecord record) {
     }
   }
   slots_[current_] = std::move(record);
-  // Only now: the new record may be what keeps a parked entry alive.
-  DeleteUnreferenced(released);
+  // The parked entries go after the payloads, and none stays anyone's former neighbour, not
+  // even that of the entry the new record parks.
+  for (const auto& gone : released) ForgetNeighbour(gone.get());
   return true;
 }
 
 void UndoHistory::Clear() {
-  std::vector<LayerEntry*> released;
+  std::vector<std::unique_ptr<LayerEntry>> released;
   for (int i = 0; i < kUndoSlots; ++i) ReleaseSlot(i, released);
   oldest_ = 0;
   current_ = newest_ = -1;
-  parked_.clear();
 }
 
-void UndoHistory::ReleaseSlot(int index, std::vector<LayerEntry*>& released) {
+void UndoHistory::ReleaseSlot(int index, std::vector<std::unique_ptr<LayerEntry>>& released) {
   UndoRecord& slot = slots_[index];
-  if (!slot.empty()) {
-    if (slot.entry != nullptr) released.push_back(slot.entry);
-    if (const auto* frames = std::get_if<GroupResizeList>(&slot.payload))
-      for (const GroupResizeItem& item : *frames) released.push_back(item.entry);
-  }
+  if (slot.parked != nullptr) released.push_back(std::move(slot.parked));
   // Destroying the payload gives back its picture references.
   slot = UndoRecord();
 }
@@ -169,37 +173,20 @@ bool UndoHistory::Refers(const LayerEntry* entry) const {
                      [entry](const UndoRecord& r) { return r.RefersTo(entry); });
 }
 
-void UndoHistory::DeleteUnreferenced(const std::vector<LayerEntry*>& candidates) {
-  for (LayerEntry* candidate : candidates) {
-    if (!IsParked(candidate) || Refers(candidate)) continue;
-    for (const auto& other : parked_)
-      if (other->former_next() == candidate) other->ForgetFormerNext();
-    std::unique_ptr<LayerEntry> doomed = Unpark(candidate);
-  }
-}
-
-void UndoHistory::Park(std::unique_ptr<LayerEntry> entry) {
-  if (entry != nullptr && !IsParked(entry.get())) parked_.push_back(std::move(entry));
-}
-
-std::unique_ptr<LayerEntry> UndoHistory::Unpark(LayerEntry* entry) {
-  auto it = std::find_if(parked_.begin(), parked_.end(),
-                         [entry](const auto& p) { return p.get() == entry; });
-  if (entry == nullptr || it == parked_.end()) return nullptr;
-  std::unique_ptr<LayerEntry> taken = std::move(*it);
-  parked_.erase(it);
-  return taken;
-}
-
 bool UndoHistory::IsParked(const LayerEntry* entry) const {
-  return entry != nullptr && std::any_of(parked_.begin(), parked_.end(),
-                                         [entry](const auto& p) { return p.get() == entry; });
+  return entry != nullptr && std::any_of(slots_.begin(), slots_.end(), [entry](const auto& r) {
+           return r.parked.get() == entry;
+         });
+}
+
+void UndoHistory::ForgetNeighbour(const LayerEntry* gone) {
+  for (const auto& entry : parked())
+    if (entry->former_next() == gone) entry->ForgetFormerNext();
 }
 
 void UndoHistory::ForgetEntry(const LayerEntry* entry) {
   if (entry == nullptr) return;
-  for (const auto& parked : parked_)
-    if (parked->former_next() == entry) parked->ForgetFormerNext();
+  ForgetNeighbour(entry);
   if (Refers(entry)) Clear();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The undo history of one editor window: a ring of ten records with a current position for Undo
-// and a newest one for Redo, and the parking of removed entries that records may bring back.
-// An entry parked here is deleted as soon as no record refers to it any more.
+// and a newest one for Redo. An entry that a record took out of the list is parked in that record
+// and goes with it: no other record can still bring it back, since records replay as a stack.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <variant>
 #include <vector>
 
@@ -67,12 +68,21 @@ using UndoPayload = std::variant<std::monostate, PictureLayerState, SnapshotPair
                                  RotationChange, GroupResizeList>;
 
 struct UndoRecord {
+  // Out of line: LayerEntry is complete only there.
+  UndoRecord();
+  ~UndoRecord();
+  UndoRecord(UndoRecord&&) noexcept;
+  UndoRecord& operator=(UndoRecord&&) noexcept;
+
   int32_t reserved = 0;
   int32_t layer_kind = 0;
   UndoAction action = UndoAction::kNone;
   Layer* layer = nullptr;
   LayerEntry* entry = nullptr;
   UndoPayload payload;
+  // `entry` while this record has it out of the list: taken by the deletion, or by a replay that
+  // removed it, and handed back by the replay that puts it back.
+  std::unique_ptr<LayerEntry> parked;
 
   bool empty() const { return layer_kind == 0; }
   PayloadKind payload_kind() const;
@@ -105,33 +115,35 @@ class UndoHistory {
   MemoryManager* memory() const { return memory_; }
 
   // Pushes a record, dropping the oldest one when the ring is full and every record Redo could
-  // still have replayed. False for an empty record or without a memory manager; the record (and
-  // its payload) is then released by its destruction.
-  bool Record(UndoRecord record);
+  // still have replayed, with the entries they parked. False for an empty record or without a
+  // memory manager; the record then stays with the caller.
+  bool Record(UndoRecord&& record);
   // Distance of the current or the newest record from the oldest one; -1 when none.
   int CurrentDistance() const;
   int NewestDistance() const;
   bool CanUndo() const { return current_ >= 0; }
   bool CanRedo() const { return CurrentDistance() < NewestDistance(); }
-  // Null for a distance outside 0-9 or an empty slot.
+  // Null for a distance outside 0-9 or an empty slot. Replays park entries in the record.
   const UndoRecord* RecordAt(int distance) const;
+  UndoRecord* RecordAt(int distance);
   // -1 for a negative distance; false above 9.
   bool SetCurrent(int distance);
-  // Releases every record (and so every parked entry no record refers to).
+  // Releases every record with the entries it parked.
   void Clear();
 
-  // Parking of removed entries; Unpark hands the entry back, null when it is not parked.
-  void Park(std::unique_ptr<LayerEntry> entry);
-  std::unique_ptr<LayerEntry> Unpark(LayerEntry* entry);
+  // The entries parked in the records, oldest slot index first.
+  auto parked() const {
+    return slots_ | std::views::transform(&UndoRecord::parked) |
+           std::views::filter([](const auto& entry) { return entry != nullptr; });
+  }
   bool IsParked(const LayerEntry* entry) const;
-  int ParkedCount() const { return int(parked_.size()); }
+  int ParkedCount() const { return int(std::ranges::distance(parked())); }
   // The entry is about to be deleted for good: records that refer to it can never be replayed,
   // so the history is cleared, and no parked entry keeps it as its former neighbour.
   void ForgetEntry(const LayerEntry* entry);
 
   // True when some record would touch the entry.
   bool Refers(const LayerEntry* entry) const;
-  const std::vector<std::unique_ptr<LayerEntry>>& parked() const { return parked_; }
 
   // Slot indices, for tests.
   int oldest() const { return oldest_; }
@@ -140,16 +152,14 @@ class UndoHistory {
 
  private:
   int Distance(int index) const;
-  void ReleaseSlot(int index, std::vector<LayerEntry*>& released);
-  void DeleteUnreferenced(const std::vector<LayerEntry*>& candidates);
+  void ReleaseSlot(int index, std::vector<std::unique_ptr<LayerEntry>>& released);
+  void ForgetNeighbour(const LayerEntry* gone);
 
   MemoryManager* memory_;
   std::array<UndoRecord, kUndoSlots> slots_;
   int oldest_ = 0;
   int current_ = -1;
   int newest_ = -1;
-  // A handful at most: each one is kept alive by a record.
-  std::vector<std::unique_ptr<LayerEntry>> parked_;
 };
 
 }  // namespace lumo

@@ -12,24 +12,23 @@ LayerImages::LayerImages(MemoryManager* memory, const LayerGeometry& geometry)
       scaler_(LoadComponent<ScalerObject>(kScalerLibrary)),
       reader_(LoadComponent<PictureReaderObject>(kPictureReaderLibrary)) {}
 
+// The blocks are flushed here and freed as the members go.
 LayerImages::~LayerImages() {
   if (memory_ == nullptr) return;
-  for (uint32_t handle : {parts_[kPicture].managed, parts_[kMask].managed, output_cache_}) {
-    if (handle == 0) continue;
-    memory_->Flush(handle);
-    memory_->Free(handle);
+  for (const ManagedBlock* block :
+       {&parts_[kPicture].managed, &parts_[kMask].managed, &output_cache_}) {
+    if (*block) memory_->Flush(block->get());
   }
 }
 
 void LayerImages::FreeOutputCache() {
-  if (output_cache_ != 0 && memory_ != nullptr) memory_->Free(output_cache_);
-  output_cache_ = 0;
+  output_cache_.reset();
+  cache_ = CacheState();
 }
 
 // The cache holds the old content; keeping it would let a save reuse it.
 void LayerImages::Release(Part& part) {
-  if (part.managed != 0 && memory_ != nullptr) memory_->Free(part.managed);
-  part.managed = 0;
+  part.managed.reset();
   part.plain.Reset();
   part.display.Reset();
   FreeOutputCache();
@@ -69,25 +68,22 @@ Status LayerImages::Store(Part& part, int32_t width, int32_t height, int bits, b
     return Status::Ok();
   }
   if (memory_ == nullptr) return Status::Fail("no memory manager");
-  uint32_t handle = CreateManagedPicture(*memory_, width, height, bits);
-  if (handle == 0) return NoRoomFor(width, height, bits);
+  ManagedBlock block = CreateManagedPicture(*memory_, width, height, bits);
+  if (!block) return NoRoomFor(width, height, bits);
   Status filled = Status::Fail("the managed picture cannot be mapped");
   {
-    MappedPicture mapped(*memory_, handle);
+    MappedPicture mapped(*memory_, block.get());
     if (mapped) filled = fill(mapped.image());
   }  // unmapped before a free, so the flush finds the block
-  if (!filled) {
-    memory_->Free(handle);
-    return filled;
-  }
-  part.managed = handle;
+  if (!filled) return filled;
+  part.managed = std::move(block);
   return Status::Ok();
 }
 
 std::optional<std::pair<int32_t, int32_t>> LayerImages::PartSize(const Part& part) const {
-  if (part.managed != 0) {
+  if (part.managed) {
     if (memory_ == nullptr) return std::nullopt;
-    MappedPicture mapped(*memory_, part.managed);
+    MappedPicture mapped(*memory_, part.managed.get());
     if (!mapped) return std::nullopt;
     const RasterImage& image = mapped.image();
     // Managed pictures keep their loaded orientation.
@@ -113,10 +109,10 @@ int LayerImages::ContentFlags() const {
 // Large pictures are never scaled for the screen at full size: a copy inside 1024 x 1024 that
 // keeps the aspect ratio stands in for them.
 void LayerImages::MakeReducedCopy(Part& part, uint8_t rotation) {
-  if (!part.plain.empty() || part.managed == 0 || memory_ == nullptr) return;
+  if (!part.plain.empty() || !part.managed || memory_ == nullptr) return;
   PlainPicture reduced;
   {
-    MappedPicture mapped(*memory_, part.managed);
+    MappedPicture mapped(*memory_, part.managed.get());
     if (!mapped) return;
     const RasterImage& full = mapped.image();
     if (full.width <= 0 || full.height <= 0) return;
@@ -185,13 +181,12 @@ void LayerImages::Turn(uint8_t previous_code, uint8_t new_code) {
 
 PictureSnapshot LayerImages::TakeSnapshot() const {
   PictureSnapshot snapshot;
-  uint32_t* handles[2] = {&snapshot.managed_picture, &snapshot.managed_mask};
+  ManagedBlock* handles[2] = {&snapshot.managed_picture, &snapshot.managed_mask};
   PlainPicture* copies[2] = {&snapshot.picture, &snapshot.mask};
   for (int i = 0; i < 2; ++i) {
     const Part& part = parts_[i];
-    if (part.managed != 0) {
-      memory_->Reference(part.managed);
-      *handles[i] = part.managed;
+    if (part.managed) {
+      *handles[i] = part.managed.Share();
     } else if (!part.plain.empty()) {
       *copies[i] = PlainPicture::CopyOf(part.plain.image());
       if (copies[i]->empty()) snapshot.complete = false;
@@ -201,14 +196,13 @@ PictureSnapshot LayerImages::TakeSnapshot() const {
 }
 
 void LayerImages::RestoreSnapshot(const PictureSnapshot& snapshot) {
-  const uint32_t handles[2] = {snapshot.managed_picture, snapshot.managed_mask};
+  const ManagedBlock* handles[2] = {&snapshot.managed_picture, &snapshot.managed_mask};
   const PlainPicture* copies[2] = {&snapshot.picture, &snapshot.mask};
   for (int i = 0; i < 2; ++i) {
     Part& part = parts_[i];
     Release(part);
-    if (handles[i] != 0 && memory_ != nullptr) {
-      memory_->Reference(handles[i]);
-      part.managed = handles[i];
+    if (*handles[i] && memory_ != nullptr) {
+      part.managed = handles[i]->Share();
     } else if (!copies[i]->empty()) {
       part.plain = PlainPicture::CopyOf(copies[i]->image());
     }
@@ -217,10 +211,8 @@ void LayerImages::RestoreSnapshot(const PictureSnapshot& snapshot) {
 }
 
 void LayerImages::ReleaseSnapshot(PictureSnapshot& snapshot) const {
-  for (uint32_t* handle : {&snapshot.managed_picture, &snapshot.managed_mask}) {
-    if (*handle != 0 && memory_ != nullptr) memory_->Free(*handle);
-    *handle = 0;
-  }
+  snapshot.managed_picture.reset();
+  snapshot.managed_mask.reset();
   snapshot.picture.Reset();
   snapshot.mask.Reset();
 }

@@ -29,8 +29,8 @@ struct LayerGeometry {
 
 // The pictures an undo snapshot keeps: references on managed blocks, copies of plain pictures.
 struct PictureSnapshot {
-  uint32_t managed_picture = 0;
-  uint32_t managed_mask = 0;
+  ManagedBlock managed_picture;
+  ManagedBlock managed_mask;
   PlainPicture picture;
   PlainPicture mask;
   // False when a plain copy could not be made; such a snapshot should not be recorded.
@@ -83,10 +83,13 @@ class LayerImages {
   // Output-size copy of the picture (mask = false) or mask, turned to the rotation; for the
   // compositing without a cache and for tests. `lock` must be held when the part is managed.
   PlainPicture OutputCopy(bool mask, MemoryLock* lock) const;
+  // A part already at output size that needs no turn is not copied: the cache reads it where it
+  // lies. The block holds the other parts; it is 0 when every part is read in place.
   bool BuildOutputCache();
-  uint32_t output_cache() const { return output_cache_; }
-  bool HasOutputCache() const { return output_cache_ != 0; }
-  // The part's header with pixels pointing into the cache block; valid while `lock` is held.
+  uint32_t output_cache() const { return output_cache_.get(); }
+  bool HasOutputCache() const { return cache_.built; }
+  // The part at output size, its pixels in the cache block or in the part itself; valid while
+  // `lock` is held.
   std::optional<RasterImage> CachedPicture(MemoryLock& lock) const;
   std::optional<RasterImage> CachedMask(MemoryLock& lock) const;
 
@@ -106,8 +109,8 @@ class LayerImages {
   void ReleaseSnapshot(PictureSnapshot& snapshot) const;
 
   // Read access for the file writer, the renderer and tests.
-  uint32_t managed_picture() const { return parts_[kPicture].managed; }
-  uint32_t managed_mask() const { return parts_[kMask].managed; }
+  uint32_t managed_picture() const { return parts_[kPicture].managed.get(); }
+  uint32_t managed_mask() const { return parts_[kMask].managed.get(); }
   const PlainPicture& picture() const { return DisplayReady().parts_[kPicture].plain; }
   const PlainPicture& mask() const { return DisplayReady().parts_[kMask].plain; }
   const PlainPicture& display_picture() const { return DisplayReady().parts_[kPicture].display; }
@@ -117,10 +120,10 @@ class LayerImages {
  private:
   // One stored part (picture or mask) at its sizes.
   struct Part {
-    uint32_t managed = 0;  // full size, loaded orientation
+    ManagedBlock managed;  // full size, loaded orientation
     PlainPicture plain;    // full size when small, else the reduced copy; turned
     PlainPicture display;  // view size
-    bool present() const { return managed != 0 || !plain.empty(); }
+    bool present() const { return managed || !plain.empty(); }
   };
   enum { kPicture = 0, kMask = 1 };
 
@@ -153,7 +156,8 @@ class LayerImages {
   std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
   bool FillOutput(const OutputShape& shape, const RasterImage& source,
                   const RasterImage& destination) const;
-  std::optional<RasterImage> CachedPart(MemoryLock& lock, int which) const;
+  // A part read in place needs `lock` only when it is managed.
+  std::optional<RasterImage> CachedPart(MemoryLock* lock, int which) const;
   bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
 
   MemoryManager* memory_;
@@ -165,7 +169,18 @@ class LayerImages {
   bool display_pending_ = false;
   uint8_t pending_rotation_ = 0;
   Rect pending_view_;
-  uint32_t output_cache_ = 0;
+  // What the cache was built for: the parts, rotation and page size, and which parts it reads
+  // in place.
+  struct CacheState {
+    bool built = false;
+    uint8_t flags = 0;
+    uint8_t rotation = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool in_place[2] = {false, false};
+  };
+  ManagedBlock output_cache_;
+  CacheState cache_;
 };
 
 // Resamples source into the caller-prepared destination through the scaler (angle 0).

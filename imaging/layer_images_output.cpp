@@ -24,7 +24,7 @@ size_t RotationOffset(uint8_t flags) {
 }  // namespace
 
 std::optional<RasterImage> LayerImages::Source(const Part& part, MemoryLock* lock) const {
-  if (part.managed != 0) {
+  if (part.managed) {
     if (lock == nullptr) return std::nullopt;
     return RasterBlockView(lock->Address(part.managed));
   }
@@ -40,7 +40,7 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   if (source.bits != 8 && source.bits != 24) return std::nullopt;
   OutputShape shape;
-  shape.turn = part.managed != 0 ? geometry_.rotation : 0;
+  shape.turn = part.managed ? geometry_.rotation : 0;
   shape.header.width = int32_t(width);
   shape.header.height = int32_t(height);
   shape.header.bits = source.bits;
@@ -73,9 +73,11 @@ PlainPicture LayerImages::OutputCopy(bool mask, MemoryLock* lock) const {
   return copy;
 }
 
-std::optional<RasterImage> LayerImages::CachedPart(MemoryLock& lock, int which) const {
-  if (output_cache_ == 0 || !lock) return std::nullopt;
-  uint8_t* block = lock.Address(output_cache_);
+std::optional<RasterImage> LayerImages::CachedPart(MemoryLock* lock, int which) const {
+  if (!cache_.built || !(cache_.flags & (1u << which))) return std::nullopt;
+  if (cache_.in_place[which]) return Source(parts_[which], lock);
+  if (!output_cache_ || lock == nullptr || !*lock) return std::nullopt;
+  uint8_t* block = lock->Address(output_cache_);
   if (block == nullptr) return std::nullopt;
   uint8_t flags = block[0];
   if (!(flags & (1u << which))) return std::nullopt;
@@ -94,76 +96,78 @@ std::optional<RasterImage> LayerImages::CachedPart(MemoryLock& lock, int which) 
 }
 
 std::optional<RasterImage> LayerImages::CachedPicture(MemoryLock& lock) const {
-  return CachedPart(lock, kPicture);
+  return CachedPart(&lock, kPicture);
 }
 
 std::optional<RasterImage> LayerImages::CachedMask(MemoryLock& lock) const {
-  return CachedPart(lock, kMask);
+  return CachedPart(&lock, kMask);
 }
 
 bool LayerImages::BuildOutputCache() {
   const Rect& page = geometry_.page;
   if (memory_ == nullptr || !NonEmpty(page)) return false;
-  if (output_cache_ != 0) {
-    bool reusable = false;
-    {
-      MemoryLock lock(*memory_);
-      if (!lock) return false;
-      uint8_t* block = lock.Address(output_cache_);
-      if (block != nullptr && block[0] == ContentFlags() &&
-          block[RotationOffset(block[0])] == geometry_.rotation) {
-        reusable = true;
-        for (int i = 0; i < 2; ++i) {
-          std::optional<RasterImage> part = CachedPart(lock, i);
-          if (part && (part->width != Width64(page) || part->height != Height64(page)))
-            reusable = false;
-        }
-      }
-    }
-    if (reusable) return true;
+  if (cache_.built) {
+    if (cache_.flags == ContentFlags() && cache_.rotation == geometry_.rotation &&
+        cache_.width == Width64(page) && cache_.height == Height64(page))
+      return true;
     FreeOutputCache();
   }
 
-  uint8_t flags = uint8_t(ContentFlags());
+  const uint8_t flags = uint8_t(ContentFlags());
   if (flags == 0) return false;
   // One lock for the whole build: the parts are scaled (and turned) straight into the block.
   MemoryLock lock(*memory_);
   if (!lock) return false;
   std::optional<RasterImage> sources[2];
   std::optional<OutputShape> shapes[2];
-  uint64_t size = RotationOffset(flags) + 1;
+  CacheState state;
+  uint8_t copied = 0;  // the parts the block holds
   for (int i = 0; i < 2; ++i) {
     if (!(flags & (1u << i))) continue;
     sources[i] = Source(parts_[i], &lock);
     if (sources[i]) shapes[i] = OutputShapeOf(parts_[i], *sources[i]);
     if (!shapes[i]) return false;
-    size += shapes[i]->header.ByteSize();
+    const RasterImage& from = *sources[i];
+    const RasterImage& to = shapes[i]->header;
+    // The scale would be an exact copy.
+    state.in_place[i] = shapes[i]->turn == 0 && from.width == to.width &&
+                        from.height == to.height && from.stride == to.stride;
+    if (!state.in_place[i]) copied = uint8_t(copied | (1u << i));
   }
-  if (size > UINT32_MAX) return false;
-  uint32_t handle = memory_->Allocate(size_t(size));
-  uint8_t* block = handle != 0 ? lock.Address(handle) : nullptr;
-  bool written = block != nullptr;
-  if (written) {
-    block[0] = flags;
-    size_t header = 1;
-    size_t pixels = RotationOffset(flags) + 1;
-    for (int i = 0; i < 2 && written; ++i) {
-      if (!shapes[i]) continue;
-      RasterImage part = shapes[i]->header;
-      part.pixels = block + pixels;
-      WriteRasterBlockHeader(block + header, part);
-      written = FillOutput(*shapes[i], *sources[i], part);
-      header += kCacheHeader;
-      pixels += part.ByteSize();
+  ManagedBlock handle;
+  if (copied != 0) {
+    uint64_t size = RotationOffset(copied) + 1;
+    for (int i = 0; i < 2; ++i)
+      if (copied & (1u << i)) size += shapes[i]->header.ByteSize();
+    if (size > UINT32_MAX) return false;
+    handle = ManagedBlock::Allocate(*memory_, size_t(size));
+    uint8_t* block = lock.Address(handle);
+    bool written = block != nullptr;
+    if (written) {
+      block[0] = copied;
+      size_t header = 1;
+      size_t pixels = RotationOffset(copied) + 1;
+      for (int i = 0; i < 2 && written; ++i) {
+        if (!(copied & (1u << i))) continue;
+        RasterImage part = shapes[i]->header;
+        part.pixels = block + pixels;
+        WriteRasterBlockHeader(block + header, part);
+        written = FillOutput(*shapes[i], *sources[i], part);
+        header += kCacheHeader;
+        pixels += part.ByteSize();
+      }
+      block[header] = geometry_.rotation;
     }
-    block[header] = geometry_.rotation;
+    lock.Release();  // unmapped before a free
+    if (!written) return false;
   }
-  lock.Release();
-  if (!written) {
-    if (handle != 0) memory_->Free(handle);
-    return false;
-  }
-  output_cache_ = handle;
+  output_cache_ = std::move(handle);
+  state.built = true;
+  state.flags = flags;
+  state.rotation = geometry_.rotation;
+  state.width = Width64(page);
+  state.height = Height64(page);
+  cache_ = state;
   return true;
 }
 
@@ -190,8 +194,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
     return true;
   std::optional<MemoryLock> own;
   MemoryLock* held = lock != nullptr && lock->locked() ? lock : nullptr;
-  bool needs_lock =
-      output_cache_ != 0 || parts_[kPicture].managed != 0 || parts_[kMask].managed != 0;
+  bool needs_lock = output_cache_ || parts_[kPicture].managed || parts_[kMask].managed;
   if (needs_lock && held == nullptr) {
     own.emplace(*memory_);
     if (!*own) return false;
@@ -202,8 +205,8 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
   PlainPicture copies[2];
   for (int i = 0; i < 2; ++i) {
     if (!wanted[i]) continue;
-    if (output_cache_ != 0) {
-      parts[i] = CachedPart(*held, i);
+    if (cache_.built) {
+      parts[i] = CachedPart(held, i);
     } else if (parts_[i].present()) {
       copies[i] = OutputCopy(i == kMask, held);
       if (copies[i].empty()) return false;

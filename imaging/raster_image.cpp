@@ -109,18 +109,17 @@ std::optional<RasterImage> RasterBlockView(const uint8_t* block) {
   return h;
 }
 
-uint32_t CreateManagedPicture(MemoryManager& manager, int32_t width, int32_t height, int bits) {
+ManagedBlock CreateManagedPicture(MemoryManager& manager, int32_t width, int32_t height, int bits) {
   int32_t stride = StrideFor(width, bits);
-  if (stride == 0 || height <= 0 || (bits != 8 && bits != 24)) return 0;
+  if (stride == 0 || height <= 0 || (bits != 8 && bits != 24)) return {};
   uint64_t size = uint64_t(kRasterBlockHeader) + uint64_t(stride) * uint64_t(height);
-  uint32_t handle = manager.Allocate(size > UINT32_MAX ? 0 : size_t(size));
-  if (handle == 0) return 0;
+  ManagedBlock handle = ManagedBlock::Allocate(manager, size > UINT32_MAX ? 0 : size_t(size));
+  if (!handle) return {};
   MemoryLock lock(manager);
   uint8_t* block = lock.Address(handle);
   if (block == nullptr) {
-    lock.Release();
-    manager.Free(handle);
-    return 0;
+    lock.Release();  // unmapped before the free
+    return {};
   }
   RasterImage header;
   header.width = width;

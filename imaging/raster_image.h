@@ -57,8 +57,8 @@ class PlainPicture {
 };
 
 // A managed picture inside a memory-manager block: 24-byte header, then the rows.
-// Returns the handle, 0 on failure. The header is written under its own lock.
-uint32_t CreateManagedPicture(MemoryManager& manager, int32_t width, int32_t height, int bits);
+// Empty on failure. The header is written under its own lock.
+ManagedBlock CreateManagedPicture(MemoryManager& manager, int32_t width, int32_t height, int bits);
 // Reads the header of a mapped RasterBlock and points its pixels past it.
 std::optional<RasterImage> RasterBlockView(const uint8_t* block);
 void WriteRasterBlockHeader(uint8_t* block, const RasterImage& header);

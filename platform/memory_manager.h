@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo {
@@ -40,6 +41,57 @@ class MemoryManager {
   uint32_t instance_;
 };
 
+// One reference on a memory-manager block, given back when the handle goes. Move-only; Share()
+// takes a further reference for a second owner (an undo snapshot, say).
+class ManagedBlock {
+ public:
+  ManagedBlock() = default;
+  // Takes over a reference the caller holds (0 gives an empty handle).
+  ManagedBlock(MemoryManager* manager, uint32_t handle)
+      : manager_(handle != 0 ? manager : nullptr), handle_(manager != nullptr ? handle : 0) {}
+  // Empty when the manager cannot give a block of that size.
+  static ManagedBlock Allocate(MemoryManager& manager, std::size_t size) {
+    return ManagedBlock(&manager, manager.Allocate(size));
+  }
+  ~ManagedBlock() { reset(); }
+  ManagedBlock(ManagedBlock&& other) noexcept
+      : manager_(std::exchange(other.manager_, nullptr)),
+        handle_(std::exchange(other.handle_, 0)) {}
+  ManagedBlock& operator=(ManagedBlock&& other) noexcept {
+    if (this != &other) {
+      reset();
+      manager_ = std::exchange(other.manager_, nullptr);
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  ManagedBlock(const ManagedBlock&) = delete;
+  ManagedBlock& operator=(const ManagedBlock&) = delete;
+
+  ManagedBlock Share() const {
+    if (handle_ == 0) return {};
+    manager_->Reference(handle_);
+    return ManagedBlock(manager_, handle_);
+  }
+  void reset() {
+    if (handle_ != 0) manager_->Free(handle_);
+    manager_ = nullptr;
+    handle_ = 0;
+  }
+  // Forgets the block without giving the reference back (for a block the manager no longer
+  // knows, which cannot be freed either).
+  void Forget() {
+    manager_ = nullptr;
+    handle_ = 0;
+  }
+  uint32_t get() const { return handle_; }
+  explicit operator bool() const { return handle_ != 0; }
+
+ private:
+  MemoryManager* manager_ = nullptr;
+  uint32_t handle_ = 0;
+};
+
 // One lock session. Blocks addressed through it are flushed after the unlock.
 class MemoryLock {
  public:
@@ -52,6 +104,7 @@ class MemoryLock {
   explicit operator bool() const { return locked_; }
   // Null without the lock or for an unknown block.
   uint8_t* Address(uint32_t handle);
+  uint8_t* Address(const ManagedBlock& block) { return Address(block.get()); }
   // Unlocks and flushes now instead of at the end of the scope.
   void Release();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,9 +159,11 @@ class RandomEditTest : public DocumentTest {
       doc().RedoStep();
     } else if (op < 90) {
       // Parked entries are not selectable.
-      LayerEntry* target = history().ParkedCount() > 0 && Next(2) == 0
-                               ? history().parked()[Next(uint32_t(history().ParkedCount()))].get()
-                               : e;
+      const int parked = history().ParkedCount();
+      LayerEntry* target =
+          parked > 0 && Next(2) == 0
+              ? (*std::ranges::next(history().parked().begin(), Next(uint32_t(parked)))).get()
+              : e;
       EXPECT_EQ(doc().SelectEntry(target), target == nullptr || doc().IsInList(target));
     } else if (op < 92) {
       if (e != nullptr) e->layer()->SetVisibility(uint8_t(Next(4)));

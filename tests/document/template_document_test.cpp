@@ -85,6 +85,21 @@ TEST_F(DocumentTest, WorkingPageIsResetFromTheCleanPage) {
   EXPECT_FALSE(d.WorkingPage(unlocked_session, false).has_value()) << "needs the caller's lock";
 }
 
+// A save asks for a reset page first; the clean page is still white when it is read later.
+TEST_F(DocumentTest, AResetBeforeAnyReadGivesWhitePages) {
+  TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
+  MemoryLock lock(memory());
+  std::optional<RasterImage> page = d.WorkingPage(lock, true);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
+  std::memset(page->pixels, 7, page->ByteSize());
+  page = d.WorkingPage(lock, false);
+  EXPECT_EQ(page->pixels[page->ByteSize() - 1], 7) << "kept without reset";
+  EXPECT_TRUE(AllBytesAre(page->pixels - page->ByteSize(), page->ByteSize(), 0xFF));
+  page = d.WorkingPage(lock, true);
+  EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
+}
+
 TEST_F(DocumentTest, SetPageSizeFailures) {
   TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
   EXPECT_FALSE(d.SetPageSize(0, 20));

@@ -294,6 +294,24 @@ TEST_F(DocumentTest, ParkedDeletionLivesAsLongAsItsRecord) {
   ExpectConsistent();
 }
 
+// The parked entry must not keep a pointer that a later entry could reuse.
+TEST_F(DocumentTest, AnEntryGoneForGoodIsNoParkedEntrysNeighbour) {
+  MakeDocument();
+  LayerEntry* parked = AddFrame(1, {0, 0, 40, 40});
+  LayerEntry* above = doc().AddLayer(std::make_unique<PhotoFrame>(1, nullptr),
+                                     LayerKind::kPhotoFrame, {50, 0, 90, 40}, nullptr);
+  ASSERT_EQ(parked->next(), above);
+  ASSERT_TRUE(doc().DeleteLayer(parked));
+  ASSERT_EQ(parked->former_next(), above);
+  ASSERT_TRUE(doc().RemoveEntry(above));
+  EXPECT_TRUE(history().IsParked(parked)) << "no record referred to the removed frame";
+  EXPECT_EQ(parked->former_next(), nullptr);
+  EXPECT_FALSE(parked->former_known());
+  ASSERT_TRUE(doc().UndoStep().replayed);
+  EXPECT_TRUE(doc().IsInList(parked));
+  ExpectConsistent();
+}
+
 TEST_F(DocumentTest, RecordedSnapshotsHoldTheirReferences) {
   MakeDocument(0, 1632, 2448, 0.1);
   LayerEntry* entry = doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false),

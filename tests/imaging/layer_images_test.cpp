@@ -543,6 +543,60 @@ TEST_F(LayerImagesTest, ReplacingAPictureDropsTheOutputCache) {
   EXPECT_EQ(cached->Row(5)[23], 9);
 }
 
+// A part already at output size and unturned is read where it lies; every other part is copied
+// into the block. Either way the cache holds what a fresh output copy holds.
+TEST_F(LayerImagesTest, OutputCacheReadsPartsAtOutputSizeInPlace) {
+  struct Case {
+    const char* name;
+    int32_t width, height;  // of the picture; the mask is 40 x 30
+    Rect page;
+    uint8_t rotation;
+    bool picture_in_place, mask_in_place;
+  };
+  const Case cases[] = {
+      {"both at page size", 40, 30, {0, 0, 40, 30}, 0, true, true},
+      {"managed at page size", 3100, 340, {0, 0, 3100, 340}, 0, true, false},
+      {"picture scaled", 41, 30, {0, 0, 40, 30}, 0, false, true},
+      {"plain turned to the page size", 30, 40, {0, 0, 40, 30}, 1, true, false},
+      {"managed needs its turn", 340, 3100, {0, 0, 3100, 340}, 1, false, false},
+  };
+  PlainPicture mask = MakePicture(40, 30, 8, Pattern);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainPicture picture = MakePicture(c.width, c.height, 24, Pattern);
+    geometry.rotation = 0;
+    Place(c.page);
+    auto layer = MakeLayer();
+    ASSERT_TRUE(layer->SetLayerPictures(picture.get(), mask.get()));
+    geometry.rotation = c.rotation;
+    layer->Turn(0, c.rotation);
+    ASSERT_TRUE(layer->BuildOutputCache());
+    EXPECT_EQ(layer->output_cache() == 0, c.picture_in_place && c.mask_in_place);
+    EXPECT_EQ(Blocks(), HeldBlocks(*layer));
+    MemoryLock lock(memory());
+    for (bool is_mask : {false, true}) {
+      auto cached = is_mask ? layer->CachedMask(lock) : layer->CachedPicture(lock);
+      ASSERT_TRUE(cached);
+      const bool in_place = is_mask ? c.mask_in_place : c.picture_in_place;
+      const uint32_t managed = is_mask ? layer->managed_mask() : layer->managed_picture();
+      const uint8_t* own = managed != 0 ? lock.Address(managed) + kRasterBlockHeader
+                           : is_mask    ? layer->mask().image().pixels
+                                        : layer->picture().image().pixels;
+      EXPECT_EQ(cached->pixels == own, in_place) << (is_mask ? "mask" : "picture");
+      PlainPicture copy = layer->OutputCopy(is_mask, &lock);
+      EXPECT_TRUE(SamePixels(*cached, copy.image())) << (is_mask ? "mask" : "picture");
+    }
+    lock.Release();
+    // A page of another size is no longer the part's size: the cache is built anew.
+    Place({c.page.left, c.page.top, c.page.right + 2, c.page.bottom});
+    ASSERT_TRUE(layer->BuildOutputCache());
+    MemoryLock again(memory());
+    auto cached = layer->CachedPicture(again);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->width, Width64(c.page) + 2);
+  }
+}
+
 TEST_F(LayerImagesTest, ComposeUsesTheCacheOrFreshCopiesWithOrWithoutTheCallersLock) {
   PlainPicture big = test::MakePhotoLike(1100, 1000, 24);
   PlainPicture mask = MakePicture(30, 20, 8, Pattern);
@@ -681,7 +735,7 @@ TEST_F(LayerImagesTest, SnapshotsShareManagedBlocksAndCopyPlainPictures) {
     uint32_t block = layer->managed_picture();
     PictureSnapshot snapshot = layer->TakeSnapshot();
     EXPECT_TRUE(snapshot.complete);
-    EXPECT_EQ(snapshot.managed_picture, block);
+    EXPECT_EQ(snapshot.managed_picture.get(), block);
     EXPECT_EQ(qkmem::References(instance, block), 2);
     EXPECT_TRUE(SamePixels(snapshot.mask.image(), mask.image()));
 
@@ -698,7 +752,7 @@ TEST_F(LayerImagesTest, SnapshotsShareManagedBlocksAndCopyPlainPictures) {
     EXPECT_EQ(layer->display_mask().image().width, 20);
 
     layer->ReleaseSnapshot(snapshot);
-    EXPECT_EQ(snapshot.managed_picture, 0u);
+    EXPECT_EQ(snapshot.managed_picture.get(), 0u);
     EXPECT_TRUE(snapshot.mask.empty());
     EXPECT_EQ(qkmem::References(instance, block), 1);
     ASSERT_TRUE(layer->BuildOutputCache());

@@ -77,10 +77,10 @@ TEST(PlainPictureTest, AllocationFailureLeavesNothing) {
 class ManagedPictureTest : public test::MemoryTest {};
 
 TEST_F(ManagedPictureTest, BlockHoldsTheHeaderThenTheRows) {
-  uint32_t handle = CreateManagedPicture(memory(), 1025, 1024, 24);
-  ASSERT_NE(handle, 0u);
+  ManagedBlock handle = CreateManagedPicture(memory(), 1025, 1024, 24);
+  ASSERT_TRUE(handle);
   {
-    MappedPicture mapped(memory(), handle);
+    MappedPicture mapped(memory(), handle.get());
     ASSERT_TRUE(mapped);
     const RasterImage& image = mapped.image();
     EXPECT_EQ(image.width, 1025);
@@ -93,39 +93,40 @@ TEST_F(ManagedPictureTest, BlockHoldsTheHeaderThenTheRows) {
     image.Row(1023)[3074] = 5;
   }
   {
-    MappedPicture again(memory(), handle);
+    MappedPicture again(memory(), handle.get());
     EXPECT_EQ(again.image().Row(1023)[3074], 5);
   }
-  memory().Free(handle);
 }
 
 TEST_F(ManagedPictureTest, FailuresLeaveNoBlockAndNoLock) {
   uint32_t instance = memory().instance();
   qkmem::AllocationFailures().Set(0, 1);
-  EXPECT_EQ(CreateManagedPicture(memory(), 2000, 2000, 24), 0u);
+  EXPECT_FALSE(CreateManagedPicture(memory(), 2000, 2000, 24));
   qkmem::LockFailures().Set(0, 1);
-  EXPECT_EQ(CreateManagedPicture(memory(), 2000, 2000, 24), 0u);
+  EXPECT_FALSE(CreateManagedPicture(memory(), 2000, 2000, 24));
   EXPECT_EQ(qkmem::LiveBlocks(instance), 0);
 
-  uint32_t handle = CreateManagedPicture(memory(), 10, 10, 8);
+  ManagedBlock handle = CreateManagedPicture(memory(), 10, 10, 8);
   qkmem::LockFailures().Set(0, 1);
   {
-    MappedPicture mapped(memory(), handle);
+    MappedPicture mapped(memory(), handle.get());
     EXPECT_FALSE(mapped);
   }
   EXPECT_FALSE(qkmem::IsLocked(instance));
   EXPECT_FALSE(MappedPicture(memory(), 0));
-  memory().Free(handle);
+  handle.reset();
   qkmem::AllocationFailures().Clear();
   qkmem::LockFailures().Clear();
 }
 
 // A handle whose block is gone maps to nothing, and no later block takes its number.
 TEST_F(ManagedPictureTest, AStaleHandleMapsToNothing) {
-  const uint32_t stale = CreateManagedPicture(memory(), 16, 8, 24);
+  ManagedBlock block = CreateManagedPicture(memory(), 16, 8, 24);
+  const uint32_t stale = block.get();
   ASSERT_NE(stale, 0u);
-  memory().Free(stale);
-  const uint32_t fresh = CreateManagedPicture(memory(), 16, 8, 24);
+  block.reset();
+  ManagedBlock fresh_block = CreateManagedPicture(memory(), 16, 8, 24);
+  const uint32_t fresh = fresh_block.get();
   ASSERT_NE(fresh, 0u);
   EXPECT_NE(fresh, stale);
   {
@@ -138,7 +139,7 @@ TEST_F(ManagedPictureTest, AStaleHandleMapsToNothing) {
   EXPECT_EQ(qkmem::FaultsOf(memory().instance()).unknown_handle, 1);
   EXPECT_EQ(qkmem::FaultsOf(memory().instance()).total(), 1);
   EXPECT_FALSE(qkmem::IsLocked(memory().instance()));
-  memory().Free(fresh);
+  fresh_block.reset();
   EXPECT_EQ(qkmem::LiveBlocks(memory().instance()), 0);
   // The fault was the point of the test.
   memory_.reset();

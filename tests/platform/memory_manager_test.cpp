@@ -81,6 +81,29 @@ TEST_F(MemoryManagerTest, ReferencesShareABlockUntilTheLastFree) {
   EXPECT_EQ(qkmem::LiveBlocks(instance), 0);
 }
 
+// The owning handle gives its one reference back exactly once, whoever holds it last.
+TEST_F(MemoryManagerTest, ManagedBlockGivesItsReferenceBackOnce) {
+  const uint32_t instance = memory().instance();
+  ManagedBlock first = ManagedBlock::Allocate(memory(), 100);
+  ASSERT_TRUE(first);
+  const uint32_t handle = first.get();
+  ManagedBlock second = first.Share();
+  EXPECT_EQ(second.get(), handle);
+  EXPECT_EQ(qkmem::References(instance, handle), 2);
+  ManagedBlock moved = std::move(first);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(qkmem::References(instance, handle), 2) << "a move takes no reference";
+  moved = std::move(moved);
+  EXPECT_EQ(moved.get(), handle);
+  moved.reset();
+  EXPECT_EQ(qkmem::LiveBlocks(instance), 1);
+  second = ManagedBlock();
+  EXPECT_EQ(qkmem::LiveBlocks(instance), 0);
+  EXPECT_FALSE(ManagedBlock().Share());
+  EXPECT_FALSE(ManagedBlock::Allocate(memory(), 0));
+  EXPECT_EQ(qkmem::FaultsOf(instance).total(), 0) << "nothing freed twice";
+}
+
 TEST_F(MemoryManagerTest, BlocksAreZeroFilledAndKeepTheirContentAcrossLocks) {
   uint32_t block = memory().Allocate(64);
   {
