@@ -87,7 +87,7 @@ bool BuildScene(Scene& s) {
     PlainPicture mask = MakeMask(kPageWidth, kPageHeight);
     auto t = layer(kTemplateName);
     if (!t->images().SetLayerPictures(art.get(), mask.get())) return false;
-    if (d.PlacePicture(std::move(t), true, true, nullptr) == nullptr) return false;
+    if (d.PlacePicture(std::move(t), Placement::kFillPage, nullptr) == nullptr) return false;
   }
   {
     PlainPicture source = MakeArtwork(kPageWidth, kPageHeight, 24);

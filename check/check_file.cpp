@@ -108,7 +108,7 @@ void ReadingProblems(const OpenedTemplate& t, std::span<const uint8_t> bytes, co
 PlainPicture PlacedMask(const OpenedTemplate& t, const PageSize& page) {
   const RasterImage& m = t.mask.image();
   const RasterImage& p = t.template_picture ? t.template_picture.image() : m;
-  const Rect at = PlacementRect(page.width, page.height, p.width, p.height, false);
+  const Rect at = PlacementRect(page.width, page.height, p.width, p.height, Placement::kCoverPage);
   PlainPicture placed = PlainPicture::Create(int32_t(page.width), int32_t(page.height), 8);
   if (!placed || at.Width() <= 0 || at.Height() <= 0) return placed;
   for (int32_t y = 0; y < int32_t(page.height); ++y) {

@@ -241,7 +241,7 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
       report.Say("--frame " + step.value + ": " + *problem);
       return 1;
     }
-    if (!editor.AddPhotoFrame(step.rect, step.group, false)) {
+    if (!editor.AddPhotoFrame(step.rect, step.group)) {
       report.Say("--frame " + step.value + ": the frame cannot be added (out of memory?)");
       return 2;
     }

@@ -25,7 +25,8 @@ Result<PlainPicture> FitThumbnail(PlainPicture thumbnail, int32_t size) {
   const int32_t width = std::max(1, int32_t(std::lround(t.width * scale)));
   const int32_t height = std::max(1, int32_t(std::lround(t.height * scale)));
   auto scaler = LoadComponent<ScalerObject>(kScalerLibrary);
-  if (!scaler) return Status::Fail("the scaling component QKSclRo3.dll is missing");
+  if (!scaler)
+    return Status::Fail(std::string("the scaling component ") + kScalerLibrary + " is missing");
   int32_t rw = 0, rh = 0;
   if (!scaler->Prepare(width, height, 0.0f, &rw, &rh) || rw != width || rh != height)
     return Status::Fail("the scaler refused " + std::to_string(width) + " x " +

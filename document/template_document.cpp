@@ -18,9 +18,10 @@ uint32_t GroupOf(const LayerEntry* entry) {
 }  // namespace
 
 Rect PlacementRect(uint32_t page_width, uint32_t page_height, int32_t width, int32_t height,
-                   bool fill_page) {
+                   Placement placement) {
   const int64_t W = page_width, H = page_height;
-  if (fill_page || width <= 0 || height <= 0) return Rect{0, 0, ClampToInt32(W), ClampToInt32(H)};
+  if (placement == Placement::kFillPage || width <= 0 || height <= 0)
+    return Rect{0, 0, ClampToInt32(W), ClampToInt32(H)};
   const double fx = double(W) / width;
   const double fy = double(H) / height;
   if (fx > fy) {
@@ -94,16 +95,25 @@ LayerEntry* TemplateDocument::AddLayer(std::unique_ptr<Layer> layer, LayerKind k
   return entry;
 }
 
-LayerEntry* TemplateDocument::PlacePicture(std::unique_ptr<PictureLayer> layer, bool fit,
-                                           bool fill_page, LayerEntry* below) {
+LayerEntry* TemplateDocument::PlaceLayer(std::unique_ptr<PictureLayer> layer,
+                                         std::optional<Placement> placement, LayerEntry* below) {
   if (layer == nullptr) return nullptr;
   auto size = layer->PictureSize();
   if (!size) size = layer->MaskSize();
   if (!size || size->first <= 0 || size->second <= 0) return nullptr;
   const Rect rect =
-      fit ? PlacementRect(page_width_, page_height_, size->first, size->second, fill_page)
-          : layer->page_rect();
+      placement ? PlacementRect(page_width_, page_height_, size->first, size->second, *placement)
+                : layer->page_rect();
   return AddLayer(std::move(layer), LayerKind::kPicture, rect, below);
+}
+
+LayerEntry* TemplateDocument::PlacePicture(std::unique_ptr<PictureLayer> layer, Placement placement,
+                                           LayerEntry* below) {
+  return PlaceLayer(std::move(layer), placement, below);
+}
+
+LayerEntry* TemplateDocument::PlacePicture(std::unique_ptr<PictureLayer> layer, LayerEntry* below) {
+  return PlaceLayer(std::move(layer), std::nullopt, below);
 }
 
 LayerEntry* TemplateDocument::RuleBelow(const LayerEntry& entry) const {

@@ -54,6 +54,8 @@ class LayerEntry {
   bool former_known_ = false;
 };
 
+enum class ReplayDirection { kUndo, kRedo };
+
 // What one undo or redo step replayed.
 struct UndoReplay {
   bool replayed = false;
@@ -63,8 +65,9 @@ struct UndoReplay {
 
 // The placement rule of a new picture: w x h on a W x H page, covering the page with its aspect
 // kept, centred, overflowing one axis; or the whole page.
+enum class Placement { kCoverPage, kFillPage };
 Rect PlacementRect(uint32_t page_width, uint32_t page_height, int32_t width, int32_t height,
-                   bool fill_page);
+                   Placement placement);
 
 class TemplateDocument {
  public:
@@ -126,9 +129,11 @@ class TemplateDocument {
   // then destroyed.
   LayerEntry* AddLayer(std::unique_ptr<Layer> layer, LayerKind kind, const Rect& rect,
                        LayerEntry* below);
-  // A picture layer placed by the placement rule (with `fit`) or at its own page rectangle.
-  LayerEntry* PlacePicture(std::unique_ptr<PictureLayer> layer, bool fit, bool fill_page,
+  // A picture layer placed by the placement rule, or without one at its own page rectangle.
+  // Null for a layer without pictures.
+  LayerEntry* PlacePicture(std::unique_ptr<PictureLayer> layer, Placement placement,
                            LayerEntry* below);
+  LayerEntry* PlacePicture(std::unique_ptr<PictureLayer> layer, LayerEntry* below);
   // The list insertion alone. A `below` that is not in the list counts as none. Never fails for
   // a non-null entry.
   LayerEntry* InsertEntry(std::unique_ptr<LayerEntry> entry, LayerEntry* below);
@@ -152,6 +157,9 @@ class TemplateDocument {
   void FreePagePictures();
   bool MakePageBlock(uint32_t width, uint32_t height);
   void MakeViewPictures();
+  // At its own rectangle without a placement.
+  LayerEntry* PlaceLayer(std::unique_ptr<PictureLayer> layer, std::optional<Placement> placement,
+                         LayerEntry* below);
   LayerEntry* RuleBelow(const LayerEntry& entry) const;
   LayerEntry* FrameSlotAbove(const PhotoFrame& frame) const;
   void Link(LayerEntry* entry, LayerEntry* below);

@@ -68,13 +68,10 @@ LayerEntry* EditorWindow::PlaceRoleLayer(const PictureRole& role,
   // The name first: the stacking rule places a picture layer by its role.
   layer->SetName(role.name);
   layer->SetLocked(role.locked);
-  LayerEntry* entry = document_->PlacePicture(std::move(layer), true, false, nullptr);
+  LayerEntry* entry = document_->PlacePicture(std::move(layer), Placement::kCoverPage, nullptr);
   if (entry == nullptr) return nullptr;
   host_.Repaint();
-  if (LayerWindowModel* rows = LayerWindow()) {
-    rows->LayerWindowAddRows(entry, 0);
-    if (&role == &kTemplateRole) rows->LayerWindowAddRows(entry, 1);
-  }
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry);
   ShowRoleStatus(role);
   UpdateFitCommands(role.fit_commands);
   return entry;
@@ -85,8 +82,8 @@ bool EditorWindow::Loaded(const Status& load) {
   return load.ok();
 }
 
-bool EditorWindow::AddRolePicture(const PictureRole& role, int which, const PictureLoad& load,
-                                  FailedLoad failed) {
+bool EditorWindow::AddRolePicture(const PictureRole& role, PicturePart part,
+                                  const PictureLoad& load, FailedLoad failed) {
   if (!document_) return false;
   BusyCursor busy(host_);
   LayerEntry* entry = nullptr;
@@ -98,7 +95,7 @@ bool EditorWindow::AddRolePicture(const PictureRole& role, int which, const Pict
     if (!loaded && failed == FailedLoad::kNotRecorded) return false;
     document_->MarkViewStale();
     host_.Repaint();
-    if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, which);
+    if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, part);
     (void)undo_->Record(
         UndoRecord::PicturesReplaced(*entry, std::move(before), layer->TakeState()));
     AfterRecordedChange();
@@ -117,7 +114,7 @@ bool EditorWindow::ReplaceRoleLayer(const PictureRole& role, const PictureLoad& 
   if (!document_) return false;
   LayerEntry* old = nullptr;
   if (RolePicture(*document_, role, &old) != nullptr) {
-    if (LayerWindowModel* rows = host_.layer_window()) rows->LayerWindowRemoveRows(old, 0);
+    if (LayerWindowModel* rows = host_.layer_window()) rows->LayerWindowRemoveRows(old);
     document_->DeleteLayer(old);
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
@@ -158,14 +155,15 @@ void EditorWindow::AddMaskCommand() {
 
 bool EditorWindow::AddTemplateFromFile(const std::string& path) {
   return AddRolePicture(
-      kTemplateRole, 0, [&](LayerImages& images) { return images.LoadTemplatePicture(path); },
+      kTemplateRole, PicturePart::kMain,
+      [&](LayerImages& images) { return images.LoadTemplatePicture(path); },
       FailedLoad::kNotRecorded);
 }
 
 bool EditorWindow::AddMaskFromFile(const std::string& path) {
   return AddRolePicture(
-      kTemplateRole, 1, [&](LayerImages& images) { return images.LoadMaskPicture(path); },
-      FailedLoad::kRecorded);
+      kTemplateRole, PicturePart::kMask,
+      [&](LayerImages& images) { return images.LoadMaskPicture(path); }, FailedLoad::kRecorded);
 }
 
 void EditorWindow::AddWatermarkCommand() {
@@ -174,7 +172,7 @@ void EditorWindow::AddWatermarkCommand() {
   if (!path) return;
   const PageSize page = document_->GetPageSize();
   AddRolePicture(
-      kWaterMarkRole, 0,
+      kWaterMarkRole, PicturePart::kMain,
       [&](LayerImages& images) {
         return images.LoadWatermark(*path, int32_t(page.width), int32_t(page.height));
       },
@@ -185,7 +183,7 @@ void EditorWindow::AddGoldCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenGoldTitle);
   if (!path) return;
   AddRolePicture(
-      kGoldRole, 0, [&](LayerImages& images) { return images.LoadGold(*path); },
+      kGoldRole, PicturePart::kMain, [&](LayerImages& images) { return images.LoadGold(*path); },
       FailedLoad::kNotRecorded);
 }
 
@@ -217,18 +215,18 @@ void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
       return;
     rect = Rect{0, 0, r.Width(), r.Height()};
   }
-  AddPhotoFrame(rect, group, false);
+  AddPhotoFrame(rect, group);
 }
 
-bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, bool locked) {
+bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
   if (!document_ || group < 1 || group > kGroupCount) return false;
   auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
   frame->SetLineWidth(kEditorFrameLineWidth);
-  frame->SetLocked(locked);
+  frame->SetLocked(lock == LayerLock::kLocked);
   LayerEntry* entry = document_->AddLayer(std::move(frame), LayerKind::kPhotoFrame, rect, nullptr);
   if (entry == nullptr) return false;
   host_.Repaint();
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry);
   AfterRecordedChange();
   host_.SetStatusText(1, "\t" + GroupName(group));
   host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
@@ -251,7 +249,7 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
       document_->AddLayer(std::move(copy), LayerKind::kPhotoFrame,
                           Rect{r.left + 10, r.top, r.right + 10, r.bottom}, nullptr);
   if (added == nullptr) return;
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(added, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(added);
   host_.Repaint();
   AfterRecordedChange();
 }

@@ -65,7 +65,7 @@ std::vector<MenuItem> EditorWindow::ContextMenuFor(const LayerEntry& entry) cons
 void EditorWindow::RightButtonDown(const MouseEvent& event) {
   if (!document_ || drag_code_ != editing::kHitNothing) return;
   const LayerEntry* before = document_->selected();
-  const editing::HitCode code = HitTest(event.x, event.y, true);
+  const editing::HitCode code = HitTest(event.x, event.y, MouseButton::kRight);
   if (document_->selected() != before) host_.Repaint();
   std::vector<MenuItem> items;
   if (code != editing::kHitNothing && document_->selected() != nullptr)
@@ -89,7 +89,7 @@ void EditorWindow::DeleteSelected(LayerEntry* entry) {
   const PhotoFrame* frame = entry->frame();
   const uint32_t group = frame != nullptr ? frame->group() : 0;
   if (entry->picture() != nullptr) UpdateFitCommands(false);
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(entry, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(entry);
   document_->DeleteLayer(entry);
   if (frame != nullptr) GroupLeft(group);
   host_.Repaint();
@@ -98,14 +98,14 @@ void EditorWindow::DeleteSelected(LayerEntry* entry) {
   host_.SetStatusText(2, "");
 }
 
-void EditorWindow::RotateSelected(bool clockwise) {
+void EditorWindow::RotateSelected(QuarterTurn turn) {
   if (!document_) return;
   LayerEntry* selected = document_->selected();
   if (selected == nullptr || selected->picture() == nullptr) return;
   Layer* layer = selected->layer();
   const uint8_t before = layer->rotation();
-  const uint8_t after =
-      clockwise ? uint8_t((before + 1) % 4) : uint8_t(before == 0 ? 3 : before - 1);
+  const uint8_t after = turn == QuarterTurn::kClockwise ? uint8_t((before + 1) % 4)
+                                                        : uint8_t(before == 0 ? 3 : before - 1);
   const bool recorded = undo_->Record(UndoRecord::RotationChanged(*selected, before, after));
   layer->SetRotation(after);
   document_->MarkViewStale();
@@ -113,11 +113,11 @@ void EditorWindow::RotateSelected(bool clockwise) {
   if (recorded) AfterRecordedChange();
 }
 
-void EditorWindow::LockSelected(bool locked) {
+void EditorWindow::LockSelected(LayerLock lock) {
   if (!document_) return;
   LayerEntry* selected = document_->selected();
   if (selected == nullptr) return;
-  selected->layer()->SetLocked(locked);
+  selected->layer()->SetLocked(lock == LayerLock::kLocked);
   document_->MarkViewStale();
   host_.Repaint();
 }
@@ -127,7 +127,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
   LayerEntry* selected = document_->selected();
   if (selected == nullptr || selected->frame() == nullptr) return;
   PhotoFrame* frame = selected->frame();
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(selected, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowRemoveRows(selected);
   const LayerEntry* model = FirstFrameOfGroup(*document_, group);
   if (model != nullptr && model != selected) {
     // The frame takes the shape of the group it joins.
@@ -147,7 +147,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
   }
   frame->SetGroup(group);
   document_->MarkViewStale();
-  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected, 0);
+  if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected);
   EnableNextGroup(group);
   host_.Repaint();
 }

@@ -25,7 +25,7 @@ void EditorWindow::VisibilityChanged(LayerEntry* entry, bool checked) {
 void EditorWindow::SelectLayer(LayerEntry* entry) {
   if (!document_ || !document_->IsInList(entry) || entry->layer() == nullptr) return;
   document_->SelectEntry(entry);
-  ShowLayerStatus(entry, false);
+  ShowLayerStatus(entry);
   UpdateFitCommands(entry->picture() != nullptr);
   host_.Repaint();
 }

@@ -45,8 +45,9 @@ std::optional<std::vector<std::pair<LayerEntry*, Rect>>> GroupResizePreview(
 
 }  // namespace
 
-HitCode EditorWindow::HitTest(int32_t x, int32_t y, bool right) {
+HitCode EditorWindow::HitTest(int32_t x, int32_t y, MouseButton button) {
   if (!document_) return kHitNothing;
+  const bool right = button == MouseButton::kRight;
   TemplateDocument& doc = *document_;
   if (LayerEntry* selected = doc.selected(); !right && selected != nullptr) {
     Layer* layer = selected->layer();
@@ -66,21 +67,21 @@ HitCode EditorWindow::HitTest(int32_t x, int32_t y, bool right) {
     if (BodyHit(ToWindow(view_origin_, layer->view_rect()), x, y)) {
       host_.SetCursorShape(kCursorMove);
       doc.SelectEntry(e);
-      ShowLayerStatus(e, false);
+      ShowLayerStatus(e);
       UpdateFitCommands(e->picture() != nullptr);
       return kHitBody;
     }
   }
   doc.SelectEntry(nullptr);
   UpdateFitCommands(false);
-  ShowLayerStatus(nullptr, false);
+  ShowLayerStatus(nullptr);
   return kHitNothing;
 }
 
 void EditorWindow::LeftButtonDown(const MouseEvent& event) {
   if (!document_) return;
   const LayerEntry* before = document_->selected();
-  drag_code_ = HitTest(event.x, event.y, false);
+  drag_code_ = HitTest(event.x, event.y, MouseButton::kLeft);
   // The paint shows the selection frame; a new selection needs it painted where it now is.
   if (document_->selected() != before) host_.Repaint();
   drawn_outlines_.clear();

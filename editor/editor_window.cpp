@@ -81,7 +81,7 @@ LayerWindowModel* EditorWindow::LayerWindow() {
   return rows;
 }
 
-void EditorWindow::ShowLayerStatus(const LayerEntry* entry, bool /*activation: same texts*/) {
+void EditorWindow::ShowLayerStatus(const LayerEntry* entry) {
   const Layer* layer = entry != nullptr ? entry->layer() : nullptr;
   if (layer == nullptr) {
     host_.SetStatusText(1, "");
@@ -106,7 +106,7 @@ void EditorWindow::Activate() {
   host_.EnableCommand(command::kRedo, undo_->CanRedo());
   host_.EnableCommand(command::kTemplateMaker, printer_ == kPrinterKxR900);
   ShowZoom();
-  ShowLayerStatus(document_->selected(), true);
+  ShowLayerStatus(document_->selected());
 }
 
 void EditorWindow::GroupLeft(uint32_t group) {
@@ -126,7 +126,8 @@ const char* EditorWindow::RedoRefusal() const {
   return GroupRemovalRefusal(*document_, *record->entry);
 }
 
-void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
+void EditorWindow::AfterReplay(const UndoReplay& replay, ReplayDirection direction) {
+  const bool undo = direction == ReplayDirection::kUndo;
   LayerWindowModel* rows = LayerWindow();
   LayerEntry* entry = replay.entry;
   const PhotoFrame* frame = entry != nullptr ? entry->frame() : nullptr;
@@ -138,25 +139,19 @@ void EditorWindow::AfterReplay(const UndoReplay& replay, bool undo) {
       rows->RefreshGeometry(e);
   } else if (added_or_deleted && (action == UndoAction::kAdded) == undo) {
     // The entry left the list.
-    if (rows != nullptr) rows->LayerWindowRemoveRows(entry, 0);
+    if (rows != nullptr) rows->LayerWindowRemoveRows(entry);
     if (frame != nullptr) GroupLeft(frame->group());
   } else if (added_or_deleted) {
     // The entry came back.
-    if (rows != nullptr) {
-      rows->LayerWindowAddRows(entry, 0);
-      rows->LayerWindowAddRows(entry, 1);
-    }
+    if (rows != nullptr) rows->LayerWindowAddRows(entry);
     if (frame != nullptr) EnableNextGroup(frame->group());
   } else if (action == UndoAction::kPicturesReplaced) {
     if (rows != nullptr && entry->layer()->name() == kTemplateName) {
       const int loaded = entry->picture() != nullptr ? entry->picture()->LoadedState() : 0;
-      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, 1);
-      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, 2);
+      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMain);
+      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMask);
     }
-    if (rows != nullptr && !undo) {
-      rows->LayerWindowAddRows(entry, 0);
-      rows->LayerWindowAddRows(entry, 1);
-    }
+    if (rows != nullptr && !undo) rows->LayerWindowAddRows(entry);
   } else if (rows != nullptr) {
     // Rectangles, a group's sizes or a rotation changed.
     rows->RefreshGeometry(entry);
@@ -173,7 +168,7 @@ void EditorWindow::Undo() {
   if (!document_) return;
   const UndoReplay replay = document_->UndoStep();
   if (!replay.replayed) return;
-  AfterReplay(replay, true);
+  AfterReplay(replay, ReplayDirection::kUndo);
   host_.Repaint();
   host_.EnableCommand(command::kUndo, undo_->CurrentDistance() >= 0);
   host_.EnableCommand(command::kRedo, true);
@@ -189,7 +184,7 @@ void EditorWindow::Redo() {
   }
   const UndoReplay replay = document_->RedoStep();
   if (!replay.replayed) return;
-  AfterReplay(replay, false);
+  AfterReplay(replay, ReplayDirection::kRedo);
   host_.Repaint();
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, undo_->CanRedo());
@@ -272,16 +267,16 @@ bool EditorWindow::HandleCommand(int id) {
       CopyPhotoFrame(document_ ? document_->selected() : nullptr);
       return true;
     case kContextRotate90:
-      RotateSelected(true);
+      RotateSelected(QuarterTurn::kClockwise);
       return true;
     case kContextRotateMinus90:
-      RotateSelected(false);
+      RotateSelected(QuarterTurn::kAnticlockwise);
       return true;
     case kContextLock:
-      LockSelected(true);
+      LockSelected(LayerLock::kLocked);
       return true;
     case kContextUnlock:
-      LockSelected(false);
+      LockSelected(LayerLock::kUnlocked);
       return true;
     case kTemplateMaker:
     case kContextTemplateMaker:

@@ -29,9 +29,17 @@
 namespace lumo {
 
 enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
+enum class QuarterTurn { kClockwise, kAnticlockwise };
+// Whether a layer takes mouse editing: a locked one is passed over by the left button.
+enum class LayerLock { kUnlocked, kLocked };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;
+enum class PicturePart;  // editor/layer_window_model.h
+
+// The button a hit test is for: the left one finds the selection's handles and passes over
+// locked layers, the right one finds bodies only, locked or not.
+enum class MouseButton { kLeft, kRight };
 
 // What the button-down, move and button-up handlers get from the window.
 struct MouseEvent {
@@ -78,7 +86,7 @@ class EditorWindow {
   bool SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
   bool SetWatermarkPicture(const RasterImage& picture);
   bool SetGoldPicture(const RasterImage& picture);
-  bool AddPhotoFrame(const Rect& rect, uint32_t group, bool locked);
+  bool AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock = LayerLock::kUnlocked);
   void CopyPhotoFrame(LayerEntry* entry);
   // Enables the next group's add command after a frame of `group` was added.
   void EnableNextGroup(uint32_t group);
@@ -93,8 +101,8 @@ class EditorWindow {
   void SelectLayer(LayerEntry* entry);
 
   // --- editor_mouse.cpp --------------------------------------------------------------------
-  // 0 nothing, 2 body, 3-10 handles; `right` is the right-click mode (no handles, locked too).
-  editing::HitCode HitTest(int32_t x, int32_t y, bool right);
+  // What a click of `button` at the point hits; selects the layer it hits, or none.
+  editing::HitCode HitTest(int32_t x, int32_t y, MouseButton button);
   void LeftButtonDown(const MouseEvent& event);
   void MouseMove(const MouseEvent& event);
   void LeftButtonUp(const MouseEvent& event);
@@ -103,8 +111,8 @@ class EditorWindow {
   void ArrowKey(int command);
   // Of the given entry, or the selected one when null.
   void DeleteSelected(LayerEntry* entry = nullptr);
-  void RotateSelected(bool clockwise);
-  void LockSelected(bool locked);
+  void RotateSelected(QuarterTurn turn);
+  void LockSelected(LayerLock lock);
   void MoveToGroup(uint32_t group);
   // The context menu for the entry just hit (texts through LookupText in "Menu").
   std::vector<MenuItem> ContextMenuFor(const LayerEntry& entry) const;
@@ -144,7 +152,7 @@ class EditorWindow {
 
  private:
   // Status panes 1 and 2 for a layer (or cleared for none), as after a hit.
-  void ShowLayerStatus(const LayerEntry* entry, bool activation);
+  void ShowLayerStatus(const LayerEntry* entry);
   void AfterRecordedChange();  // Undo on, Redo off
   // Pane 0: the zoom in per cent.
   void ShowZoom();
@@ -152,17 +160,18 @@ class EditorWindow {
   // null when there is none.
   LayerWindowModel* LayerWindow();
   // Rows, fitting and group commands after an undo or redo step.
-  void AfterReplay(const UndoReplay& replay, bool undo);
+  void AfterReplay(const UndoReplay& replay, ReplayDirection direction);
   // Message of the deletion rule when the next redo would remove the last frame of a group below
   // another one; null when it may run.
   const char* RedoRefusal() const;
   // A frame of `group` left the list: without another one the higher groups cannot be added.
   void GroupLeft(uint32_t group);
-  // Adding pictures (editor_add_layers.cpp). `which` 0 loads the main picture, 1 the mask. A
-  // load into an existing layer that fails is undone, and recorded for undo only if asked.
+  // Adding pictures (editor_add_layers.cpp) into the role's layer, `part` naming the picture the
+  // load replaces when the layer is there already. A load into an existing layer that fails is
+  // undone, and recorded for undo only if asked.
   enum class FailedLoad { kNotRecorded, kRecorded };
   using PictureLoad = std::function<Status(LayerImages&)>;
-  bool AddRolePicture(const PictureRole& role, int which, const PictureLoad& load,
+  bool AddRolePicture(const PictureRole& role, PicturePart part, const PictureLoad& load,
                       FailedLoad failed);
   bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
   // Tells the user what only they can mend (the missing picture reader); true when loaded.

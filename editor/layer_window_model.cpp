@@ -11,6 +11,8 @@
 namespace lumo {
 namespace {
 
+constexpr PicturePart kBothParts[] = {PicturePart::kMain, PicturePart::kMask};
+
 const char* RowName(LayerRowKind kind) {
   switch (kind) {
     case LayerRowKind::kAll:
@@ -78,16 +80,16 @@ bool CheckedByVisibility(LayerRowKind kind, uint8_t visibility) {
 
 }  // namespace
 
-std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, int which) {
+std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, PicturePart part) {
   const PictureLayer* picture = entry.picture();
   if (picture != nullptr && picture->name() == kTemplateName) {
     const int loaded = picture->LoadedState();
-    if (which == 0 && (loaded & kHasPicture) != 0) return LayerRowKind::kTemplate;
-    if (which == 1 && (loaded & kHasMask) != 0) return LayerRowKind::kMask;
+    if (part == PicturePart::kMain && (loaded & kHasPicture) != 0) return LayerRowKind::kTemplate;
+    if (part == PicturePart::kMask && (loaded & kHasMask) != 0) return LayerRowKind::kMask;
     return std::nullopt;
   }
-  // The other layers have one row, listed as their picture 0.
-  if (which != 0) return std::nullopt;
+  // The other layers have one row, listed as their main picture.
+  if (part != PicturePart::kMain) return std::nullopt;
   if (entry.frame() != nullptr) return LayerRowKind::kFrame;
   if (picture == nullptr) return std::nullopt;
   if (picture->name() == kWaterMarkName) return LayerRowKind::kWaterMark;
@@ -138,7 +140,7 @@ LayerRow LayerWindowModel::MakeRow(LayerEntry* entry, LayerRowKind kind) const {
   LayerRow row;
   row.kind = kind;
   row.entry = entry;
-  row.which = kind == LayerRowKind::kMask ? 1 : 0;
+  row.part = kind == LayerRowKind::kMask ? PicturePart::kMask : PicturePart::kMain;
   if (const PhotoFrame* frame = entry->frame()) {
     row.name =
         std::string("Group ") + char('A' + int(std::clamp<uint32_t>(frame->group(), 1, 4)) - 1);
@@ -170,8 +172,8 @@ void LayerWindowModel::LayerWindowRebuild(LayerEntry* first) {
   rows_.clear();
   std::vector<LayerRow> frames;
   for (LayerEntry* e = first; e != nullptr; e = e->next()) {
-    for (int which = 0; which < 2; ++which) {
-      std::optional<LayerRowKind> kind = RowKindOf(*e, which);
+    for (PicturePart part : kBothParts) {
+      std::optional<LayerRowKind> kind = RowKindOf(*e, part);
       if (!kind) continue;
       (*kind == LayerRowKind::kFrame ? frames : rows_).push_back(MakeRow(e, *kind));
     }
@@ -205,9 +207,9 @@ std::size_t LayerWindowModel::PlaceFor(const LayerRow& row) const {
   return place;
 }
 
-void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, int which) {
+void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, PicturePart part) {
   if (entry == nullptr || entry->layer() == nullptr) return;
-  std::optional<LayerRowKind> kind = RowKindOf(*entry, which);
+  std::optional<LayerRowKind> kind = RowKindOf(*entry, part);
   if (!kind) return;
   Updating updating(*this);
   if (rows_.empty()) rows_.push_back(AllRow());
@@ -226,16 +228,25 @@ void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, int which) {
   Changed();
 }
 
-void LayerWindowModel::LayerWindowRemoveRows(LayerEntry* entry, int which) {
+void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry) {
+  for (PicturePart part : kBothParts) LayerWindowAddRows(entry, part);
+}
+
+void LayerWindowModel::RemoveRows(LayerEntry* entry, std::optional<PicturePart> part) {
   if (entry == nullptr) return;
   Updating updating(*this);
-  std::erase_if(rows_, [&](const LayerRow& r) {
-    if (r.entry != entry) return false;
-    return which == 0 || (which == 1 && r.kind == LayerRowKind::kTemplate) ||
-           (which == 2 && r.kind == LayerRowKind::kMask);
-  });
+  std::erase_if(rows_,
+                [&](const LayerRow& r) { return r.entry == entry && (!part || r.part == *part); });
   if (rows_.size() == 1 && rows_[0].kind == LayerRowKind::kAll) rows_.clear();
   Changed();
+}
+
+void LayerWindowModel::LayerWindowRemoveRows(LayerEntry* entry, PicturePart part) {
+  RemoveRows(entry, part);
+}
+
+void LayerWindowModel::LayerWindowRemoveRows(LayerEntry* entry) {
+  RemoveRows(entry, std::nullopt);
 }
 
 void LayerWindowModel::LayerWindowClear() {

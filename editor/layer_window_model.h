@@ -23,11 +23,16 @@ class LayerEntry;
 // What a row stands for; also the rows' fixed order, photo frames last.
 enum class LayerRowKind { kAll, kTemplate, kMask, kWaterMark, kGold, kFrame };
 
+// One of a layer's two pictures. Every layer with a row lists its main picture (the "Template"
+// row of the "Template" layer, the one row of the others); only the "Template" layer lists its
+// mask.
+enum class PicturePart { kMain, kMask };
+
 struct LayerRow {
   LayerRowKind kind = LayerRowKind::kAll;
   std::string name;             // column 1: "All", "Template", "Mask", ..., "Group A"
   LayerEntry* entry = nullptr;  // none for the "All" row
-  int which = 0;                // 0 the main picture, 1 the mask ("Template" layer only)
+  PicturePart part = PicturePart::kMain;
   bool checked = false;
   FrameColour colour;                    // the name's colour: the group's for frames, else black
   std::string left, top, width, height;  // columns 2-5, empty where a row has none
@@ -65,12 +70,14 @@ class LayerWindowModel {
 
   // Empties the list and builds it from the entries, bottom first. No entry: an empty list.
   void LayerWindowRebuild(LayerEntry* first);
-  // "Template" layer: `which` 0 its "Template" row, 1 its "Mask" row (only for a picture it has);
-  // other layers: their one row. An existing row is refreshed (made to refer to the entry,
-  // checked, its numbers rewritten); a new one goes to its place.
-  void LayerWindowAddRows(LayerEntry* entry, int which);
-  // `which` 0 every row of the entry, 1 its "Template" row, 2 its "Mask" row.
-  void LayerWindowRemoveRows(LayerEntry* entry, int which);
+  // The row of the entry's picture `part`, if the entry lists it and has that picture. An
+  // existing row is refreshed (made to refer to the entry, checked, its numbers rewritten); a new
+  // one goes to its place.
+  void LayerWindowAddRows(LayerEntry* entry, PicturePart part);
+  // Every row of the entry: the main picture's, then the mask's.
+  void LayerWindowAddRows(LayerEntry* entry);
+  void LayerWindowRemoveRows(LayerEntry* entry, PicturePart part);
+  void LayerWindowRemoveRows(LayerEntry* entry);
   void LayerWindowClear();
   // Rewrites a frame row's numbers after its frame moved, leaving its check box alone.
   void RefreshGeometry(const LayerEntry* entry);
@@ -107,6 +114,8 @@ class LayerWindowModel {
     bool was_;
   };
 
+  // Every row of the entry when no part is given.
+  void RemoveRows(LayerEntry* entry, std::optional<PicturePart> part);
   LayerRow MakeRow(LayerEntry* entry, LayerRowKind kind) const;
   LayerRow AllRow() const;
   void WriteGeometry(LayerRow& row) const;
@@ -124,8 +133,8 @@ class LayerWindowModel {
   bool updating_ = false;
 };
 
-// The row kind under which an entry's picture `which` (0 main, 1 mask) is listed; nothing for
-// layers that have no row (picture layers of other names).
-std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, int which);
+// The row kind under which an entry's picture `part` is listed; nothing for layers that have no
+// row (picture layers of other names).
+std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, PicturePart part);
 
 }  // namespace lumo

@@ -165,7 +165,7 @@ std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager*
   // A preset frame that cannot be added is left out; the others still come.
   for (const Rect& rect :
        PresetFrameLayout(editor->printer(), editor->paper(), editor->orientation()))
-    (void)editor->AddPhotoFrame(rect, 1, true);
+    (void)editor->AddPhotoFrame(rect, 1, LayerLock::kLocked);
   EnableAfterNew(host, editor->printer());
   return editor;
 }

@@ -28,7 +28,7 @@ bool Fill(EditorWindow& editor, const OpenedTemplate& opened) {
     return false;
   // A frame that no group lists cannot be added and is left out.
   for (const FrameRecord& f : opened.frames)
-    (void)editor.AddPhotoFrame(Rect{f.left, f.top, f.right, f.bottom}, uint32_t(f.group), false);
+    (void)editor.AddPhotoFrame(Rect{f.left, f.top, f.right, f.bottom}, uint32_t(f.group));
   return true;
 }
 

@@ -9,38 +9,18 @@
 #include <random>
 #include <utility>
 
+#include "platform/descriptor.h"
+
 namespace lumo {
 namespace {
 
 // The messages name no file: the command that chose the path puts it in front, and the temporary
-// file beside it is nobody's business.
-std::string ErrorText(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+// file beside it is nobody's business. Each failed call's errno is copied before anything else
+// runs; a step refused before any call gives the reason the call itself would have given.
+Failure CallFailure(const char* what) {
+  const int error = errno;
+  return SystemFailure(error, what);
 }
-
-// Owns a file descriptor; closes it unless it was released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&&) = delete;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 class PosixFile : public WritableFile {
  public:
@@ -51,33 +31,35 @@ class PosixFile : public WritableFile {
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Status::Fail(ErrorText("cannot write"));
+      const int error = errno;
+      if (n < 0 && error == EINTR) continue;
+      if (n < 0) return SystemFailure(error, "cannot write");
       if (n == 0) return Status::Fail("cannot write: nothing was written");
       done += size_t(n);
     }
     return Status::Ok();
   }
   Status Seek(uint64_t position) override {
-    if (!fd_.valid() || position > uint64_t(INT64_MAX) ||
-        ::lseek(fd_.get(), off_t(position), SEEK_SET) != off_t(position))
-      return Status::Fail(ErrorText("cannot seek"));
+    if (!fd_.valid()) return SystemFailure(EBADF, "cannot seek");
+    if (position > uint64_t(INT64_MAX)) return SystemFailure(EINVAL, "cannot seek");
+    if (::lseek(fd_.get(), off_t(position), SEEK_SET) != off_t(position))
+      return CallFailure("cannot seek");
     return Status::Ok();
   }
   Result<uint64_t> Size() override {
     struct stat st;
-    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0)
-      return Status::Fail(ErrorText("cannot measure the file"));
+    if (!fd_.valid()) return SystemFailure(EBADF, "cannot measure the file");
+    if (::fstat(fd_.get(), &st) != 0) return CallFailure("cannot measure the file");
     return uint64_t(st.st_size);
   }
   Status Sync() override {
-    if (!fd_.valid() || ::fsync(fd_.get()) != 0)
-      return Status::Fail(ErrorText("cannot flush to the disk"));
+    if (!fd_.valid()) return SystemFailure(EBADF, "cannot flush to the disk");
+    if (::fsync(fd_.get()) != 0) return CallFailure("cannot flush to the disk");
     return Status::Ok();
   }
   Status Close() override {
     if (!fd_.valid()) return Status::Ok();
-    if (::close(fd_.Release()) != 0) return Status::Fail(ErrorText("cannot close"));
+    if (::close(fd_.Release()) != 0) return CallFailure("cannot close");
     return Status::Ok();
   }
 
@@ -97,9 +79,9 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Why no file can be made in `folder`, in the words a user can act on.
-std::string CreateProblem(const std::string& folder) {
-  const int error = errno;
+// Why no file can be made in `folder` (`error` the errno of the failed open), in the words a user
+// can act on.
+std::string CreateProblem(const std::string& folder, int error) {
   struct stat st;
   if (error == ENOENT && ::stat(folder.c_str(), &st) != 0)
     return "the folder " + folder + " does not exist";
@@ -129,8 +111,9 @@ class PosixFiles : public FileSystem {
       name += ".tmp";
       Descriptor fd(
           ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (!fd.valid() && errno == EEXIST) continue;
-      if (!fd.valid()) return Status::Fail(CreateProblem(folder));
+      const int error = errno;
+      if (!fd.valid() && error == EEXIST) continue;
+      if (!fd.valid()) return Status::Fail(CreateProblem(folder, error));
       // A file saved over keeps who may read and write it. Where the file system has no such
       // bits to set (FAT), the new file keeps its own.
       if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(fd.get(), existing.st_mode & 0777);
@@ -142,9 +125,9 @@ class PosixFiles : public FileSystem {
 
   Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) override {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return Status::Fail(ErrorText("cannot open"));
+    if (!fd.valid()) return CallFailure("cannot open");
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorText("cannot measure the file"));
+    if (::fstat(fd.get(), &st) != 0) return CallFailure("cannot measure the file");
     if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a file");
     if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
     if (uint64_t(st.st_size) > limit)
@@ -155,8 +138,9 @@ class PosixFiles : public FileSystem {
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Status::Fail(ErrorText("cannot read"));
+      const int error = errno;
+      if (n < 0 && error == EINTR) continue;
+      if (n < 0) return SystemFailure(error, "cannot read");
       if (n == 0) break;  // shrank while being read: take what is there
       done += size_t(n);
     }
@@ -166,7 +150,7 @@ class PosixFiles : public FileSystem {
 
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
-      return Status::Fail(ErrorText("cannot put the new file in place"));
+      return CallFailure("cannot put the new file in place");
     // The new name is only durable once the folder is; a failure here loses nothing written.
     Descriptor folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid()) (void)::fsync(folder.get());
@@ -174,8 +158,7 @@ class PosixFiles : public FileSystem {
   }
 
   Status Remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      return Status::Fail(ErrorText("cannot remove"));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return CallFailure("cannot remove");
     return Status::Ok();
   }
 };

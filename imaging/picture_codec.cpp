@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "imaging/codec_formats.h"
+#include "platform/descriptor.h"
 
 namespace lumo {
 namespace {
@@ -22,13 +23,6 @@ bool EndsWith(std::string_view name, std::string_view pattern) {
   }
   return true;
 }
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -108,15 +102,14 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
 }
 
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   // The caller names the file; the reasons here do not repeat it.
-  if (fd < 0) {
+  if (!fd.valid()) {
     const int error = errno;
     return SystemFailure(error, "cannot open");
   }
-  FdCloser closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     const int error = errno;
     return SystemFailure(error, "cannot read");
   }
@@ -125,7 +118,7 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
   std::vector<uint8_t> bytes(size_t(st.st_size));
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     const int error = errno;
     if (n < 0 && error == EINTR) continue;
     if (n < 0) return SystemFailure(error, "cannot read");
@@ -136,15 +129,14 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
 }
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
     const int error = errno;
     return SystemFailure(error, "cannot create");
   }
-  FdCloser closer{fd};
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     const int error = errno;
     if (n < 0 && error == EINTR) continue;
     if (n <= 0) return SystemFailure(error, "cannot write");
@@ -207,7 +199,7 @@ Result<PictureInfo> ReadPictureInfo(const std::string& path) {
 }
 
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
-                                           int quality, bool /*grey_palette*/) {
+                                           int quality) {
   if (!picture.HasPixels() || (picture.bits != 8 && picture.bits != 24))
     return Status::Fail("only 8- and 24-bit pictures can be encoded");
   switch (type) {

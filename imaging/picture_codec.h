@@ -100,10 +100,9 @@ Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int 
 
 // Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
 // one-component JPEG), PNG or GIF (colour pictures reduced to 256 colours). 8-bit pictures are grey
-// levels: a BMP carries the grey palette, a PNG is of the grey colour type. `grey_palette` is
-// accepted for the callers that state it.
+// levels: a BMP carries the grey palette, a PNG is of the grey colour type.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
-                                           int quality, bool grey_palette = true);
+                                           int quality);
 
 // Rows y .. y + count - 1 (count up to 16) of a picture that is never held whole: the source points
 // rows[i] at a row of its own, or fills scratch[i] and points there. The scratch rows follow each

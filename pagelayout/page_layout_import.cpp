@@ -158,7 +158,7 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
   if (page.content != nullptr && (page.content->frame_count & 0xFFu) != 0 &&
       page.content->group_count != 0) {
     for (const ImportedFrame& frame : outcome.frames)
-      (void)editor->AddPhotoFrame(frame.rect, frame.group, false);
+      (void)editor->AddPhotoFrame(frame.rect, frame.group);
   }
   EnableAfterImport(host);
   outcome.editor = std::move(editor);

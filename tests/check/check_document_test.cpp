@@ -37,7 +37,7 @@ class CheckDocumentTest : public test::EditingTest {
 
 TEST_F(CheckDocumentTest, FindsWhatTheFileWouldShow) {
   MakeDocument(1632, 2448, {{200, 240, 1432, 1140}, {0, 1300, 300, 1600}});
-  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1));
   EXPECT_EQ(Found(), std::vector<std::string>{"error hole-without-frame region 0,1300,300,1600"});
   // Frames may lie left of the page in a document; a file cannot say so.
   ASSERT_NE(AddFrame(2, {-20, 1300, 300, 1600}), nullptr);
@@ -50,14 +50,14 @@ TEST_F(CheckDocumentTest, FindsWhatTheFileWouldShow) {
 TEST_F(CheckDocumentTest, TheMaskIsCheckedWhereTheLayerPutsIt) {
   // Half the page's size, scaled by two over the page: the hole lands at 200, 240 - 1432, 1140.
   MakeDocument(816, 1224, {{100, 120, 716, 570}});
-  ASSERT_TRUE(editor().AddPhotoFrame({198, 238, 1434, 1142}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({198, 238, 1434, 1142}, 1));
   EXPECT_EQ(Found(), std::vector<std::string>{});
 }
 
 TEST_F(CheckDocumentTest, WithoutAMaskOnlyTheFramesAreChecked) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame({0, 0, 100, 100}, 1, false));
-  ASSERT_TRUE(editor().AddPhotoFrame({0, 0, 100, 100}, 3, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({0, 0, 100, 100}, 1));
+  ASSERT_TRUE(editor().AddPhotoFrame({0, 0, 100, 100}, 3));
   EXPECT_EQ(Found(),
             (std::vector<std::string>{"warning group-gap",
                                       "warning frames-overlap frame 0 region 0,0,100,100"}));
@@ -65,8 +65,8 @@ TEST_F(CheckDocumentTest, WithoutAMaskOnlyTheFramesAreChecked) {
 
 TEST_F(CheckDocumentTest, AFindingsFrameIsSelectedLockedOrNot) {
   MakeDocument(1632, 2448, {{200, 240, 1432, 1140}});
-  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1, true));
-  ASSERT_TRUE(editor().AddPhotoFrame({1500, 0, 1700, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1, LayerLock::kLocked));
+  ASSERT_TRUE(editor().AddPhotoFrame({1500, 0, 1700, 100}, 1));
   doc().SelectEntry(nullptr);
   for (int index : {1, 0}) {
     SCOPED_TRACE(index);
@@ -97,7 +97,7 @@ class AnsweringHost : public SaveWarningHost {
 
 TEST_F(CheckDocumentTest, SaveAsksOnceAboutTheSameErrors) {
   MakeDocument(1632, 2448, {{200, 240, 1432, 1140}, {0, 1300, 300, 1600}});
-  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1432, 1140}, 1));
   AnsweringHost host;
   AcceptedErrors accepted;
   const struct {
@@ -137,7 +137,7 @@ TEST_F(CheckDocumentTest, NoQuestionWithoutErrorsOrWhenSaveRefusesAnyway) {
   EXPECT_TRUE(ConfirmSave(doc(), host, accepted));
   // Warnings alone do not ask.
   MakeDocument(1632, 2448, {{200, 240, 1432, 1140}});
-  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1431, 1140}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame({200, 240, 1431, 1140}, 1));
   EXPECT_TRUE(ConfirmSave(doc(), host, accepted));
   EXPECT_TRUE(host.asked.empty());
 }

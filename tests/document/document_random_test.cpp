@@ -62,7 +62,11 @@ class RandomEditTest : public DocumentTest {
     }
     auto layer = PictureLayerOf(name, width, height, with_mask);
     if (layer->LoadedState() != 0) {
-      ASSERT_NE(doc().PlacePicture(std::move(layer), Next(4) != 0, Next(4) == 0, nullptr), nullptr);
+      const bool placed = Next(4) != 0;
+      const Placement placement = Next(4) == 0 ? Placement::kFillPage : Placement::kCoverPage;
+      LayerEntry* entry = placed ? doc().PlacePicture(std::move(layer), placement, nullptr)
+                                 : doc().PlacePicture(std::move(layer), nullptr);
+      ASSERT_NE(entry, nullptr);
     } else {
       AddNamedLayer(name, RandomRect(), Next(3) == 0 ? RandomEntry() : nullptr);
     }

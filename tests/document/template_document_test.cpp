@@ -139,30 +139,32 @@ TEST_F(DocumentTest, SetPageSizeFailures) {
 
 struct PlacementCase {
   int32_t width, height;
-  bool fill;
+  Placement placement;
   Rect expected;
 };
 
 TEST(Placement, CoversThePageCentredAndKeepsTheAspect) {
   const PlacementCase cases[] = {
-      {1000, 1000, false, {-408, 0, 2040, 2448}}, {2000, 1000, false, {-1632, 0, 3264, 2448}},
-      {100, 1000, false, {0, -6936, 1632, 9384}}, {1632, 2448, false, {0, 0, 1632, 2448}},
-      {500, 300, true, {0, 0, 1632, 2448}},
+      {1000, 1000, Placement::kCoverPage, {-408, 0, 2040, 2448}},
+      {2000, 1000, Placement::kCoverPage, {-1632, 0, 3264, 2448}},
+      {100, 1000, Placement::kCoverPage, {0, -6936, 1632, 9384}},
+      {1632, 2448, Placement::kCoverPage, {0, 0, 1632, 2448}},
+      {500, 300, Placement::kFillPage, {0, 0, 1632, 2448}},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-    EXPECT_EQ(PlacementRect(1632, 2448, c.width, c.height, c.fill), c.expected);
+    EXPECT_EQ(PlacementRect(1632, 2448, c.width, c.height, c.placement), c.expected);
   }
 }
 
 TEST_F(DocumentTest, PlacePictureNeedsAPictureAndPlacesIt) {
   TemplateDocument& d = MakeDocument(0, 1632, 2448, 0.1);
   auto empty = std::make_unique<PictureLayer>(&memory(), &history());
-  EXPECT_EQ(d.PlacePicture(std::move(empty), true, false, nullptr), nullptr);
+  EXPECT_EQ(d.PlacePicture(std::move(empty), Placement::kCoverPage, nullptr), nullptr);
   EXPECT_EQ(history().CurrentDistance(), -1) << "nothing recorded";
 
   LayerEntry* square =
-      d.PlacePicture(PictureLayerOf("Template", 50, 50, true), true, false, nullptr);
+      d.PlacePicture(PictureLayerOf("Template", 50, 50, true), Placement::kCoverPage, nullptr);
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(square->layer()->page_rect(), (Rect{-408, 0, 2040, 2448}));
   EXPECT_EQ(square->layer()->view_rect(), (Rect{-40, 0, 204, 244}));
@@ -170,7 +172,7 @@ TEST_F(DocumentTest, PlacePictureNeedsAPictureAndPlacesIt) {
 
   auto kept = PictureLayerOf("Gold", 20, 10, false);
   kept->SetPageRect({5, 6, 25, 16});
-  LayerEntry* own = d.PlacePicture(std::move(kept), false, false, nullptr);
+  LayerEntry* own = d.PlacePicture(std::move(kept), nullptr);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->layer()->page_rect(), (Rect{5, 6, 25, 16}));
 }

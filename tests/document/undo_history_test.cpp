@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](DocumentTest& fixture) {
                      ASSERT_NE(fixture.doc().PlacePicture(
-                                   fixture.PictureLayerOf("Template", 40, 30, true), true, false,
-                                   nullptr),
+                                   fixture.PictureLayerOf("Template", 40, 30, true),
+                                   Placement::kCoverPage, nullptr),
                                nullptr);
                    }},
         ActionCase{"ReplacePictures", UndoAction::kPicturesReplaced,
                    [](DocumentTest& fixture) {
                      fixture.doc().PlacePicture(fixture.PictureLayerOf("Template", 40, 30, true),
-                                                true, false, nullptr);
+                                                Placement::kCoverPage, nullptr);
                    },
                    [](DocumentTest& fixture) {
                      LayerEntry* e = Find(fixture, "Template");
@@ -314,8 +314,8 @@ TEST_F(DocumentTest, AnEntryGoneForGoodIsNoParkedEntrysNeighbour) {
 
 TEST_F(DocumentTest, RecordedSnapshotsHoldTheirReferences) {
   MakeDocument(0, 1632, 2448, 0.1);
-  LayerEntry* entry =
-      doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false), true, false, nullptr);
+  LayerEntry* entry = doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false),
+                                         Placement::kCoverPage, nullptr);
   ASSERT_NE(entry, nullptr);
   const uint32_t handle = entry->picture()->images().managed_picture();
   ASSERT_NE(handle, 0u) << "a picture above the plain limit";
@@ -376,7 +376,7 @@ TEST_F(DocumentTest, RecordsAreRefusedOrSkippedWhenIncomplete) {
   // A replaced-pictures record needs a picture layer and snapshots that hold all its pictures.
   EXPECT_TRUE(UndoRecord::PicturesReplaced(*frame, {}, {}).empty());
   LayerEntry* layer =
-      doc().PlacePicture(PictureLayerOf("Template", 20, 10, true), true, false, nullptr);
+      doc().PlacePicture(PictureLayerOf("Template", 20, 10, true), Placement::kCoverPage, nullptr);
   ASSERT_NE(layer, nullptr);
   PictureLayerState whole = layer->picture()->TakeState();
   EXPECT_TRUE(whole.complete());
@@ -437,8 +437,8 @@ TEST_F(UndoRingTest, ClearedHistoryIsLikeANewOne) {
 
 TEST_F(DocumentTest, ClearingGivesBackWhatTheRecordsHeld) {
   MakeDocument(0, 1632, 2448, 0.1);
-  LayerEntry* entry =
-      doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false), true, false, nullptr);
+  LayerEntry* entry = doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false),
+                                         Placement::kCoverPage, nullptr);
   ASSERT_NE(entry, nullptr);
   const uint32_t handle = entry->picture()->images().managed_picture();
   ASSERT_NE(handle, 0u);

@@ -286,9 +286,9 @@ TEST_F(AddLayersTest, DecodedPicturesReplaceTheirLayer) {
 
 TEST_F(AddLayersTest, CopyMovesTenPixelsRightWithinThePage) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{100, 50, 600, 450}, 2, true));
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{1100, 50, 1630, 450}, 3, false));
-  EXPECT_FALSE(editor().AddPhotoFrame(Rect{0, 0, 10, 10}, 5, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{100, 50, 600, 450}, 2, LayerLock::kLocked));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{1100, 50, 1630, 450}, 3));
+  EXPECT_FALSE(editor().AddPhotoFrame(Rect{0, 0, 10, 10}, 5));
   editor().CopyPhotoFrame(Frames()[0]);
   ASSERT_EQ(Frames().size(), 3u);
   const PhotoFrame* copy = Frames()[2]->frame();

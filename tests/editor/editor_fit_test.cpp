@@ -62,7 +62,7 @@ TEST_F(EditorFitTest, FitRefusedWithoutAPictureLayer) {
 TEST_F(EditorFitTest, FitUsesTheDisplayedSizeAfterAQuarterTurn) {
   Open(0, 0, 1);
   LayerEntry* entry = AddPicture("Template", 1001, 500, {0, 0, 1001, 500});
-  editor().RotateSelected(true);
+  editor().RotateSelected(QuarterTurn::kClockwise);
   ASSERT_TRUE(editor().FitSelected(FitMode::kOneToOne));
   EXPECT_EQ(entry->layer()->page_rect(), (Rect{566, 724, 1066, 1725}));
 }

@@ -17,7 +17,7 @@
 namespace lumo {
 
 inline void PrintTo(const LayerRow& r, std::ostream* out) {
-  *out << "{" << r.name << " entry " << static_cast<const void*>(r.entry) << " which " << r.which
+  *out << "{" << r.name << " entry " << static_cast<const void*>(r.entry) << " part " << int(r.part)
        << (r.checked ? " checked" : " unchecked") << " " << r.left << "," << r.top << "," << r.width
        << "," << r.height << "}";
 }

@@ -42,7 +42,7 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
     ASSERT_TRUE(doc().SelectEntry(big));
     host_.cursor = CursorShape(-1);
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(int(editor().HitTest(at.x, at.y, false)), c.code);
+    EXPECT_EQ(int(editor().HitTest(at.x, at.y, MouseButton::kLeft)), c.code);
     EXPECT_EQ(host_.cursor, c.code == 0 ? CursorShape(-1) : c.cursor);
     EXPECT_EQ(doc().selected(), c.code == 0 ? nullptr : big);
   }
@@ -57,7 +57,7 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
     SCOPED_TRACE(testing::Message() << "tiny (" << c.x << ", " << c.y << ")");
     ASSERT_TRUE(doc().SelectEntry(tiny));
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(int(editor().HitTest(at.x, at.y, false)), c.code);
+    EXPECT_EQ(int(editor().HitTest(at.x, at.y, MouseButton::kLeft)), c.code);
   }
 }
 
@@ -70,23 +70,23 @@ TEST_F(EditorMouseTest, LockedAndHiddenLayersInTheWalk) {
   MouseEvent at = At(150, 150);
 
   ASSERT_TRUE(doc().SelectEntry(nullptr));
-  EXPECT_EQ(editor().HitTest(at.x, at.y, false), editing::kHitBody);
+  EXPECT_EQ(editor().HitTest(at.x, at.y, MouseButton::kLeft), editing::kHitBody);
   EXPECT_EQ(doc().selected(), below) << "a left click passes over the locked frame";
   EXPECT_TRUE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "\tTemplate & Mask");
 
-  EXPECT_EQ(editor().HitTest(at.x, at.y, true), editing::kHitBody);
+  EXPECT_EQ(editor().HitTest(at.x, at.y, MouseButton::kRight), editing::kHitBody);
   EXPECT_EQ(doc().selected(), locked) << "a right click picks it";
   EXPECT_FALSE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "\tGroup A");
 
   // Selected but locked: its handles do not count.
   MouseEvent corner = At(100, 100);
-  EXPECT_EQ(editor().HitTest(corner.x, corner.y, false), editing::kHitBody);
+  EXPECT_EQ(editor().HitTest(corner.x, corner.y, MouseButton::kLeft), editing::kHitBody);
   EXPECT_EQ(doc().selected(), below);
 
   MouseEvent outside = At(900, 900);
-  EXPECT_EQ(editor().HitTest(outside.x, outside.y, false), editing::kHitNothing);
+  EXPECT_EQ(editor().HitTest(outside.x, outside.y, MouseButton::kLeft), editing::kHitNothing);
   EXPECT_EQ(doc().selected(), nullptr);
   EXPECT_FALSE(host_.IsEnabled(command::kFitWidth));
   EXPECT_EQ(host_.status[1], "");
@@ -578,7 +578,7 @@ TEST_F(EditorMouseTest, RotateByQuarterTurns) {
   EXPECT_EQ(entry->layer()->rotation(), 0);
   // A frame has no rotation.
   LayerEntry* frame = AddFrame(1, {0, 0, 10, 10});
-  editor().RotateSelected(true);
+  editor().RotateSelected(QuarterTurn::kClockwise);
   EXPECT_EQ(frame->layer()->rotation(), 0);
 }
 

@@ -61,7 +61,7 @@ TEST_F(EditorWindowTest, ActivationShowsTheDocumentsStateAgain) {
 
 TEST_F(EditorWindowTest, ActivationOfAFramesEditor) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
   editor().Undo();
   editor().Activate();
   EXPECT_TRUE(rows_.rows().empty());
@@ -76,7 +76,7 @@ TEST_F(EditorWindowTest, ActivationOfAFramesEditor) {
 
 TEST_F(EditorWindowTest, UndoAndRedoOfAnAddedTemplate) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
   LayerEntry* frame = Frames()[0];
   LayerEntry* templ = AddTemplate();
   editor().Undo();
@@ -101,7 +101,7 @@ TEST_F(EditorWindowTest, UndoAndRedoOfAnAddedTemplate) {
   EXPECT_FALSE(host_.IsEnabled(command::kUndo));
   EXPECT_TRUE(rows_.rows().empty());
   // A new change ends what Redo could have brought back, keys included.
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1));
   EXPECT_FALSE(host_.IsEnabled(command::kRedo));
   EXPECT_TRUE(editor().HandleCommand(command::kRedoKey));
   EXPECT_FALSE(doc().IsInList(templ));
@@ -110,9 +110,9 @@ TEST_F(EditorWindowTest, UndoAndRedoOfAnAddedTemplate) {
 
 TEST_F(EditorWindowTest, UndoOfFramesUpdatesTheGroupCommands) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 2, false));
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 3, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 2));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 3));
   EXPECT_TRUE(host_.IsEnabled(command::kAddGroupA + 3));
   editor().Undo();
   editor().Undo();
@@ -128,8 +128,8 @@ TEST_F(EditorWindowTest, UndoOfFramesUpdatesTheGroupCommands) {
 
 TEST_F(EditorWindowTest, UndoOfADeletionBringsTheFrameAndItsRowBack) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{200, 0, 300, 100}, 2, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{200, 0, 300, 100}, 2));
   LayerEntry* b = Frames()[1];
   editor().DeleteSelected(b);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"All", "Group A"}));
@@ -146,8 +146,8 @@ TEST_F(EditorWindowTest, UndoOfADeletionBringsTheFrameAndItsRowBack) {
 
 TEST_F(EditorWindowTest, RedoThatWouldEmptyALowerGroupIsRefused) {
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{200, 0, 300, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{200, 0, 300, 100}, 1));
   LayerEntry* first = Frames()[0];
   editor().DeleteSelected(first);
   editor().Undo();
@@ -180,7 +180,7 @@ TEST_F(EditorWindowTest, PictureReplacementUndoDropsTheRowOfTheMissingPicture) {
 TEST_F(EditorWindowTest, MovesAndRotationsReplayWithTheirCommandStates) {
   Open(0, 0, 1);
   LayerEntry* templ = AddTemplate();
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
   LayerEntry* frame = Frames()[0];
   editor().ArrowKey(command::kRightKey);
   EXPECT_EQ(frame->layer()->page_rect().left, 2);
@@ -189,7 +189,7 @@ TEST_F(EditorWindowTest, MovesAndRotationsReplayWithTheirCommandStates) {
   EXPECT_EQ(rows_.rows()[rows_.RowOf(frame, LayerRowKind::kFrame)].left, "0");
   EXPECT_FALSE(host_.IsEnabled(command::kFitWidth));
   doc().SelectEntry(templ);
-  editor().RotateSelected(true);
+  editor().RotateSelected(QuarterTurn::kClockwise);
   editor().Undo();
   EXPECT_EQ(templ->layer()->rotation(), 0);
   EXPECT_TRUE(host_.IsEnabled(command::kFitWidth));
@@ -231,14 +231,14 @@ TEST_F(EditorWindowTest, CommandNumbersReachTheirCommands) {
       SCOPED_TRACE(first_number + group);
       Open(0, 0, 1);
       for (int g = 0; g < group; ++g)
-        ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 9, 9}, uint32_t(g) + 1, false));
+        ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 9, 9}, uint32_t(g) + 1));
       EXPECT_TRUE(editor().HandleCommand(first_number + group));
       ASSERT_EQ(Frames().size(), size_t(group) + 1);
       EXPECT_EQ(Frames().back()->frame()->group(), uint32_t(group) + 1);
     }
   }
   Open(0, 0, 1);
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 100, 100}, 1));
   EXPECT_TRUE(editor().HandleCommand(command::kContextCopy));
   EXPECT_EQ(Frames().size(), 2u);
   EXPECT_TRUE(editor().HandleCommand(command::kDeleteKey));

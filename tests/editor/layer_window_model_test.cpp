@@ -21,8 +21,8 @@ class LayerWindowTest : public EditorTest {
     PlainPicture picture = MakePhotoLike(40, 60, 24);
     PlainPicture mask = MakePhotoLike(40, 60, 8);
     ASSERT_TRUE(editor().SetTemplatePictures(picture.get(), mask.get()));
-    ASSERT_TRUE(editor().AddPhotoFrame(Rect{10, 20, 410, 320}, 1, false));
-    ASSERT_TRUE(editor().AddPhotoFrame(Rect{500, 600, 700, 900}, 1, false));
+    ASSERT_TRUE(editor().AddPhotoFrame(Rect{10, 20, 410, 320}, 1));
+    ASSERT_TRUE(editor().AddPhotoFrame(Rect{500, 600, 700, 900}, 1));
   }
   int Row(const LayerEntry* entry, LayerRowKind kind) const { return rows_.RowOf(entry, kind); }
   LayerEntry* Template() { return doc().FindLayer(kTemplateName); }
@@ -38,7 +38,7 @@ TEST_F(LayerWindowTest, RowsOfTemplateMaskAndFrames) {
   EXPECT_EQ(rows[0].width, "1632");
   EXPECT_EQ(rows[0].height, "2448");
   EXPECT_EQ(rows[1].entry, Template());
-  EXPECT_EQ(rows[2].which, 1);
+  EXPECT_EQ(rows[2].part, PicturePart::kMask);
   EXPECT_EQ(rows[3].entry, Frames()[0]);
   EXPECT_EQ((std::vector<std::string>{rows[3].left, rows[3].top, rows[3].width, rows[3].height}),
             (std::vector<std::string>{"10", "20", "400", "300"}));
@@ -159,21 +159,21 @@ TEST_F(LayerWindowTest, ChangesMadeWhileUpdatingAreNotUserActions) {
 
 TEST_F(LayerWindowTest, AddingAndRemovingRows) {
   MakeTemplateWithFrames();
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{0, 0, 50, 50}, 1));
   EXPECT_EQ(rows_.rows().size(), 6u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows_.rows()[3 + i].entry, Frames()[i]);
 
-  rows_.LayerWindowRemoveRows(Template(), 2);
+  rows_.LayerWindowRemoveRows(Template(), PicturePart::kMask);
   EXPECT_EQ(RowNames(),
             (std::vector<std::string>{"All", "Template", "Group A", "Group A", "Group A"}));
-  rows_.LayerWindowAddRows(Template(), 1);
+  rows_.LayerWindowAddRows(Template(), PicturePart::kMask);
   EXPECT_EQ(RowNames()[2], "Mask");
-  rows_.LayerWindowRemoveRows(Template(), 1);
+  rows_.LayerWindowRemoveRows(Template(), PicturePart::kMain);
   EXPECT_EQ(RowNames()[1], "Mask");
-  rows_.LayerWindowRemoveRows(Template(), 0);
-  for (LayerEntry* frame : Frames()) rows_.LayerWindowRemoveRows(frame, 0);
+  rows_.LayerWindowRemoveRows(Template());
+  for (LayerEntry* frame : Frames()) rows_.LayerWindowRemoveRows(frame);
   EXPECT_TRUE(rows_.rows().empty());
-  rows_.LayerWindowAddRows(Frames()[2], 0);
+  rows_.LayerWindowAddRows(Frames()[2]);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"All", "Group A"}));
   rows_.LayerWindowRebuild(nullptr);
   EXPECT_TRUE(rows_.rows().empty());
@@ -208,7 +208,7 @@ TEST_F(LayerWindowTest, RowsFollowTheStackUnderEveryPrinter) {
       if (action <= 2) {
         const uint32_t group = 1 + rng() % 4;
         const int32_t x = int32_t(rng() % 1000);
-        ASSERT_TRUE(editor().AddPhotoFrame(Rect{x, x, x + 100, x + 80}, group, false));
+        ASSERT_TRUE(editor().AddPhotoFrame(Rect{x, x, x + 100, x + 80}, group));
       } else if (action == 3) {
         editor().Undo();
       } else {

@@ -87,7 +87,7 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
 
   // Edits: a group-B frame, copied, the copy nudged and deleted, the deletion undone; the mask
   // hidden and shown again from the Layer window.
-  ASSERT_TRUE(editor().AddPhotoFrame(Rect{300, 700, 900, 1100}, 2, false));
+  ASSERT_TRUE(editor().AddPhotoFrame(Rect{300, 700, 900, 1100}, 2));
   EXPECT_TRUE(editor().HandleCommand(command::kContextCopy));
   LayerEntry* copy = Frames().back();
   EXPECT_EQ(copy->layer()->page_rect(), (Rect{310, 700, 910, 1100}));

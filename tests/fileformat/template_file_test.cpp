@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -288,6 +290,15 @@ TEST_F(TemplateFileTest, ReplacingFileCreatesFreshNames) {
   open.clear();
   EXPECT_TRUE(FolderNames(scratch_.path()).empty());
   EXPECT_FALSE(ReplacingFile::Create(PosixFileSystem(), scratch_.File("no/such/folder/x.w4a")));
+}
+
+TEST_F(TemplateFileTest, ARefusedSeekGivesItsOwnReasonNotALeftOverOne) {
+  auto file = ReplacingFile::Create(PosixFileSystem(), Chosen());
+  ASSERT_TRUE(file) << file.error();
+  errno = ENOSPC;  // left over from some earlier call
+  Status seek = (*file)->SeekTo(UINT64_MAX);
+  ASSERT_FALSE(seek);
+  EXPECT_EQ(seek.message(), std::string("cannot seek: ") + std::strerror(EINVAL));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class PageLayoutTest : public test::MemoryTest {
     PlainPicture mask = test::MakePicture(int(page.width), int(page.height), 8,
                                           [](int x, int y, int) { return uint8_t(x ^ y); });
     EXPECT_TRUE(editor->SetTemplatePictures(picture.get(), mask.get()));
-    for (const FrameSpec& f : frames) EXPECT_TRUE(editor->AddPhotoFrame(f.rect, f.group, false));
+    for (const FrameSpec& f : frames) EXPECT_TRUE(editor->AddPhotoFrame(f.rect, f.group));
     Compose(*editor);
     editors_.push_back(std::move(editor));
     return *editors_.back();

@@ -69,8 +69,8 @@ TEST_F(CheckFrameTest, CheckTemplateShowsTheFindingsAndSelectsTheirFrames) {
   ASSERT_TRUE(MenuEnabled(kCheckTemplate));
   EditorWindow* editor = frame()->ActiveEditor();
   // The 4x6 photo page has no preset frames; these two of groups A and C overlap.
-  ASSERT_TRUE(editor->AddPhotoFrame({0, 0, 100, 100}, 1, false));
-  ASSERT_TRUE(editor->AddPhotoFrame({50, 50, 150, 150}, 3, false));
+  ASSERT_TRUE(editor->AddPhotoFrame({0, 0, 100, 100}, 1));
+  ASSERT_TRUE(editor->AddPhotoFrame({50, 50, 150, 150}, 3));
   editor->document()->SelectEntry(nullptr);
   frame()->ActionsFor(kCheckTemplate).front()->trigger();
   ASSERT_EQ(checked_findings_.size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(CheckFrameTest, CheckTemplateShowsTheFindingsAndSelectsTheirFrames) {
 
 TEST_F(CheckFrameTest, SaveAsksOnceBeforeSavingErrors) {
   EditorWindow& editor = DocumentWithAnUncoveredHole();
-  ASSERT_TRUE(editor.AddPhotoFrame({200, 240, 1432, 1140}, 1, false));
+  ASSERT_TRUE(editor.AddPhotoFrame({200, 240, 1432, 1140}, 1));
   const struct {
     const char* step;
     bool answer;

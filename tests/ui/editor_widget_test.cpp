@@ -51,7 +51,7 @@ class EditorWidgetTest : public test::MemoryTest {
     ASSERT_NE(editor_, nullptr);
     PlainPicture picture = test::MakePhotoLike(160, 240, 24);
     ASSERT_TRUE(editor_->SetTemplatePictures(picture.get(), nullptr));
-    ASSERT_TRUE(editor_->AddPhotoFrame({400, 400, 1000, 800}, 1, false));
+    ASSERT_TRUE(editor_->AddPhotoFrame({400, 400, 1000, 800}, 1));
     frame_ = editor_->document()->last();
     ASSERT_NE(frame_->frame(), nullptr);
     ASSERT_EQ(editor_->document()->selected(), frame_);

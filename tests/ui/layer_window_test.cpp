@@ -28,8 +28,8 @@ class LayerWindowTest : public FrameTest {
     file_answers_.push_back(PictureFile("mask.jpg", 300, 450));
     frame.HandleCommand(kAddMask);
     // Frames smaller than the page, as the user would have sized them.
-    EXPECT_TRUE(frame.ActiveEditor()->AddPhotoFrame({100, 120, 400, 520}, 1, false));
-    EXPECT_TRUE(frame.ActiveEditor()->AddPhotoFrame({500, 120, 800, 520}, 1, false));
+    EXPECT_TRUE(frame.ActiveEditor()->AddPhotoFrame({100, 120, 400, 520}, 1));
+    EXPECT_TRUE(frame.ActiveEditor()->AddPhotoFrame({500, 120, 800, 520}, 1));
     EXPECT_TRUE(messages_.empty());
     return frame;
   }
