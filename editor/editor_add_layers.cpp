@@ -82,8 +82,8 @@ bool EditorWindow::Loaded(const Status& load) {
   return load.ok();
 }
 
-bool EditorWindow::AddRolePicture(const PictureRole& role, PicturePart part,
-                                  const PictureLoad& load, FailedLoad failed) {
+bool EditorWindow::AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
+                                  FailedLoad failed) {
   if (!document_) return false;
   BusyCursor busy(host_);
   LayerEntry* entry = nullptr;
@@ -155,14 +155,14 @@ void EditorWindow::AddMaskCommand() {
 
 bool EditorWindow::AddTemplateFromFile(const std::string& path) {
   return AddRolePicture(
-      kTemplateRole, PicturePart::kMain,
+      kTemplateRole, LayerPart::kPicture,
       [&](LayerImages& images) { return images.LoadTemplatePicture(path); },
       FailedLoad::kNotRecorded);
 }
 
 bool EditorWindow::AddMaskFromFile(const std::string& path) {
   return AddRolePicture(
-      kTemplateRole, PicturePart::kMask,
+      kTemplateRole, LayerPart::kMask,
       [&](LayerImages& images) { return images.LoadMaskPicture(path); }, FailedLoad::kRecorded);
 }
 
@@ -172,7 +172,7 @@ void EditorWindow::AddWatermarkCommand() {
   if (!path) return;
   const PageSize page = document_->GetPageSize();
   AddRolePicture(
-      kWaterMarkRole, PicturePart::kMain,
+      kWaterMarkRole, LayerPart::kPicture,
       [&](LayerImages& images) {
         return images.LoadWatermark(*path, int32_t(page.width), int32_t(page.height));
       },
@@ -183,7 +183,7 @@ void EditorWindow::AddGoldCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenGoldTitle);
   if (!path) return;
   AddRolePicture(
-      kGoldRole, PicturePart::kMain, [&](LayerImages& images) { return images.LoadGold(*path); },
+      kGoldRole, LayerPart::kPicture, [&](LayerImages& images) { return images.LoadGold(*path); },
       FailedLoad::kNotRecorded);
 }
 

@@ -148,8 +148,8 @@ void EditorWindow::AfterReplay(const UndoReplay& replay, ReplayDirection directi
   } else if (action == UndoAction::kPicturesReplaced) {
     if (rows != nullptr && entry->layer()->name() == kTemplateName) {
       const int loaded = entry->picture() != nullptr ? entry->picture()->LoadedState() : 0;
-      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMain);
-      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, PicturePart::kMask);
+      if ((loaded & kHasPicture) == 0) rows->LayerWindowRemoveRows(entry, LayerPart::kPicture);
+      if ((loaded & kHasMask) == 0) rows->LayerWindowRemoveRows(entry, LayerPart::kMask);
     }
     if (rows != nullptr && !undo) rows->LayerWindowAddRows(entry);
   } else if (rows != nullptr) {

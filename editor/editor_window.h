@@ -35,7 +35,6 @@ enum class LayerLock { kUnlocked, kLocked };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;
-enum class PicturePart;  // editor/layer_window_model.h
 
 // The button a hit test is for: the left one finds the selection's handles and passes over
 // locked layers, the right one finds bodies only, locked or not.
@@ -171,7 +170,7 @@ class EditorWindow {
   // undone, and recorded for undo only if asked.
   enum class FailedLoad { kNotRecorded, kRecorded };
   using PictureLoad = std::function<Status(LayerImages&)>;
-  bool AddRolePicture(const PictureRole& role, PicturePart part, const PictureLoad& load,
+  bool AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
                       FailedLoad failed);
   bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
   // Tells the user what only they can mend (the missing picture reader); true when loaded.

@@ -11,7 +11,7 @@
 namespace lumo {
 namespace {
 
-constexpr PicturePart kBothParts[] = {PicturePart::kMain, PicturePart::kMask};
+constexpr LayerPart kBothParts[] = {LayerPart::kPicture, LayerPart::kMask};
 
 const char* RowName(LayerRowKind kind) {
   switch (kind) {
@@ -80,16 +80,16 @@ bool CheckedByVisibility(LayerRowKind kind, uint8_t visibility) {
 
 }  // namespace
 
-std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, PicturePart part) {
+std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, LayerPart part) {
   const PictureLayer* picture = entry.picture();
   if (picture != nullptr && picture->name() == kTemplateName) {
     const int loaded = picture->LoadedState();
-    if (part == PicturePart::kMain && (loaded & kHasPicture) != 0) return LayerRowKind::kTemplate;
-    if (part == PicturePart::kMask && (loaded & kHasMask) != 0) return LayerRowKind::kMask;
+    if (part == LayerPart::kPicture && (loaded & kHasPicture) != 0) return LayerRowKind::kTemplate;
+    if (part == LayerPart::kMask && (loaded & kHasMask) != 0) return LayerRowKind::kMask;
     return std::nullopt;
   }
   // The other layers have one row, listed as their main picture.
-  if (part != PicturePart::kMain) return std::nullopt;
+  if (part != LayerPart::kPicture) return std::nullopt;
   if (entry.frame() != nullptr) return LayerRowKind::kFrame;
   if (picture == nullptr) return std::nullopt;
   if (picture->name() == kWaterMarkName) return LayerRowKind::kWaterMark;
@@ -140,7 +140,7 @@ LayerRow LayerWindowModel::MakeRow(LayerEntry* entry, LayerRowKind kind) const {
   LayerRow row;
   row.kind = kind;
   row.entry = entry;
-  row.part = kind == LayerRowKind::kMask ? PicturePart::kMask : PicturePart::kMain;
+  row.part = kind == LayerRowKind::kMask ? LayerPart::kMask : LayerPart::kPicture;
   if (const PhotoFrame* frame = entry->frame()) {
     row.name =
         std::string("Group ") + char('A' + int(std::clamp<uint32_t>(frame->group(), 1, 4)) - 1);
@@ -172,7 +172,7 @@ void LayerWindowModel::LayerWindowRebuild(LayerEntry* first) {
   rows_.clear();
   std::vector<LayerRow> frames;
   for (LayerEntry* e = first; e != nullptr; e = e->next()) {
-    for (PicturePart part : kBothParts) {
+    for (LayerPart part : kBothParts) {
       std::optional<LayerRowKind> kind = RowKindOf(*e, part);
       if (!kind) continue;
       (*kind == LayerRowKind::kFrame ? frames : rows_).push_back(MakeRow(e, *kind));
@@ -207,7 +207,7 @@ std::size_t LayerWindowModel::PlaceFor(const LayerRow& row) const {
   return place;
 }
 
-void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, PicturePart part) {
+void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, LayerPart part) {
   if (entry == nullptr || entry->layer() == nullptr) return;
   std::optional<LayerRowKind> kind = RowKindOf(*entry, part);
   if (!kind) return;
@@ -229,10 +229,10 @@ void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry, PicturePart part) {
 }
 
 void LayerWindowModel::LayerWindowAddRows(LayerEntry* entry) {
-  for (PicturePart part : kBothParts) LayerWindowAddRows(entry, part);
+  for (LayerPart part : kBothParts) LayerWindowAddRows(entry, part);
 }
 
-void LayerWindowModel::RemoveRows(LayerEntry* entry, std::optional<PicturePart> part) {
+void LayerWindowModel::RemoveRows(LayerEntry* entry, std::optional<LayerPart> part) {
   if (entry == nullptr) return;
   Updating updating(*this);
   std::erase_if(rows_,
@@ -241,7 +241,7 @@ void LayerWindowModel::RemoveRows(LayerEntry* entry, std::optional<PicturePart> 
   Changed();
 }
 
-void LayerWindowModel::LayerWindowRemoveRows(LayerEntry* entry, PicturePart part) {
+void LayerWindowModel::LayerWindowRemoveRows(LayerEntry* entry, LayerPart part) {
   RemoveRows(entry, part);
 }
 

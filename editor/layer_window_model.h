@@ -23,16 +23,14 @@ class LayerEntry;
 // What a row stands for; also the rows' fixed order, photo frames last.
 enum class LayerRowKind { kAll, kTemplate, kMask, kWaterMark, kGold, kFrame };
 
-// One of a layer's two pictures. Every layer with a row lists its main picture (the "Template"
-// row of the "Template" layer, the one row of the others); only the "Template" layer lists its
-// mask.
-enum class PicturePart { kMain, kMask };
+// Every layer with a row lists its picture (the "Template" row of the "Template" layer, the one
+// row of the others); only the "Template" layer lists its mask (LayerPart::kMask).
 
 struct LayerRow {
   LayerRowKind kind = LayerRowKind::kAll;
   std::string name;             // column 1: "All", "Template", "Mask", ..., "Group A"
   LayerEntry* entry = nullptr;  // none for the "All" row
-  PicturePart part = PicturePart::kMain;
+  LayerPart part = LayerPart::kPicture;
   bool checked = false;
   FrameColour colour;                    // the name's colour: the group's for frames, else black
   std::string left, top, width, height;  // columns 2-5, empty where a row has none
@@ -73,10 +71,10 @@ class LayerWindowModel {
   // The row of the entry's picture `part`, if the entry lists it and has that picture. An
   // existing row is refreshed (made to refer to the entry, checked, its numbers rewritten); a new
   // one goes to its place.
-  void LayerWindowAddRows(LayerEntry* entry, PicturePart part);
+  void LayerWindowAddRows(LayerEntry* entry, LayerPart part);
   // Every row of the entry: the main picture's, then the mask's.
   void LayerWindowAddRows(LayerEntry* entry);
-  void LayerWindowRemoveRows(LayerEntry* entry, PicturePart part);
+  void LayerWindowRemoveRows(LayerEntry* entry, LayerPart part);
   void LayerWindowRemoveRows(LayerEntry* entry);
   void LayerWindowClear();
   // Rewrites a frame row's numbers after its frame moved, leaving its check box alone.
@@ -115,7 +113,7 @@ class LayerWindowModel {
   };
 
   // Every row of the entry when no part is given.
-  void RemoveRows(LayerEntry* entry, std::optional<PicturePart> part);
+  void RemoveRows(LayerEntry* entry, std::optional<LayerPart> part);
   LayerRow MakeRow(LayerEntry* entry, LayerRowKind kind) const;
   LayerRow AllRow() const;
   void WriteGeometry(LayerRow& row) const;
@@ -135,6 +133,6 @@ class LayerWindowModel {
 
 // The row kind under which an entry's picture `part` is listed; nothing for layers that have no
 // row (picture layers of other names).
-std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, PicturePart part);
+std::optional<LayerRowKind> RowKindOf(const LayerEntry& entry, LayerPart part);
 
 }  // namespace lumo

@@ -38,7 +38,7 @@ TEST_F(LayerWindowTest, RowsOfTemplateMaskAndFrames) {
   EXPECT_EQ(rows[0].width, "1632");
   EXPECT_EQ(rows[0].height, "2448");
   EXPECT_EQ(rows[1].entry, Template());
-  EXPECT_EQ(rows[2].part, PicturePart::kMask);
+  EXPECT_EQ(rows[2].part, LayerPart::kMask);
   EXPECT_EQ(rows[3].entry, Frames()[0]);
   EXPECT_EQ((std::vector<std::string>{rows[3].left, rows[3].top, rows[3].width, rows[3].height}),
             (std::vector<std::string>{"10", "20", "400", "300"}));
@@ -163,12 +163,12 @@ TEST_F(LayerWindowTest, AddingAndRemovingRows) {
   EXPECT_EQ(rows_.rows().size(), 6u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows_.rows()[3 + i].entry, Frames()[i]);
 
-  rows_.LayerWindowRemoveRows(Template(), PicturePart::kMask);
+  rows_.LayerWindowRemoveRows(Template(), LayerPart::kMask);
   EXPECT_EQ(RowNames(),
             (std::vector<std::string>{"All", "Template", "Group A", "Group A", "Group A"}));
-  rows_.LayerWindowAddRows(Template(), PicturePart::kMask);
+  rows_.LayerWindowAddRows(Template(), LayerPart::kMask);
   EXPECT_EQ(RowNames()[2], "Mask");
-  rows_.LayerWindowRemoveRows(Template(), PicturePart::kMain);
+  rows_.LayerWindowRemoveRows(Template(), LayerPart::kPicture);
   EXPECT_EQ(RowNames()[1], "Mask");
   rows_.LayerWindowRemoveRows(Template());
   for (LayerEntry* frame : Frames()) rows_.LayerWindowRemoveRows(frame);
