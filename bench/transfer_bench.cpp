@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "platform/descriptor.h"
 #include "platform/library.h"
 #include "transfer/device/printer_device.h"
 
@@ -95,10 +96,11 @@ std::string Name(int i) {
 void StoreWhole(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& data,
                 bool sync) {
   std::string temporary = (folder / ".incoming-XXXXXX").string();
-  const int fd = ::mkstemp(temporary.data());
-  if (::write(fd, data.data(), data.size()) != ssize_t(data.size())) std::abort();
-  if (sync) ::fsync(fd);
-  ::close(fd);
+  {
+    const lumo::Descriptor fd(::mkstemp(temporary.data()));
+    if (::write(fd.get(), data.data(), data.size()) != ssize_t(data.size())) std::abort();
+    if (sync) ::fsync(fd.get());
+  }
   fs::rename(temporary, folder / name);
 }
 
@@ -141,9 +143,10 @@ void BM_CopyLocally(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& entry : fs::directory_iterator(s.root / "local")) {
       std::vector<uint8_t> bytes(fs::file_size(entry.path()));
-      const int fd = ::open(entry.path().c_str(), O_RDONLY);
-      if (::read(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-      ::close(fd);
+      {
+        const lumo::Descriptor fd(::open(entry.path().c_str(), O_RDONLY));
+        if (::read(fd.get(), bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+      }
       StoreWhole(s.root / "fetched", entry.path().filename().string(), bytes, false);
     }
   }

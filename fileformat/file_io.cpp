@@ -59,7 +59,7 @@ class PosixFile : public WritableFile {
   }
   Status Close() override {
     if (!fd_.valid()) return Status::Ok();
-    if (::close(fd_.Release()) != 0) return CallFailure("cannot close");
+    if (!fd_.Close()) return CallFailure("cannot close");
     return Status::Ok();
   }
 

@@ -13,6 +13,7 @@
 
 #include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
+#include "platform/descriptor.h"
 #include "settings/localisation.h"
 #include "transfer/protocol/printer_protocol.h"
 
@@ -37,12 +38,11 @@ std::string Printf(const char* format, const std::string& value) {
 
 // The size of a file that opens for reading.
 Result<uint64_t> OpenedFileSize(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Result<uint64_t>::Fail("cannot open " + path + ": " + std::strerror(errno));
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid())
+    return Result<uint64_t>::Fail("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0;
-  ::close(fd);
-  if (!sized) return Result<uint64_t>::Fail("cannot read the size of " + path);
+  if (::fstat(fd.get(), &st) != 0) return Result<uint64_t>::Fail("cannot read the size of " + path);
   return uint64_t(st.st_size);
 }
 

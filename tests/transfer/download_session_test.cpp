@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/descriptor.h"
 #include "platform/library.h"
 #include "settings/startup.h"
 #include "tests/transfer/printer_sim_fixture.h"
@@ -282,17 +283,16 @@ TEST_F(DownloadSessionTest, ConnectFailuresSayCantOpenThePrinter) {
 TEST_F(DownloadSessionTest, APrinterThatStopsAnsweringTimesOut) {
   // A socket that takes the connection and never answers.
   const std::string path = scratch_.File("mute.sock");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const Descriptor listener(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
   RegisterPrinters({{"Mute", "Vexa KX-R900", path, "200"}});
   auto made = DownloadSession::Create(local_.path().string());
   ASSERT_TRUE(made.ok());
   TransferStep step = (*made)->Connect("Mute");
-  ::close(listener);
   EXPECT_FALSE(step.ok);
   EXPECT_NE(step.reason.find("did not answer"), std::string::npos) << step.reason;
 }

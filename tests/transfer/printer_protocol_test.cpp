@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/byte_order.h"
+#include "platform/descriptor.h"
 #include "tests/transfer/printer_sim_fixture.h"
 #include "transfer/protocol/frame_channel.h"
 #include "transfer/protocol/printer_protocol.h"
@@ -209,18 +210,18 @@ TEST_F(EmulatorTest, AClientThatVanishesMidFileLeavesNothingHalfStored) {
   StartPrinter();
   const auto before = Storage();
   // Half a write frame by hand, then gone.
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   std::vector<uint8_t> open_frame = Framed(EncodeRequest(MakeRequest(RequestCode::kOpen, 0, "x")));
   std::vector<uint8_t> write_frame = Framed(
       EncodeRequest(MakeRequest(RequestCode::kWrite, 1, "02.w4a", std::vector<uint8_t>(50000, 1))));
-  ASSERT_EQ(::send(fd, open_frame.data(), open_frame.size(), 0), ssize_t(open_frame.size()));
-  ASSERT_EQ(::send(fd, write_frame.data(), write_frame.size() / 2, 0),
+  ASSERT_EQ(::send(fd.get(), open_frame.data(), open_frame.size(), 0), ssize_t(open_frame.size()));
+  ASSERT_EQ(::send(fd.get(), write_frame.data(), write_frame.size() / 2, 0),
             ssize_t(write_frame.size() / 2));
-  ::close(fd);
+  fd.Close();
   // The next client is served, and the storage is as it was.
   FrameChannel next = Open();
   Reply listing = Ask(next, MakeRequest(RequestCode::kList));

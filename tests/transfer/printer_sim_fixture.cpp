@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/descriptor.h"
 #include "platform/library.h"
 #include "tests/support/run_lumo.h"
 
@@ -31,13 +32,11 @@ std::string MakeTemplate(const ScratchFolder& folder, const std::string& name, i
 }
 
 bool Listening(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
+  return ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 }  // namespace

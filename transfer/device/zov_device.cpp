@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/descriptor.h"
 #include "settings/ini_settings_store.h"
 #include "transfer/device/printer_device.h"
 #include "transfer/protocol/frame_channel.h"
@@ -165,19 +166,19 @@ class ZovDevice final : public PrinterDeviceObject {
   static Status StoreWhole(const std::string& folder, const std::string& name,
                            const std::vector<uint8_t>& data) {
     std::string temporary = folder + "/.fetch-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid())
       return Status::Fail("cannot create a file in " + folder + ": " + std::strerror(errno));
     size_t done = 0;
     bool ok = true;
     while (ok && done < data.size()) {
-      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
     }
     const std::string why = ok ? "" : std::strerror(errno);
-    ok = (::close(fd) == 0) && ok;
+    ok = fd.Close() && ok;
     const std::string target = folder + "/" + name;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "transfer/protocol/printer_protocol.h"
 
@@ -20,31 +21,11 @@ std::string SystemError(const char* what) {
 
 }  // namespace
 
-FrameChannel::FrameChannel(int fd, int timeout_ms) : fd_(fd), timeout_ms_(timeout_ms) {}
-
-FrameChannel::~FrameChannel() {
-  Close();
-}
-
-FrameChannel::FrameChannel(FrameChannel&& other) noexcept
-    : fd_(other.fd_), timeout_ms_(other.timeout_ms_), peer_closed_(other.peer_closed_) {
-  other.fd_ = -1;
-}
-
-FrameChannel& FrameChannel::operator=(FrameChannel&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    timeout_ms_ = other.timeout_ms_;
-    peer_closed_ = other.peer_closed_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
+FrameChannel::FrameChannel(Descriptor fd, int timeout_ms)
+    : fd_(std::move(fd)), timeout_ms_(timeout_ms) {}
 
 void FrameChannel::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.Close();
 }
 
 Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int timeout_ms) {
@@ -53,9 +34,10 @@ Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int t
   if (socket_path.empty() || socket_path.size() >= sizeof address.sun_path)
     return Result<FrameChannel>::Fail("socket path '" + socket_path + "' is empty or too long");
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return Result<FrameChannel>::Fail(SystemError("socket"));
-  FrameChannel channel(fd, timeout_ms);
+  Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket.valid()) return Result<FrameChannel>::Fail(SystemError("socket"));
+  const int fd = socket.get();
+  FrameChannel channel(std::move(socket), timeout_ms);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS && errno != EAGAIN)
       return Result<FrameChannel>::Fail(SystemError(("connect to " + socket_path).c_str()));
@@ -73,12 +55,13 @@ Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int t
 bool FrameChannel::PeerIsTrusted() const {
   ucred peer{};
   socklen_t length = sizeof peer;
-  if (fd_ < 0 || ::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+  if (!fd_.valid() || ::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+    return false;
   return peer.uid == ::geteuid() || peer.uid == 0;
 }
 
 Status FrameChannel::WaitFor(short events) {
-  pollfd p{fd_, events, 0};
+  pollfd p{fd_.get(), events, 0};
   for (;;) {
     const int n = ::poll(&p, 1, timeout_ms_);
     if (n > 0) return Status::Ok();
@@ -90,11 +73,11 @@ Status FrameChannel::WaitFor(short events) {
 }
 
 Status FrameChannel::Send(const std::vector<uint8_t>& body) {
-  if (fd_ < 0) return Status::Fail("the connection is closed");
+  if (!fd_.valid()) return Status::Fail("the connection is closed");
   const std::vector<uint8_t> frame = Framed(body);
   size_t done = 0;
   while (done < frame.size()) {
-    const ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_.get(), frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
     if (n > 0) {
       done += size_t(n);
       continue;
@@ -112,7 +95,7 @@ Status FrameChannel::Send(const std::vector<uint8_t>& body) {
 Status FrameChannel::ReadExactly(uint8_t* data, size_t size, bool at_frame_start) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::recv(fd_, data + done, size - done, 0);
+    const ssize_t n = ::recv(fd_.get(), data + done, size - done, 0);
     if (n > 0) {
       done += size_t(n);
       continue;
@@ -133,7 +116,7 @@ Status FrameChannel::ReadExactly(uint8_t* data, size_t size, bool at_frame_start
 }
 
 Result<std::vector<uint8_t>> FrameChannel::Receive() {
-  if (fd_ < 0) return Result<std::vector<uint8_t>>::Fail("the connection is closed");
+  if (!fd_.valid()) return Result<std::vector<uint8_t>>::Fail("the connection is closed");
   peer_closed_ = false;
   uint8_t header[kFrameHeaderBytes];
   if (Status read = ReadExactly(header, sizeof header, true); !read) return read.failure();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/result.h"
 
 namespace lumo::printer {
@@ -13,17 +14,12 @@ namespace lumo::printer {
 class FrameChannel {
  public:
   FrameChannel() = default;
-  FrameChannel(int fd, int timeout_ms);
-  ~FrameChannel();
-  FrameChannel(FrameChannel&& other) noexcept;
-  FrameChannel& operator=(FrameChannel&& other) noexcept;
-  FrameChannel(const FrameChannel&) = delete;
-  FrameChannel& operator=(const FrameChannel&) = delete;
+  FrameChannel(Descriptor fd, int timeout_ms);
 
   // Connects to a Unix domain socket within the time-out.
   static Result<FrameChannel> Connect(const std::string& socket_path, int timeout_ms);
 
-  bool open() const { return fd_ >= 0; }
+  bool open() const { return fd_.valid(); }
   // True when the process at the other end runs as this user or as the system (root).
   bool PeerIsTrusted() const;
   void Close();
@@ -37,7 +33,7 @@ class FrameChannel {
   Status WaitFor(short events);
   Status ReadExactly(uint8_t* data, size_t size, bool at_frame_start);
 
-  int fd_ = -1;
+  Descriptor fd_;
   int timeout_ms_ = 0;
   bool peer_closed_ = false;
 };

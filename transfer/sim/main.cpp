@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer/protocol/frame_channel.h"
@@ -49,8 +50,8 @@ bool SamePeer(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
-void Serve(PrinterEmulator& printer, int fd) {
-  FrameChannel channel(fd, kIdleTimeoutMs);
+void Serve(PrinterEmulator& printer, lumo::Descriptor fd) {
+  FrameChannel channel(std::move(fd), kIdleTimeoutMs);
   printer.BeginConnection();
   for (;;) {
     auto body = channel.Receive();
@@ -123,12 +124,13 @@ int main(int argc, char** argv) {
     }
     ::unlink(socket_path.c_str());
   }
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const lumo::Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const mode_t old_mask = ::umask(0077);
   const bool bound =
-      listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      listener.valid() &&
+      ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::umask(old_mask);
-  if (!bound || ::listen(listener, 4) != 0) {
+  if (!bound || ::listen(listener.get(), 4) != 0) {
     std::cerr << "lumo-printer-sim: " << socket_path << ": " << std::strerror(errno) << "\n";
     return 2;
   }
@@ -142,17 +144,17 @@ int main(int argc, char** argv) {
             << socket_path << "\n";
 
   for (;;) {
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (client < 0) {
+    lumo::Descriptor client(
+        ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!client.valid()) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       std::cerr << "lumo-printer-sim: accept: " << std::strerror(errno) << "\n";
       return 2;
     }
-    if (!SamePeer(client)) {
+    if (!SamePeer(client.get())) {
       std::cerr << "lumo-printer-sim: refused a client of another user\n";
-      ::close(client);
       continue;
     }
-    Serve(*printer, client);
+    Serve(*printer, std::move(client));
   }
 }

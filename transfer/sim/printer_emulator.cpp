@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace lumo::printer {
 namespace {
@@ -41,13 +42,11 @@ struct DirCloser {
 // Every regular, acceptably named file of the folder, or with `temporaries` only our own hidden
 // temporary files.
 Result<std::vector<ListedFile>> ScanFolder(int folder, bool temporaries) {
-  const int copy = ::dup(folder);
-  if (copy < 0) return Result<std::vector<ListedFile>>::Fail(SystemError("dup"));
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
-  if (!dir) {
-    ::close(copy);
-    return Result<std::vector<ListedFile>>::Fail(SystemError("opendir"));
-  }
+  Descriptor copy(::dup(folder));
+  if (!copy.valid()) return Result<std::vector<ListedFile>>::Fail(SystemError("dup"));
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy.get()));
+  if (!dir) return Result<std::vector<ListedFile>>::Fail(SystemError("opendir"));
+  copy.Release();  // the DIR closes it
   ::rewinddir(dir.get());
   std::vector<ListedFile> files;
   while (dirent* entry = ::readdir(dir.get())) {
@@ -104,31 +103,18 @@ std::optional<FailRule> ParseFailRule(const std::string& text) {
 
 Result<PrinterEmulator> PrinterEmulator::Create(const std::string& storage, uint64_t capacity,
                                                 std::vector<FailRule> rules) {
-  const int folder = ::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return Result<PrinterEmulator>::Fail(SystemError("storage " + storage));
-  PrinterEmulator emulator(folder, capacity, std::move(rules));
+  Descriptor opened(::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.valid()) return Result<PrinterEmulator>::Fail(SystemError("storage " + storage));
+  const int folder = opened.get();
+  PrinterEmulator emulator(std::move(opened), capacity, std::move(rules));
   if (auto stale = ScanFolder(folder, true)) {
     for (const ListedFile& f : *stale) (void)::unlinkat(folder, f.name.c_str(), 0);
   }
   return emulator;
 }
 
-PrinterEmulator::PrinterEmulator(int folder, uint64_t capacity, std::vector<FailRule> rules)
-    : folder_(folder), capacity_(capacity), rules_(std::move(rules)) {}
-
-PrinterEmulator::~PrinterEmulator() {
-  if (folder_ >= 0) ::close(folder_);
-}
-
-PrinterEmulator::PrinterEmulator(PrinterEmulator&& other) noexcept
-    : folder_(other.folder_),
-      capacity_(other.capacity_),
-      rules_(std::move(other.rules_)),
-      seen_(std::move(other.seen_)),
-      answered_(other.answered_),
-      opened_(other.opened_) {
-  other.folder_ = -1;
-}
+PrinterEmulator::PrinterEmulator(Descriptor folder, uint64_t capacity, std::vector<FailRule> rules)
+    : folder_(std::move(folder)), capacity_(capacity), rules_(std::move(rules)) {}
 
 void PrinterEmulator::BeginConnection() {
   answered_ = 0;
@@ -151,7 +137,7 @@ bool PrinterEmulator::Injected(FailStep step) {
 }
 
 Result<std::vector<ListedFile>> PrinterEmulator::Listing() const {
-  return ScanFolder(folder_, false);
+  return ScanFolder(folder_.get(), false);
 }
 
 Reply PrinterEmulator::Answer(std::span<const uint8_t> body) {
@@ -187,7 +173,7 @@ Reply PrinterEmulator::Handle(const Request& request) {
       if (auto failure = injected(FailStep::kCommand)) return *failure;
       if (request.value == kCommandClearStorage) return ClearStorage();
       if (request.value == kCommandEndSession) {
-        if (::fsync(folder_) != 0)
+        if (::fsync(folder_.get()) != 0)
           return Failure(code, ReplyStatus::kStorageFailed, SystemError("sync"));
         return Done(code);
       }
@@ -236,7 +222,7 @@ Reply PrinterEmulator::ClearStorage() {
   auto files = Listing();
   if (!files) return Failure(RequestCode::kCommand, ReplyStatus::kStorageFailed, files.error());
   for (const ListedFile& f : *files) {
-    if (::unlinkat(folder_, f.name.c_str(), 0) != 0 && errno != ENOENT)
+    if (::unlinkat(folder_.get(), f.name.c_str(), 0) != 0 && errno != ENOENT)
       return Failure(RequestCode::kCommand, ReplyStatus::kStorageFailed,
                      SystemError("remove " + f.name));
   }
@@ -247,22 +233,22 @@ Reply PrinterEmulator::Fetch(const std::string& name) {
   const RequestCode code = RequestCode::kFetch;
   if (std::string problem = NameProblem(name); !problem.empty())
     return Failure(code, ReplyStatus::kRefused, "refused " + problem);
-  const int fd = ::openat(folder_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Failure(code, ReplyStatus::kNotFound, SystemError(name));
+  const Descriptor fd(::openat(folder_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return Failure(code, ReplyStatus::kNotFound, SystemError(name));
   Reply reply = Done(code);
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kMaxFileBytes;
+  bool ok =
+      ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kMaxFileBytes;
   if (ok) {
     reply.data.resize(size_t(st.st_size));
     size_t done = 0;
     while (ok && done < reply.data.size()) {
-      const ssize_t n = ::read(fd, reply.data.data() + done, reply.data.size() - done);
+      const ssize_t n = ::read(fd.get(), reply.data.data() + done, reply.data.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
     }
   }
-  ::close(fd);
   if (!ok) return Failure(code, ReplyStatus::kStorageFailed, "cannot read " + name);
   return reply;
 }
@@ -284,29 +270,29 @@ Reply PrinterEmulator::Store(const Request& request) {
                        std::to_string(capacity_ > used ? capacity_ - used : 0) + " free");
   // Whole or not at all: a hidden temporary, synced, then renamed over the name.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  Descriptor fd;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
     temporary =
         std::string(kIncomingPrefix) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
-    if (fd < 0 && errno != EEXIST) break;
+    fd = Descriptor(::openat(folder_.get(), temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.valid() && errno != EEXIST) break;
   }
-  if (fd < 0) return Failure(code, ReplyStatus::kStorageFailed, SystemError("create"));
+  if (!fd.valid()) return Failure(code, ReplyStatus::kStorageFailed, SystemError("create"));
   size_t done = 0;
   bool ok = true;
   while (ok && done < request.data.size()) {
-    const ssize_t n = ::write(fd, request.data.data() + done, request.data.size() - done);
+    const ssize_t n = ::write(fd.get(), request.data.data() + done, request.data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += size_t(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::renameat(folder_, temporary.c_str(), folder_, name.c_str()) == 0;
+  ok = ok && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::renameat(folder_.get(), temporary.c_str(), folder_.get(), name.c_str()) == 0;
   if (!ok) {
     const std::string why = SystemError("store " + name);
-    (void)::unlinkat(folder_, temporary.c_str(), 0);
+    (void)::unlinkat(folder_.get(), temporary.c_str(), 0);
     return Failure(code, ReplyStatus::kStorageFailed, why);
   }
   return Done(code);

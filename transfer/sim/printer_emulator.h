@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/result.h"
 #include "transfer/protocol/printer_protocol.h"
 
@@ -35,8 +36,7 @@ class PrinterEmulator {
   // The folder must exist; stale temporary files of an interrupted write are removed.
   static Result<PrinterEmulator> Create(const std::string& storage, uint64_t capacity,
                                         std::vector<FailRule> rules);
-  ~PrinterEmulator();
-  PrinterEmulator(PrinterEmulator&& other) noexcept;
+  PrinterEmulator(PrinterEmulator&& other) noexcept = default;
   PrinterEmulator& operator=(PrinterEmulator&&) = delete;
 
   // Call at the start of each connection.
@@ -51,14 +51,14 @@ class PrinterEmulator {
   uint64_t capacity() const { return capacity_; }
 
  private:
-  PrinterEmulator(int folder, uint64_t capacity, std::vector<FailRule> rules);
+  PrinterEmulator(Descriptor folder, uint64_t capacity, std::vector<FailRule> rules);
   bool Injected(FailStep step);
   Reply Handle(const Request& request);
   Reply Store(const Request& request);
   Reply Fetch(const std::string& name);
   Reply ClearStorage();
 
-  int folder_ = -1;  // the storage folder, opened once
+  Descriptor folder_;  // the storage folder, opened once
   uint64_t capacity_;
   std::vector<FailRule> rules_;
   std::map<FailStep, int> seen_;
