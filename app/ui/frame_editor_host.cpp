@@ -25,12 +25,12 @@ MessageAnswer FrameEditorHost::ShowMessage(const std::string& text, const std::s
 
 std::optional<std::string> FrameEditorHost::AskOpenFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, false, {}});
+  return frame_.dialogs().file(&frame_, {.title = title, .filters = filters});
 }
 
 std::optional<std::string> FrameEditorHost::AskSaveFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) {
-  return frame_.dialogs().file(&frame_, {title, filters, true, {}});
+  return frame_.dialogs().file(&frame_, {.title = title, .filters = filters, .save = true});
 }
 
 void FrameEditorHost::SetCursorShape(CursorShape cursor) {
@@ -84,7 +84,8 @@ void FrameEditorHost::OpenTemplateMaker(PrinterModel printer, PaperKind paper,
 std::optional<std::string> FrameEditorHost::AskFileName(const std::string& title,
                                                         const std::string& filter_description,
                                                         const std::string& filter_pattern) {
-  return frame_.dialogs().file(&frame_, {title, {{filter_description, filter_pattern}}, true, {}});
+  return frame_.dialogs().file(
+      &frame_, {.title = title, .filters = {{filter_description, filter_pattern}}, .save = true});
 }
 
 std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {

@@ -27,6 +27,7 @@
 
 #include "app/ui/busy_cursor.h"
 #include "check/finding.h"
+#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
@@ -52,13 +53,6 @@ class FrameEditorHost;
 struct PopupTable;
 class LayerWindowWidget;
 class ToolWindow;
-
-struct FileRequest {
-  std::string title;
-  std::vector<FileFilter> filters;
-  bool save = false;          // a save dialog asks before replacing a file
-  std::string proposed_name;  // a save dialog's first name
-};
 
 // The dialogs the frame opens. Each has its real form by default; tests answer them instead.
 struct FrameDialogs {

@@ -45,11 +45,7 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
 FrameDialogs RealDialogs() {
   FrameDialogs d;
   d.new_document = [](QWidget* parent, int number) { return RunNewDocumentDialog(number, parent); };
-  d.file = [](QWidget* parent, const FileRequest& request) {
-    return request.save
-               ? AskSaveFileName(parent, request.title, request.filters, request.proposed_name)
-               : AskOpenFileName(parent, request.title, request.filters);
-  };
+  d.file = AskFileName;
   d.message = ShowMessageBox;
   d.warning = [](QWidget* parent, const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),

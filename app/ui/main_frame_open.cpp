@@ -21,7 +21,9 @@ class FramePageLayoutDialogs : public PageLayoutDialogs {
   std::optional<std::string> AskSavePath(const std::vector<FileFilter>& filters, const std::string&,
                                          const std::string& proposed_name) override {
     // The single "*.vpg" filter makes the dialog add the extension to a bare name.
-    return frame_.dialogs().file(&frame_, {"Save As", filters, true, proposed_name});
+    return frame_.dialogs().file(
+        &frame_,
+        {.title = "Save As", .filters = filters, .save = true, .proposed_name = proposed_name});
   }
   void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
     FrameDialogs& d = frame_.dialogs();
@@ -52,7 +54,7 @@ void MainFrame::NewDocument() {
 
 void MainFrame::OpenDocument() {
   std::optional<std::string> path = dialogs_.file(
-      this, {LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters(), false, {}});
+      this, {.title = LookupText("File", kOpenNaloFileTitle), .filters = OpenTemplateFilters()});
   if (!path) return;
   OpenFile(*path);
 }

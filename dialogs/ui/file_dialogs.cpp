@@ -46,6 +46,12 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
   return out;
 }
 
+std::optional<std::string> AskFileName(QWidget* parent, const FileRequest& request) {
+  return request.save
+             ? AskSaveFileName(parent, request.title, request.filters, request.proposed_name)
+             : AskOpenFileName(parent, request.title, request.filters);
+}
+
 std::optional<std::string> AskOpenFileName(QWidget* parent, const std::string& title,
                                            const std::vector<FileFilter>& filters) {
   QFileDialog dialog(parent, FromUtf8(title));

@@ -18,6 +18,18 @@ namespace lumo {
 QString NameFilter(const FileFilter& filter);
 QStringList NameFilters(const std::vector<FileFilter>& filters);
 
+// A file dialog to show, written with designated initialisers so that the kind reads at the call:
+// {.title = ..., .filters = ..., .save = true}.
+struct FileRequest {
+  std::string title = {};
+  std::vector<FileFilter> filters = {};
+  bool save = false;               // a save dialog asks before replacing a file
+  std::string proposed_name = {};  // a save dialog's first name
+};
+
+// The open or the save dialog the request asks for.
+std::optional<std::string> AskFileName(QWidget* parent, const FileRequest& request);
+
 // Full path of the chosen file, nothing on Cancel. The first filter is selected.
 std::optional<std::string> AskOpenFileName(QWidget* parent, const std::string& title,
                                            const std::vector<FileFilter>& filters);

@@ -38,10 +38,9 @@ class DownloadDialogTest : public PrinterSimTest {
     PrinterSimTest::SetUp();
     Store("01.w4a", Samples().a);
     Store("02.w4a", Samples().b);
-    hooks_.file = [this](QWidget*, const std::string& title, const std::vector<FileFilter>& filters,
-                         const std::string& proposed, bool save) -> std::optional<std::string> {
-      asked_.push_back(title + "|" + (filters.empty() ? "" : filters[0].pattern) + "|" + proposed +
-                       (save ? "|save" : ""));
+    hooks_.file = [this](QWidget*, const FileRequest& r) -> std::optional<std::string> {
+      asked_.push_back(r.title + "|" + (r.filters.empty() ? "" : r.filters[0].pattern) + "|" +
+                       r.proposed_name + (r.save ? "|save" : ""));
       if (answers_.empty()) return std::nullopt;
       std::string answer = answers_.front();
       answers_.erase(answers_.begin());

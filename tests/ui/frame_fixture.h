@@ -43,7 +43,7 @@ class FrameTest : public ::testing::Test {
       new_answers_.pop_front();
       return choice;
     };
-    d.file = [this](QWidget*, const ui::FileRequest& request) -> std::optional<std::string> {
+    d.file = [this](QWidget*, const FileRequest& request) -> std::optional<std::string> {
       file_titles_.push_back(request.title);
       if (file_answers_.empty()) return std::nullopt;
       std::string path = file_answers_.front();

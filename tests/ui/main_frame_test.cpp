@@ -241,8 +241,8 @@ TEST_F(FrameTest, DocumentCommandsWithoutADocumentDoNothing) {
 
 TEST_F(FrameTest, OpenAsksWithTheWholeFilterListAndReportsAFileItCannotOpen) {
   ui::MainFrame& frame = MakeFrame();
-  std::vector<ui::FileRequest> requests;
-  frame.dialogs().file = [&](QWidget*, const ui::FileRequest& request) {
+  std::vector<FileRequest> requests;
+  frame.dialogs().file = [&](QWidget*, const FileRequest& request) {
     requests.push_back(request);
     return std::optional<std::string>(scratch_.File("missing.w4a"));
   };

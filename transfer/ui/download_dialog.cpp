@@ -103,11 +103,7 @@ constexpr int kButtonSize = 48;
 
 DownloadHooks RealDownloadHooks(const SettingsStore* settings) {
   DownloadHooks hooks;
-  hooks.file = [](QWidget* parent, const std::string& title, const std::vector<FileFilter>& filters,
-                  const std::string& proposed, bool save) {
-    return save ? AskSaveFileName(parent, title, filters, proposed)
-                : AskOpenFileName(parent, title, filters);
-  };
+  hooks.file = AskFileName;
   hooks.message = [](QWidget* parent, const TransferMessage& message) {
     QMessageBox box(QMessageBox::NoIcon, FromUtf8(message.caption), FromUtf8(message.text),
                     QMessageBox::Ok, parent);
@@ -190,8 +186,8 @@ void DownloadDialog::Show(const std::optional<TransferMessage>& message) {
 }
 
 void DownloadDialog::Add() {
-  auto path = hooks_.file(this, DownloadText(t::kAddTitle).toStdString(),
-                          ToFileFilters(AddFilters()), {}, false);
+  auto path = hooks_.file(this, {.title = DownloadText(t::kAddTitle).toStdString(),
+                                 .filters = ToFileFilters(AddFilters())});
   if (!path) return;
   TransferStep step = session_.Add(*path);
   Show(step.message);
@@ -217,8 +213,10 @@ void DownloadDialog::Save() {
     if (!list_->item(i)->isSelected()) continue;
     const std::string& name = session_.items()[size_t(i)].name;
     const TransferFilter filter = SaveFilter(name);
-    auto target =
-        hooks_.file(this, t::kSaveTitle, {{filter.description, filter.patterns}}, name, true);
+    auto target = hooks_.file(this, {.title = t::kSaveTitle,
+                                     .filters = {{filter.description, filter.patterns}},
+                                     .save = true,
+                                     .proposed_name = name});
     if (!target) continue;
     TransferStep step = session_.Save(size_t(i), *target);
     Show(step.message);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "settings/startup.h"
 #include "transfer/download_session.h"
@@ -27,10 +28,7 @@ inline constexpr int kOk = 20001, kCancel = 20002, kAdd = 20003, kDelete = 20004
 // What the dialog asks of the desktop; tests answer instead.
 struct DownloadHooks {
   // Full path of the chosen file, nothing on Cancel.
-  std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
-                                           const std::vector<FileFilter>& filters,
-                                           const std::string& proposed_name, bool save)>
-      file;
+  std::function<std::optional<std::string>(QWidget* parent, const FileRequest& request)> file;
   std::function<void(QWidget* parent, const TransferMessage& message)> message;
   // The chosen printer name on OK.
   std::function<std::optional<std::string>(QWidget* parent, const std::vector<std::string>& names)>
