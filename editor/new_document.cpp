@@ -31,14 +31,17 @@ const char* const kTitleFormats[kPrinterCount][kPaperCount] = {
      "%s.vpg --> P720M 6x9 Photo"},
 };
 
-// Four frames of one run: `fixed` is the span of the axis they share, the other axis steps
-// through the four standard spans.
-void AddRun(std::vector<Rect>& out, int32_t fixed_from, int32_t fixed_to, bool fixed_is_x,
+// A column of frames shares its x span and steps down through the standard spans; a row shares
+// its y span and steps across.
+enum class RunShape { kColumn, kRow };
+
+// The frames of one run: `fixed` is the span of the axis they share.
+void AddRun(std::vector<Rect>& out, RunShape shape, int32_t fixed_from, int32_t fixed_to,
             const int32_t (*spans)[2], int count) {
   for (int i = 0; i < count; ++i) {
     const int32_t from = spans[i][0], to = spans[i][1];
-    out.push_back(fixed_is_x ? Rect{fixed_from, from, fixed_to, to}
-                             : Rect{from, fixed_from, to, fixed_to});
+    out.push_back(shape == RunShape::kColumn ? Rect{fixed_from, from, fixed_to, to}
+                                             : Rect{from, fixed_from, to, fixed_to});
   }
 }
 
@@ -124,23 +127,23 @@ std::vector<Rect> PresetFrameLayout(PrinterModel printer, PaperKind paper,
   if (paper == PaperKind::kSticker424) {
     // 4/2/4: four small, two large, four small, across the long side.
     if (landscape) {
-      AddRun(out, 1796, 2320, true, kSmallSpans, 4);
-      AddRun(out, 653, 1773, true, kLargeSpans, 2);
-      AddRun(out, 110, 634, true, kSmallSpans, 4);
+      AddRun(out, RunShape::kColumn, 1796, 2320, kSmallSpans, 4);
+      AddRun(out, RunShape::kColumn, 653, 1773, kLargeSpans, 2);
+      AddRun(out, RunShape::kColumn, 110, 634, kSmallSpans, 4);
     } else {
-      AddRun(out, 4, 528, false, kSmallSpans, 4);
-      AddRun(out, 551, 1671, false, kLargeSpans, 2);
-      AddRun(out, 1695, 2219, false, kSmallSpans, 4);
+      AddRun(out, RunShape::kRow, 4, 528, kSmallSpans, 4);
+      AddRun(out, RunShape::kRow, 551, 1671, kLargeSpans, 2);
+      AddRun(out, RunShape::kRow, 1695, 2219, kSmallSpans, 4);
     }
     return out;
   }
   // 4x4: four columns from the right in landscape, four rows from the top in portrait.
   if (landscape) {
     for (const auto& column : {std::pair{1796, 2320}, {1234, 1758}, {672, 1196}, {110, 634}})
-      AddRun(out, column.first, column.second, true, kSmallSpans, 4);
+      AddRun(out, RunShape::kColumn, column.first, column.second, kSmallSpans, 4);
   } else {
     for (const auto& row : {std::pair{4, 528}, {566, 1090}, {1128, 1652}, {1690, 2214}})
-      AddRun(out, row.first, row.second, false, kSmallSpans, 4);
+      AddRun(out, RunShape::kRow, row.first, row.second, kSmallSpans, 4);
   }
   return out;
 }

@@ -17,9 +17,14 @@
 namespace lumo {
 namespace {
 
-MouseEvent ToMouseEvent(const QMouseEvent& event, bool left) {
+// Whether the controller sees the left button held during the event. It is told, not read from
+// the event: a press of the right button or a release outside the window reports it up.
+enum class LeftButton { kUp, kHeld };
+
+MouseEvent ToMouseEvent(const QMouseEvent& event, LeftButton left) {
   const QPoint at = event.position().toPoint();
-  return MouseEvent{at.x(), at.y(), left, (event.modifiers() & Qt::ShiftModifier) != 0};
+  return MouseEvent{at.x(), at.y(), left == LeftButton::kHeld,
+                    (event.modifiers() & Qt::ShiftModifier) != 0};
 }
 
 QRect ToQRect(const Rect& r) {
@@ -94,21 +99,21 @@ void EditorWidget::paintEvent(QPaintEvent* event) {
 void EditorWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     left_down_ = true;
-    editor_.LeftButtonDown(ToMouseEvent(*event, true));
+    editor_.LeftButtonDown(ToMouseEvent(*event, LeftButton::kHeld));
   } else if (event->button() == Qt::RightButton) {
-    editor_.RightButtonDown(ToMouseEvent(*event, false));
+    editor_.RightButtonDown(ToMouseEvent(*event, LeftButton::kUp));
   }
 }
 
 void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
   const bool left = (event->buttons() & Qt::LeftButton) != 0;
   if (left) {
-    editor_.MouseMove(ToMouseEvent(*event, true));
+    editor_.MouseMove(ToMouseEvent(*event, LeftButton::kHeld));
     return;
   }
   collecting_cursor_ = true;
   collected_cursor_ = kCursorArrow;
-  editor_.MouseMove(ToMouseEvent(*event, false));
+  editor_.MouseMove(ToMouseEvent(*event, LeftButton::kUp));
   collecting_cursor_ = false;
   ApplyCursor(collected_cursor_);
 }
@@ -119,9 +124,9 @@ void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
   // The grab brings the release here even outside the window; there the controller sees what it
   // would see without a grab: a move with the button up, which abandons the drag.
   if (rect().contains(event->position().toPoint()))
-    editor_.LeftButtonUp(ToMouseEvent(*event, false));
+    editor_.LeftButtonUp(ToMouseEvent(*event, LeftButton::kUp));
   else
-    editor_.MouseMove(ToMouseEvent(*event, false));
+    editor_.MouseMove(ToMouseEvent(*event, LeftButton::kUp));
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {

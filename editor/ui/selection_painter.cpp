@@ -33,7 +33,10 @@ void Run(QPainter& painter, int x, int y, int dx, int dy, int length, int start,
 
 // The pixels on the border of the box from a to b, corners included, each once, walked clockwise
 // from the top-left corner.
-void Box(QPainter& painter, ViewPoint a, ViewPoint b, bool dashed) {
+enum class BoxLine { kSolid, kDashed };
+
+void Box(QPainter& painter, ViewPoint a, ViewPoint b, BoxLine line) {
+  const bool dashed = line == BoxLine::kDashed;
   const int ax = std::min(a.x, b.x), bx = std::max(a.x, b.x);
   const int ay = std::min(a.y, b.y), by = std::max(a.y, b.y);
   const int w = bx - ax + 1, h = by - ay + 1;
@@ -52,10 +55,10 @@ void Box(QPainter& painter, ViewPoint a, ViewPoint b, bool dashed) {
 void DrawSelectionFrame(QPainter& painter, ViewPoint origin, const Rect& rect) {
   painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   const SelectionFrame frame = SelectionFrameGeometry(origin, rect);
-  Box(painter, frame.outline[0], frame.outline[2], true);
+  Box(painter, frame.outline[0], frame.outline[2], BoxLine::kDashed);
   for (int i = 0; i < 8; ++i) {
     const auto square = frame.GripOutline(i);
-    Box(painter, square[0], square[2], false);
+    Box(painter, square[0], square[2], BoxLine::kSolid);
   }
 }
 

@@ -44,13 +44,14 @@ LayerEntry* DocumentTest::AddNamedLayer(const std::string& name, const Rect& rec
 }
 
 std::unique_ptr<PictureLayer> DocumentTest::PictureLayerOf(const std::string& name, int width,
-                                                           int height, bool with_mask) {
+                                                           int height, Parts parts) {
   auto layer = std::make_unique<PictureLayer>(&memory(), history_.get());
   layer->SetName(name);
   PlainPicture picture = MakePicture(
       width, height, 24, [](int x, int y, int c) { return uint8_t(x * 7 + y * 3 + c); });
   PlainPicture mask = MakePicture(width, height, 8, [](int x, int, int) { return uint8_t(x * 9); });
-  (void)layer->images().SetLayerPictures(picture.get(), with_mask ? mask.get() : nullptr);
+  (void)layer->images().SetLayerPictures(picture.get(),
+                                         parts == Parts::kPictureAndMask ? mask.get() : nullptr);
   return layer;
 }
 

@@ -23,6 +23,9 @@ inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
 
 namespace lumo::test {
 
+// Which pictures PictureLayerOf gives a layer.
+enum class Parts { kPictureOnly, kPictureAndMask };
+
 class DocumentTest : public MemoryTest {
  public:
   void SetUp() override;
@@ -39,7 +42,7 @@ class DocumentTest : public MemoryTest {
   LayerEntry* AddNamedLayer(const std::string& name, const Rect& rect, LayerEntry* below = nullptr);
   // A picture layer whose pictures are made from a small in-memory picture.
   std::unique_ptr<PictureLayer> PictureLayerOf(const std::string& name, int width, int height,
-                                               bool with_mask);
+                                               Parts parts);
 
   // Names of the list from the bottom up; frames as "A".."D".
   std::vector<std::string> Stack() const;

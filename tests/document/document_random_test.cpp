@@ -14,6 +14,7 @@ namespace lumo {
 namespace {
 
 using test::DocumentTest;
+using test::Parts;
 
 class RandomEditTest : public DocumentTest {
  protected:
@@ -48,7 +49,7 @@ class RandomEditTest : public DocumentTest {
     static const char* const kNames[] = {"Template", "WaterMark", "Gold", "Other"};
     const std::string name = kNames[Next(4)];
     const int width = Between(2, 24), height = Between(2, 24);
-    const bool with_mask = Next(2) == 0;
+    const Parts parts = Next(2) == 0 ? Parts::kPictureAndMask : Parts::kPictureOnly;
     if (LayerEntry* existing = name == "Other" ? nullptr : doc().FindLayer(name)) {
       PictureLayer* layer = existing->picture();
       if (layer == nullptr) return;
@@ -60,7 +61,7 @@ class RandomEditTest : public DocumentTest {
           UndoRecord::PicturesReplaced(*existing, std::move(before), layer->TakeState()));
       return;
     }
-    auto layer = PictureLayerOf(name, width, height, with_mask);
+    auto layer = PictureLayerOf(name, width, height, parts);
     if (layer->LoadedState() != 0) {
       const bool placed = Next(4) != 0;
       const Placement placement = Next(4) == 0 ? Placement::kFillPage : Placement::kCoverPage;

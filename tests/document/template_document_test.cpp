@@ -15,6 +15,7 @@ namespace lumo {
 namespace {
 
 using test::DocumentTest;
+using test::Parts;
 using Names = std::vector<std::string>;
 
 // Clears an injected failure schedule at the end of the scope.
@@ -163,14 +164,14 @@ TEST_F(DocumentTest, PlacePictureNeedsAPictureAndPlacesIt) {
   EXPECT_EQ(d.PlacePicture(std::move(empty), Placement::kCoverPage, nullptr), nullptr);
   EXPECT_EQ(history().CurrentDistance(), -1) << "nothing recorded";
 
-  LayerEntry* square =
-      d.PlacePicture(PictureLayerOf("Template", 50, 50, true), Placement::kCoverPage, nullptr);
+  LayerEntry* square = d.PlacePicture(PictureLayerOf("Template", 50, 50, Parts::kPictureAndMask),
+                                      Placement::kCoverPage, nullptr);
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(square->layer()->page_rect(), (Rect{-408, 0, 2040, 2448}));
   EXPECT_EQ(square->layer()->view_rect(), (Rect{-40, 0, 204, 244}));
   EXPECT_EQ(d.selected(), square);
 
-  auto kept = PictureLayerOf("Gold", 20, 10, false);
+  auto kept = PictureLayerOf("Gold", 20, 10, Parts::kPictureOnly);
   kept->SetPageRect({5, 6, 25, 16});
   LayerEntry* own = d.PlacePicture(std::move(kept), nullptr);
   ASSERT_NE(own, nullptr);

@@ -15,6 +15,7 @@ namespace lumo {
 namespace {
 
 using test::DocumentTest;
+using test::Parts;
 
 // Everything a replay may touch, per entry from the bottom up (the selection aside).
 struct EntryState {
@@ -123,15 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                      fixture.AddFrame(1, {10, 10, 50, 50});
                    },
                    [](DocumentTest& fixture) {
-                     ASSERT_NE(fixture.doc().PlacePicture(
-                                   fixture.PictureLayerOf("Template", 40, 30, true),
-                                   Placement::kCoverPage, nullptr),
-                               nullptr);
+                     ASSERT_NE(
+                         fixture.doc().PlacePicture(
+                             fixture.PictureLayerOf("Template", 40, 30, Parts::kPictureAndMask),
+                             Placement::kCoverPage, nullptr),
+                         nullptr);
                    }},
         ActionCase{"ReplacePictures", UndoAction::kPicturesReplaced,
                    [](DocumentTest& fixture) {
-                     fixture.doc().PlacePicture(fixture.PictureLayerOf("Template", 40, 30, true),
-                                                Placement::kCoverPage, nullptr);
+                     fixture.doc().PlacePicture(
+                         fixture.PictureLayerOf("Template", 40, 30, Parts::kPictureAndMask),
+                         Placement::kCoverPage, nullptr);
                    },
                    [](DocumentTest& fixture) {
                      LayerEntry* e = Find(fixture, "Template");
@@ -314,8 +317,8 @@ TEST_F(DocumentTest, AnEntryGoneForGoodIsNoParkedEntrysNeighbour) {
 
 TEST_F(DocumentTest, RecordedSnapshotsHoldTheirReferences) {
   MakeDocument(0, 1632, 2448, 0.1);
-  LayerEntry* entry = doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false),
-                                         Placement::kCoverPage, nullptr);
+  LayerEntry* entry = doc().PlacePicture(
+      PictureLayerOf("Template", 1100, 1000, Parts::kPictureOnly), Placement::kCoverPage, nullptr);
   ASSERT_NE(entry, nullptr);
   const uint32_t handle = entry->picture()->images().managed_picture();
   ASSERT_NE(handle, 0u) << "a picture above the plain limit";
@@ -375,8 +378,8 @@ TEST_F(DocumentTest, RecordsAreRefusedOrSkippedWhenIncomplete) {
 
   // A replaced-pictures record needs a picture layer and snapshots that hold all its pictures.
   EXPECT_TRUE(UndoRecord::PicturesReplaced(*frame, {}, {}).empty());
-  LayerEntry* layer =
-      doc().PlacePicture(PictureLayerOf("Template", 20, 10, true), Placement::kCoverPage, nullptr);
+  LayerEntry* layer = doc().PlacePicture(PictureLayerOf("Template", 20, 10, Parts::kPictureAndMask),
+                                         Placement::kCoverPage, nullptr);
   ASSERT_NE(layer, nullptr);
   PictureLayerState whole = layer->picture()->TakeState();
   EXPECT_TRUE(whole.complete());
@@ -437,8 +440,8 @@ TEST_F(UndoRingTest, ClearedHistoryIsLikeANewOne) {
 
 TEST_F(DocumentTest, ClearingGivesBackWhatTheRecordsHeld) {
   MakeDocument(0, 1632, 2448, 0.1);
-  LayerEntry* entry = doc().PlacePicture(PictureLayerOf("Template", 1100, 1000, false),
-                                         Placement::kCoverPage, nullptr);
+  LayerEntry* entry = doc().PlacePicture(
+      PictureLayerOf("Template", 1100, 1000, Parts::kPictureOnly), Placement::kCoverPage, nullptr);
   ASSERT_NE(entry, nullptr);
   const uint32_t handle = entry->picture()->images().managed_picture();
   ASSERT_NE(handle, 0u);

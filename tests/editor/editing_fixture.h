@@ -54,10 +54,11 @@ class EditingTest : public MemoryTest {
   TemplateDocument& doc() { return *editor_->document(); }
   UndoHistory& history() { return *editor_->undo_history(); }
 
-  LayerEntry* AddFrame(uint32_t group, const Rect& page_rect, bool locked = false) {
+  LayerEntry* AddFrame(uint32_t group, const Rect& page_rect,
+                       LayerLock lock = LayerLock::kUnlocked) {
     auto frame = std::make_unique<PhotoFrame>(group, editor_->undo_history());
     frame->SetLineWidth(6);
-    frame->SetLocked(locked);
+    frame->SetLocked(lock == LayerLock::kLocked);
     return doc().AddLayer(std::move(frame), LayerKind::kPhotoFrame, page_rect, nullptr);
   }
 

@@ -64,7 +64,7 @@ TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
 TEST_F(EditorMouseTest, LockedAndHiddenLayersInTheWalk) {
   OpenAtZoomOne();
   LayerEntry* below = AddPicture("Template", 8, 8, {0, 0, 800, 800});
-  LayerEntry* locked = AddFrame(1, {100, 100, 300, 300}, true);
+  LayerEntry* locked = AddFrame(1, {100, 100, 300, 300}, LayerLock::kLocked);
   LayerEntry* hidden = AddFrame(2, {100, 100, 300, 300});
   hidden->layer()->SetVisibility(0);
   MouseEvent at = At(150, 150);
@@ -427,10 +427,14 @@ TEST_F(EditorMouseTest, ArrowKeysNudgeAndFramesStayInside) {
   EXPECT_EQ(picture->layer()->view_rect(), (Rect{-1, 0, 49, 50}));
 }
 
+// The frame tables' short names.
+constexpr LayerLock kUnlocked = LayerLock::kUnlocked;
+constexpr LayerLock kLocked = LayerLock::kLocked;
+
 struct MenuCase {
   const char* name;
   int32_t printer;
-  std::vector<std::pair<uint32_t, bool>> frames;  // group, locked; the last one is clicked
+  std::vector<std::pair<uint32_t, LayerLock>> frames;  // the last one is clicked
   std::vector<int> commands;
 };
 
@@ -440,8 +444,8 @@ TEST_P(EditorMenuTest, FrameMenu) {
   const MenuCase& c = GetParam();
   OpenAtZoomOne(c.printer);
   int32_t x = 0;
-  for (auto [group, locked] : c.frames) {
-    AddFrame(group, {x, 0, x + 100, 100}, locked);
+  for (auto [group, lock] : c.frames) {
+    AddFrame(group, {x, 0, x + 100, 100}, lock);
     x += 200;
   }
   editor().RightButtonDown(At(x - 150, 50));
@@ -456,17 +460,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MenuCase{"SharedA",
                  0,
-                 {{1, false}, {2, false}, {1, false}},
+                 {{1, kUnlocked}, {2, kUnlocked}, {1, kUnlocked}},
                  {55001, 55002, 55009, 55010, 55006}},
-        MenuCase{"LoneBBelowC", 0, {{1, false}, {3, false}, {2, false}}, {55001, 55002, 55006}},
-        MenuCase{"LoneHighestB", 0, {{1, false}, {2, false}}, {55001, 55002, 55008, 55006}},
-        MenuCase{"OnlyFrame", 0, {{1, false}}, {55001, 55002, 55006}},
+        MenuCase{"LoneBBelowC",
+                 0,
+                 {{1, kUnlocked}, {3, kUnlocked}, {2, kUnlocked}},
+                 {55001, 55002, 55006}},
+        MenuCase{"LoneHighestB", 0, {{1, kUnlocked}, {2, kUnlocked}}, {55001, 55002, 55008, 55006}},
+        MenuCase{"OnlyFrame", 0, {{1, kUnlocked}}, {55001, 55002, 55006}},
         MenuCase{"SharedDStaysAtD",
                  0,
-                 {{1, false}, {4, false}, {4, false}},
+                 {{1, kUnlocked}, {4, kUnlocked}, {4, kUnlocked}},
                  {55001, 55002, 55008, 55009, 55010, 55006}},
-        MenuCase{"Locked", 0, {{1, false}, {1, true}}, {55001, 55002, 55009, 55007}},
-        MenuCase{"OtherPrinter", 1, {{1, false}, {1, false}}, {55001, 55002, 55006}}),
+        MenuCase{"Locked", 0, {{1, kUnlocked}, {1, kLocked}}, {55001, 55002, 55009, 55007}},
+        MenuCase{"OtherPrinter", 1, {{1, kUnlocked}, {1, kUnlocked}}, {55001, 55002, 55006}}),
     [](const testing::TestParamInfo<MenuCase>& param_info) {
       return std::string(param_info.param.name);
     });
