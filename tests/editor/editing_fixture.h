@@ -18,6 +18,10 @@
 
 namespace lumo::test {
 
+// The state of the left button and of Shift in a test's mouse event.
+enum class LeftButton { kHeld, kUp };
+enum class ShiftKey { kUp, kDown };
+
 class EditingTest : public MemoryTest {
  protected:
   void TearDown() override {
@@ -73,16 +77,18 @@ class EditingTest : public MemoryTest {
   }
 
   // Mouse events at view coordinates.
-  MouseEvent At(int32_t x, int32_t y, bool left = true, bool shift = false) const {
-    return MouseEvent{x + editor_->view_origin().left, y + editor_->view_origin().top, left, shift};
+  MouseEvent At(int32_t x, int32_t y, LeftButton left = LeftButton::kHeld,
+                ShiftKey shift = ShiftKey::kUp) const {
+    return MouseEvent{x + editor_->view_origin().left, y + editor_->view_origin().top,
+                      left == LeftButton::kHeld, shift == ShiftKey::kDown};
   }
   // Button down at the first point, moves through the others, button up at the last.
-  void Drag(const std::vector<std::pair<int32_t, int32_t>>& path, bool shift = false) {
+  void Drag(const std::vector<std::pair<int32_t, int32_t>>& path, ShiftKey shift = ShiftKey::kUp) {
     ASSERT_FALSE(path.empty());
-    editor().LeftButtonDown(At(path[0].first, path[0].second, true, shift));
+    editor().LeftButtonDown(At(path[0].first, path[0].second, LeftButton::kHeld, shift));
     for (std::size_t i = 1; i < path.size(); ++i)
-      editor().MouseMove(At(path[i].first, path[i].second, true, shift));
-    editor().LeftButtonUp(At(path.back().first, path.back().second, false, shift));
+      editor().MouseMove(At(path[i].first, path[i].second, LeftButton::kHeld, shift));
+    editor().LeftButtonUp(At(path.back().first, path.back().second, LeftButton::kUp, shift));
   }
 
   // Window rectangles still on screen after the recorded exclusive-or drawing, given what was

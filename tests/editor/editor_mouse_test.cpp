@@ -106,7 +106,7 @@ TEST_F(EditorMouseTest, HoverSetsTheCursorOfTheSelectedLayer) {
                {600, 600, kCursorDiagonalDown}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
-    editor().MouseMove(At(c.x, c.y, false));
+    editor().MouseMove(At(c.x, c.y, LeftButton::kUp));
     EXPECT_EQ(host_.cursor, c.cursor) << "outside the layer the cursor stays";
   }
 }
@@ -218,7 +218,7 @@ TEST_P(EditorRatioTest, ShiftKeepsTheRatio) {
   // A second frame of the group: the ratio lock must not resize it.
   LayerEntry* mate = AddFrame(1, {1000, 1000, 1100, 1100});
   ASSERT_TRUE(doc().SelectEntry(entry));
-  Drag(c.path, true);
+  Drag(c.path, ShiftKey::kDown);
   EXPECT_EQ(entry->layer()->view_rect(), c.expected);
   EXPECT_EQ(mate->layer()->view_rect(), (Rect{1000, 1000, 1100, 1100}));
   if (!c.changed) return;
@@ -332,14 +332,14 @@ TEST_F(EditorMouseTest, AbandonedDragLeavesNoRecordAndNoOutline) {
   editor().MouseMove(At(250, 230));
   editor().MouseMove(At(260, 240));
   const int repaints = host_.repaints;
-  editor().MouseMove(At(270, 250, false));
+  editor().MouseMove(At(270, 250, LeftButton::kUp));
   EXPECT_EQ(editor().drag_code(), editing::kHitNothing);
   EXPECT_EQ(history().CurrentDistance(), distance);
   EXPECT_EQ(entry->layer()->view_rect(), (Rect{100, 100, 200, 200}));
   EXPECT_EQ(entry->layer()->outline_rect(), (Rect{100, 100, 200, 200}));
   EXPECT_TRUE(OutlinesOnScreen({painted}).empty()) << "every outline drawn was erased";
   EXPECT_GT(host_.repaints, repaints) << "the handles come back with the paint";
-  editor().LeftButtonUp(At(270, 250, false));
+  editor().LeftButtonUp(At(270, 250, LeftButton::kUp));
   EXPECT_EQ(history().CurrentDistance(), distance);
 }
 
