@@ -473,5 +473,70 @@ TEST_F(DocumentTest, RenderLaysVisiblePictureLayers) {
   EXPECT_EQ(view->Row(6)[3 * 6], 255) << "hidden layers leave the view white";
 }
 
+// A moved layer redraws only where it was and is: the pixels are those of a whole render.
+TEST_F(DocumentTest, RedrawingTheAreaOfAMoveGivesTheWholeRendersPixels) {
+  struct Case {
+    const char* name;
+    int layer;  // 0: the template picture, 1: the small picture, 2: the locked frame
+    Rect to;
+  };
+  const Case cases[] = {
+      {"picture moved over the frames", 0, {30, 25, 110, 85}},
+      {"picture grown past the right edge", 0, {100, 10, 190, 100}},
+      {"small picture moved a pixel", 1, {41, 40, 71, 60}},
+      {"small picture moved wholly off the view", 1, {-50, -40, -20, -20}},
+      {"locked frame moved under the picture", 2, {12, 14, 62, 64}},
+      {"locked frame moved to the corner", 2, {0, 95, 40, 120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDocument(0, 160, 120, 1.0);
+    PlainPicture grey = PlainPicture::CopyOf(*doc().ViewBackground());
+    std::memset(grey.image().pixels, 140, grey.image().ByteSize());
+    ASSERT_TRUE(doc().SetViewBackground(grey.image()));
+    std::vector<LayerEntry*> layers;
+    layers.push_back(doc().AddLayer(PictureLayerOf("Template", 64, 48, true), LayerKind::kPicture,
+                                    {10, 10, 74, 58}, nullptr));
+    layers.push_back(doc().AddLayer(PictureLayerOf("WaterMark", 30, 20, true), LayerKind::kPicture,
+                                    {40, 40, 70, 60}, nullptr));
+    layers.push_back(AddFrame(1, {60, 30, 110, 80}, true));
+    layers.back()->frame()->SetLineWidth(3);
+    AddFrame(2, {5, 70, 150, 115});
+    for (LayerEntry* e : layers) ASSERT_NE(e, nullptr);
+    ASSERT_NE(doc().GetViewPicture(), nullptr);
+
+    Layer* moved = layers[size_t(c.layer)]->layer();
+    const Rect before = moved->view_rect();
+    moved->SetViewRect(c.to);
+    doc().MarkViewStale(UnionOf(before, moved->view_rect()));
+    const RasterImage* part = doc().GetViewPicture();
+    ASSERT_NE(part, nullptr);
+    PlainPicture redrawn = PlainPicture::CopyOf(*part);
+    doc().MarkViewStale();
+    const RasterImage* whole = doc().GetViewPicture();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(std::memcmp(redrawn.image().pixels, whole->pixels, whole->ByteSize()), 0);
+  }
+}
+
+TEST_F(DocumentTest, AreasAddUpUntilTheWholeViewIsStale) {
+  MakeDocument(0, 40, 40, 1.0);
+  LayerEntry* frame = AddFrame(1, {0, 0, 10, 10});
+  ASSERT_NE(doc().GetViewPicture(), nullptr);
+  frame->layer()->SetViewRect({20, 20, 30, 30});
+  doc().MarkViewStale(Rect{0, 0, 10, 10});
+  doc().MarkViewStale(Rect{20, 20, 30, 30});
+  const RasterImage* view = doc().GetViewPicture();
+  EXPECT_EQ(view->Row(0)[0], 255) << "the old place is cleared";
+  EXPECT_EQ(view->Row(20)[3 * 20], 0) << "the new place is drawn";
+  // A whole-view change is not narrowed by a later area.
+  frame->layer()->SetViewRect({0, 0, 10, 10});
+  doc().MarkViewStale();
+  doc().MarkViewStale(Rect{0, 0, 1, 1});
+  view = doc().GetViewPicture();
+  EXPECT_EQ(view->Row(20)[3 * 20], 255);
+  EXPECT_EQ(view->Row(9)[3 * 9], 0);
+}
+
 }  // namespace
 }  // namespace lumo
