@@ -56,7 +56,7 @@ TEST_F(DocumentTest, PageAndViewPicturesAreWhiteAndSizedByTheirRules) {
     EXPECT_TRUE(d.ViewBackground()->SameLayout(*view));
 
     MemoryLock lock(memory());
-    std::optional<RasterImage> page = d.WorkingPage(lock, false);
+    std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->width, int32_t(c.width));
     EXPECT_EQ(page->height, int32_t(c.height));
@@ -72,31 +72,32 @@ TEST_F(DocumentTest, PageAndViewPicturesAreWhiteAndSizedByTheirRules) {
 TEST_F(DocumentTest, WorkingPageIsResetFromTheCleanPage) {
   TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
   MemoryLock lock(memory());
-  std::optional<RasterImage> page = d.WorkingPage(lock, false);
+  std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   ASSERT_TRUE(page.has_value());
   std::memset(page->pixels, 7, page->ByteSize());
-  page = d.WorkingPage(lock, false);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   EXPECT_EQ(page->pixels[0], 7) << "kept without reset";
-  page = d.WorkingPage(lock, true);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
   lock.Release();
   MemoryLock unlocked_session(memory());
   unlocked_session.Release();
-  EXPECT_FALSE(d.WorkingPage(unlocked_session, false).has_value()) << "needs the caller's lock";
+  EXPECT_FALSE(d.WorkingPage(unlocked_session, TemplateDocument::PageContent::kAsLeft).has_value())
+      << "needs the caller's lock";
 }
 
 // A save asks for a reset page first; the clean page is still white when it is read later.
 TEST_F(DocumentTest, AResetBeforeAnyReadGivesWhitePages) {
   TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
   MemoryLock lock(memory());
-  std::optional<RasterImage> page = d.WorkingPage(lock, true);
+  std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   ASSERT_TRUE(page.has_value());
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
   std::memset(page->pixels, 7, page->ByteSize());
-  page = d.WorkingPage(lock, false);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   EXPECT_EQ(page->pixels[page->ByteSize() - 1], 7) << "kept without reset";
   EXPECT_TRUE(AllBytesAre(page->pixels - page->ByteSize(), page->ByteSize(), 0xFF));
-  page = d.WorkingPage(lock, true);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
 }
 
