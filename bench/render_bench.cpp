@@ -127,6 +127,30 @@ void BM_RenderView(benchmark::State& state) {
   }
 }
 
+// The redraw after a drag moves one frame back and forth by 40 view pixels: only where the frame
+// was and is now is drawn again.
+void BM_RenderDrag(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ready) {
+    state.SkipWithError("scene not built");
+    return;
+  }
+  Layer* frame = s.document->last()->layer();
+  const Rect home = frame->view_rect();
+  const Rect away{home.left + 40, home.top + 40, home.right + 40, home.bottom + 40};
+  bool out = false;
+  for (auto _ : state) {
+    const Rect before = frame->view_rect();
+    frame->SetViewRect(out ? home : away);
+    out = !out;
+    s.document->MarkViewStale(UnionOf(before, frame->view_rect()));
+    const RasterImage* view = s.document->GetViewPicture();
+    benchmark::DoNotOptimize(view->pixels[0]);
+  }
+  frame->SetViewRect(home);
+  s.document->MarkViewStale();
+}
+
 void BM_CopyViewPicture(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ready) {
@@ -213,6 +237,7 @@ void BM_RenderQPainter(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RenderDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CopyViewPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RenderQPainter)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -228,7 +253,8 @@ int main(int argc, char** argv) {
   int result =
       lumo::bench::RunWithRatios(argc, argv,
                                  {{"render_view", "BM_RenderView", "BM_CopyViewPicture"},
-                                  {"render_vs_qpainter", "BM_RenderView", "BM_RenderQPainter"}});
+                                  {"render_vs_qpainter", "BM_RenderView", "BM_RenderQPainter"},
+                                  {"render_drag_vs_view", "BM_RenderDrag", "BM_RenderView"}});
   scene.document.reset();
   scene.history.reset();
   scene.memory.reset();

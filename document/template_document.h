@@ -109,10 +109,11 @@ class TemplateDocument {
   // made. 0 when absent. The pixels are read through WorkingPage: the pages are written white
   // only when first wanted, so a save that never needs the clean page never touches it.
   uint32_t page_picture() const { return page_block_.get(); }
-  // The working page under the caller's lock, with its pixels pointing into the block; with
-  // `reset` the clean page is copied over it first. When the block has no address the document
-  // no longer has a page picture.
-  std::optional<RasterImage> WorkingPage(MemoryLock& lock, bool reset);
+  // The working page under the caller's lock, with its pixels pointing into the block: as the
+  // last user left it, or with the clean page copied over it first. When the block has no
+  // address the document no longer has a page picture.
+  enum class PageContent { kAsLeft, kClean };
+  std::optional<RasterImage> WorkingPage(MemoryLock& lock, PageContent content);
 
   // The list.
   LayerEntry* first() const { return first_; }
@@ -165,7 +166,7 @@ class TemplateDocument {
   void Link(LayerEntry* entry, LayerEntry* below);
   void LinkAfter(LayerEntry* entry, LayerEntry* after);
   LayerEntry* Adopt(std::unique_ptr<LayerEntry> entry);
-  bool Replay(UndoRecord& record, bool undo);
+  bool Replay(UndoRecord& record, ReplayDirection direction);
   // Takes the record's entry out of the list into the record, and back.
   void Withdraw(UndoRecord& record);
   void Restore(UndoRecord& record);

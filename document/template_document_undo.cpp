@@ -9,7 +9,7 @@ UndoReplay TemplateDocument::UndoStep() {
   if (undo_ == nullptr) return {};
   const int distance = undo_->CurrentDistance();
   UndoRecord* record = undo_->RecordAt(distance);
-  if (record == nullptr || !Replay(*record, true)) return {};
+  if (record == nullptr || !Replay(*record, ReplayDirection::kUndo)) return {};
   UndoReplay replay{true, record->entry, record->action};
   undo_->SetCurrent(distance - 1);
   return replay;
@@ -20,7 +20,7 @@ UndoReplay TemplateDocument::RedoStep() {
   const int distance = undo_->CurrentDistance();
   if (distance + 1 > undo_->NewestDistance() || distance >= kUndoSlots - 1) return {};
   UndoRecord* record = undo_->RecordAt(distance + 1);
-  if (record == nullptr || !Replay(*record, false)) return {};
+  if (record == nullptr || !Replay(*record, ReplayDirection::kRedo)) return {};
   UndoReplay replay{true, record->entry, record->action};
   undo_->SetCurrent(distance + 1);
   return replay;
@@ -45,7 +45,8 @@ void TemplateDocument::Restore(UndoRecord& record) {
   InsertEntry(std::move(parked), IsInList(below) ? below : nullptr);
 }
 
-bool TemplateDocument::Replay(UndoRecord& record, bool undo) {
+bool TemplateDocument::Replay(UndoRecord& record, ReplayDirection direction) {
+  const bool undo = direction == ReplayDirection::kUndo;
   switch (record.action) {
     case UndoAction::kAdded:
       undo ? Withdraw(record) : Restore(record);

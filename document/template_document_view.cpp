@@ -146,7 +146,8 @@ bool TemplateDocument::SetViewBackground(const RasterImage& picture) {
   return true;
 }
 
-std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, bool reset) {
+std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, PageContent content) {
+  const bool reset = content == PageContent::kClean;
   if (!page_block_ || !lock.locked()) return std::nullopt;
   uint8_t* block = lock.Address(page_block_);
   if (block == nullptr) {

@@ -177,6 +177,8 @@ void EditorWindow::FinishDrag(LayerEntry& entry) {
   const bool group_resize =
       entry.frame() != nullptr && !shift_held_ && drag_code_ != kHitBody && !mates.empty();
   bool recorded = false;
+  // Only where the moved layers were and are now does the view change.
+  Rect redraw = rect_before_drag_;
   // The rectangles are applied first so the record can keep the page rectangles they gave.
   if (group_resize) {
     GroupResizeList list{{&entry, rect_before_drag_, after, true, page_before_drag_, {}}};
@@ -185,9 +187,13 @@ void EditorWindow::FinishDrag(LayerEntry& entry) {
       Layer* m = mate->layer();
       list.push_back({mate, m->view_rect(), m->outline_rect(), true, m->page_rect(), {}});
       changed = changed || list.back().before != list.back().after;
+      redraw = UnionOf(redraw, m->view_rect());
     }
     layer->SetViewRect(after);
-    for (LayerEntry* mate : mates) mate->layer()->SetViewRect(mate->layer()->outline_rect());
+    for (LayerEntry* mate : mates) {
+      mate->layer()->SetViewRect(mate->layer()->outline_rect());
+      redraw = UnionOf(redraw, mate->layer()->view_rect());
+    }
     for (GroupResizeItem& item : list) item.page_after = item.entry->layer()->page_rect();
     // A click on a handle changes nothing and leaves Redo alone.
     if (changed) recorded = undo_->Record(UndoRecord::GroupResize(entry, std::move(list)));
@@ -202,7 +208,7 @@ void EditorWindow::FinishDrag(LayerEntry& entry) {
     rows->RefreshGeometry(&entry);
     for (const LayerEntry* mate : mates) rows->RefreshGeometry(mate);
   }
-  document_->MarkViewStale();
+  document_->MarkViewStale(UnionOf(redraw, layer->view_rect()));
   host_.Repaint();
   if (recorded) AfterRecordedChange();
 }
@@ -272,7 +278,7 @@ void EditorWindow::ArrowKey(int command) {
   layer->SetViewRect(after);
   const bool recorded = undo_->Record(
       UndoRecord::ViewRectChanged(*selected, before, after, page_before, layer->page_rect()));
-  document_->MarkViewStale();
+  document_->MarkViewStale(UnionOf(before, layer->view_rect()));
   host_.Repaint();
   if (recorded) AfterRecordedChange();
   if (LayerWindowModel* rows = LayerWindow(); rows != nullptr && selected->frame() != nullptr)

@@ -27,7 +27,8 @@ bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock
 
 bool ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page) {
   if (document.memory() == nullptr || page == nullptr || !lock.locked()) return false;
-  std::optional<RasterImage> working = document.WorkingPage(lock, true);
+  std::optional<RasterImage> working =
+      document.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   if (!working) return false;
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     PictureLayer* layer = e->picture();

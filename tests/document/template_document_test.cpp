@@ -57,7 +57,7 @@ TEST_F(DocumentTest, PageAndViewPicturesAreWhiteAndSizedByTheirRules) {
     EXPECT_TRUE(d.ViewBackground()->SameLayout(*view));
 
     MemoryLock lock(memory());
-    std::optional<RasterImage> page = d.WorkingPage(lock, false);
+    std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->width, int32_t(c.width));
     EXPECT_EQ(page->height, int32_t(c.height));
@@ -73,31 +73,32 @@ TEST_F(DocumentTest, PageAndViewPicturesAreWhiteAndSizedByTheirRules) {
 TEST_F(DocumentTest, WorkingPageIsResetFromTheCleanPage) {
   TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
   MemoryLock lock(memory());
-  std::optional<RasterImage> page = d.WorkingPage(lock, false);
+  std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   ASSERT_TRUE(page.has_value());
   std::memset(page->pixels, 7, page->ByteSize());
-  page = d.WorkingPage(lock, false);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   EXPECT_EQ(page->pixels[0], 7) << "kept without reset";
-  page = d.WorkingPage(lock, true);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
   lock.Release();
   MemoryLock unlocked_session(memory());
   unlocked_session.Release();
-  EXPECT_FALSE(d.WorkingPage(unlocked_session, false).has_value()) << "needs the caller's lock";
+  EXPECT_FALSE(d.WorkingPage(unlocked_session, TemplateDocument::PageContent::kAsLeft).has_value())
+      << "needs the caller's lock";
 }
 
 // A save asks for a reset page first; the clean page is still white when it is read later.
 TEST_F(DocumentTest, AResetBeforeAnyReadGivesWhitePages) {
   TemplateDocument& d = MakeDocument(0, 30, 20, 0.5);
   MemoryLock lock(memory());
-  std::optional<RasterImage> page = d.WorkingPage(lock, true);
+  std::optional<RasterImage> page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   ASSERT_TRUE(page.has_value());
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
   std::memset(page->pixels, 7, page->ByteSize());
-  page = d.WorkingPage(lock, false);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kAsLeft);
   EXPECT_EQ(page->pixels[page->ByteSize() - 1], 7) << "kept without reset";
   EXPECT_TRUE(AllBytesAre(page->pixels - page->ByteSize(), page->ByteSize(), 0xFF));
-  page = d.WorkingPage(lock, true);
+  page = d.WorkingPage(lock, TemplateDocument::PageContent::kClean);
   EXPECT_TRUE(AllBytesAre(page->pixels, page->ByteSize(), 0xFF));
 }
 
@@ -472,6 +473,71 @@ TEST_F(DocumentTest, RenderLaysVisiblePictureLayers) {
   doc().MarkViewStale();
   view = doc().GetViewPicture();
   EXPECT_EQ(view->Row(6)[3 * 6], 255) << "hidden layers leave the view white";
+}
+
+// A moved layer redraws only where it was and is: the pixels are those of a whole render.
+TEST_F(DocumentTest, RedrawingTheAreaOfAMoveGivesTheWholeRendersPixels) {
+  struct Case {
+    const char* name;
+    int layer;  // 0: the template picture, 1: the small picture, 2: the locked frame
+    Rect to;
+  };
+  const Case cases[] = {
+      {"picture moved over the frames", 0, {30, 25, 110, 85}},
+      {"picture grown past the right edge", 0, {100, 10, 190, 100}},
+      {"small picture moved a pixel", 1, {41, 40, 71, 60}},
+      {"small picture moved wholly off the view", 1, {-50, -40, -20, -20}},
+      {"locked frame moved under the picture", 2, {12, 14, 62, 64}},
+      {"locked frame moved to the corner", 2, {0, 95, 40, 120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDocument(0, 160, 120, 1.0);
+    PlainPicture grey = PlainPicture::CopyOf(*doc().ViewBackground());
+    std::memset(grey.image().pixels, 140, grey.image().ByteSize());
+    ASSERT_TRUE(doc().SetViewBackground(grey.image()));
+    std::vector<LayerEntry*> layers;
+    layers.push_back(doc().AddLayer(PictureLayerOf("Template", 64, 48, Parts::kPictureAndMask),
+                                    LayerKind::kPicture, {10, 10, 74, 58}, nullptr));
+    layers.push_back(doc().AddLayer(PictureLayerOf("WaterMark", 30, 20, Parts::kPictureAndMask),
+                                    LayerKind::kPicture, {40, 40, 70, 60}, nullptr));
+    layers.push_back(AddFrame(1, {60, 30, 110, 80}, true));
+    layers.back()->frame()->SetLineWidth(3);
+    AddFrame(2, {5, 70, 150, 115});
+    for (LayerEntry* e : layers) ASSERT_NE(e, nullptr);
+    ASSERT_NE(doc().GetViewPicture(), nullptr);
+
+    Layer* moved = layers[size_t(c.layer)]->layer();
+    const Rect before = moved->view_rect();
+    moved->SetViewRect(c.to);
+    doc().MarkViewStale(UnionOf(before, moved->view_rect()));
+    const RasterImage* part = doc().GetViewPicture();
+    ASSERT_NE(part, nullptr);
+    PlainPicture redrawn = PlainPicture::CopyOf(*part);
+    doc().MarkViewStale();
+    const RasterImage* whole = doc().GetViewPicture();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(std::memcmp(redrawn.image().pixels, whole->pixels, whole->ByteSize()), 0);
+  }
+}
+
+TEST_F(DocumentTest, AreasAddUpUntilTheWholeViewIsStale) {
+  MakeDocument(0, 40, 40, 1.0);
+  LayerEntry* frame = AddFrame(1, {0, 0, 10, 10});
+  ASSERT_NE(doc().GetViewPicture(), nullptr);
+  frame->layer()->SetViewRect({20, 20, 30, 30});
+  doc().MarkViewStale(Rect{0, 0, 10, 10});
+  doc().MarkViewStale(Rect{20, 20, 30, 30});
+  const RasterImage* view = doc().GetViewPicture();
+  EXPECT_EQ(view->Row(0)[0], 255) << "the old place is cleared";
+  EXPECT_EQ(view->Row(20)[3 * 20], 0) << "the new place is drawn";
+  // A whole-view change is not narrowed by a later area.
+  frame->layer()->SetViewRect({0, 0, 10, 10});
+  doc().MarkViewStale();
+  doc().MarkViewStale(Rect{0, 0, 1, 1});
+  view = doc().GetViewPicture();
+  EXPECT_EQ(view->Row(20)[3 * 20], 255);
+  EXPECT_EQ(view->Row(9)[3 * 9], 0);
 }
 
 }  // namespace
