@@ -33,6 +33,9 @@ inline constexpr const char* kWaterMarkName = "WaterMark";
 inline constexpr const char* kGoldName = "Gold";
 inline constexpr const char* kFrameName = "Shape";
 
+// Whether a layer takes mouse editing: a locked one is passed over by the left button.
+enum class LayerLock { kUnlocked, kLocked };
+
 class Layer {
  public:
   virtual ~Layer() = default;

@@ -30,8 +30,6 @@ namespace lumo {
 
 enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
 enum class QuarterTurn { kClockwise, kAnticlockwise };
-// Whether a layer takes mouse editing: a locked one is passed over by the left button.
-enum class LayerLock { kUnlocked, kLocked };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;

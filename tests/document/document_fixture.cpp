@@ -29,10 +29,10 @@ TemplateDocument& DocumentTest::MakeDocument(int32_t printer, uint32_t width, ui
   return *document_;
 }
 
-LayerEntry* DocumentTest::AddFrame(uint32_t group, const Rect& rect, bool locked) {
+LayerEntry* DocumentTest::AddFrame(uint32_t group, const Rect& rect, LayerLock lock) {
   auto frame = std::make_unique<PhotoFrame>(group, history_.get());
   frame->SetLineWidth(6);
-  frame->SetLocked(locked);
+  frame->SetLocked(lock == LayerLock::kLocked);
   return document_->AddLayer(std::move(frame), LayerKind::kPhotoFrame, rect, nullptr);
 }
 

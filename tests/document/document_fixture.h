@@ -37,7 +37,7 @@ class DocumentTest : public MemoryTest {
   TemplateDocument& doc() { return *document_; }
   UndoHistory& history() { return *history_; }
 
-  LayerEntry* AddFrame(uint32_t group, const Rect& rect, bool locked = false);
+  LayerEntry* AddFrame(uint32_t group, const Rect& rect, LayerLock lock = LayerLock::kUnlocked);
   // A picture layer without pictures, added at `rect`.
   LayerEntry* AddNamedLayer(const std::string& name, const Rect& rect, LayerEntry* below = nullptr);
   // A picture layer whose pictures are made from a small in-memory picture.

@@ -129,7 +129,9 @@ class RandomEditTest : public DocumentTest {
     if (op < 10) {
       AddPicture();
     } else if (op < 24) {
-      if (doc().size() < 40) AddFrame(Between(1, 4), RandomRect(), Next(5) == 0);
+      if (doc().size() < 40)
+        AddFrame(Between(1, 4), RandomRect(),
+                 Next(5) == 0 ? LayerLock::kLocked : LayerLock::kUnlocked);
     } else if (op < 34) {
       if (e != nullptr) {
         ASSERT_TRUE(doc().DeleteLayer(e));

@@ -288,7 +288,7 @@ TEST_F(DocumentTest, AddLayerSetsGeometrySelectionAndRecord) {
   EXPECT_EQ(record->entry, frame);
   EXPECT_EQ(record->layer_kind, 2);
 
-  LayerEntry* locked = AddFrame(1, {0, 0, 30, 30}, true);
+  LayerEntry* locked = AddFrame(1, {0, 0, 30, 30}, LayerLock::kLocked);
   ASSERT_NE(locked, nullptr);
   EXPECT_EQ(doc().selected(), frame) << "a locked layer is not selected";
 
@@ -501,7 +501,7 @@ TEST_F(DocumentTest, RedrawingTheAreaOfAMoveGivesTheWholeRendersPixels) {
                                     LayerKind::kPicture, {10, 10, 74, 58}, nullptr));
     layers.push_back(doc().AddLayer(PictureLayerOf("WaterMark", 30, 20, Parts::kPictureAndMask),
                                     LayerKind::kPicture, {40, 40, 70, 60}, nullptr));
-    layers.push_back(AddFrame(1, {60, 30, 110, 80}, true));
+    layers.push_back(AddFrame(1, {60, 30, 110, 80}, LayerLock::kLocked));
     layers.back()->frame()->SetLineWidth(3);
     AddFrame(2, {5, 70, 150, 115});
     for (LayerEntry* e : layers) ASSERT_NE(e, nullptr);

@@ -335,7 +335,7 @@ TEST_F(DocumentTest, RecordedSnapshotsHoldTheirReferences) {
 TEST_F(DocumentTest, SelectionAfterReplay) {
   MakeDocument();
   LayerEntry* free_frame = AddFrame(1, {0, 0, 40, 40});
-  LayerEntry* locked = AddFrame(1, {50, 0, 90, 40}, true);
+  LayerEntry* locked = AddFrame(1, {50, 0, 90, 40}, LayerLock::kLocked);
   for (LayerEntry* e : {free_frame, locked}) {
     const Rect r = e->layer()->view_rect();
     ASSERT_TRUE(history().Record(
