@@ -125,6 +125,10 @@ struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
 };
 
+struct PngImageFree {
+  void operator()(png_image* image) const { png_image_free(image); }
+};
+
 Status OutOfMemory(const char* what) {
   return Status::Fail(std::string("no memory for the ") + what);
 }
@@ -184,26 +188,27 @@ Status ReadPicture(Input& in, uint8_t channels, PictureRecord** slot) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
+  // The reader's state goes on every way out; finishing the read has freed it already, and
+  // freeing it twice is harmless.
+  const std::unique_ptr<png_image, PngImageFree> reading(&image);
   if (!png_image_begin_read_from_memory(&image, stream, length))
     return Status::Fail(name + "'s PNG stream is unreadable: " + image.message);
-  if (image.width != png_uint_32(w) || image.height != png_uint_32(h)) {
-    png_image_free(&image);
+  if (image.width != png_uint_32(w) || image.height != png_uint_32(h))
     return Status::Fail(name + "'s PNG stream is of another size than its header says");
-  }
   image.format = channels == kTemplateChannels ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
   const int32_t png_stride = channels == kTemplateChannels ? stride : w;
   // The mask's grey samples arrive one a pixel and are spread to three afterwards.
   std::unique_ptr<uint8_t, FreeBlock> grey(
       channels == kMaskChannels ? static_cast<uint8_t*>(Zeroed(std::size_t(w) * std::size_t(h)))
                                 : nullptr);
-  auto* record = static_cast<PictureRecord*>(Zeroed(sizeof(PictureRecord)));
-  uint8_t* pixels = static_cast<uint8_t*>(Zeroed(std::size_t(block)));
-  if (record == nullptr || pixels == nullptr || (channels == kMaskChannels && !grey)) {
-    std::free(record);
-    std::free(pixels);
-    png_image_free(&image);
-    return OutOfMemory("pictures");
-  }
+  std::unique_ptr<PictureRecord, FreeBlock> made(
+      static_cast<PictureRecord*>(Zeroed(sizeof(PictureRecord))));
+  std::unique_ptr<uint8_t, FreeBlock> made_pixels(
+      static_cast<uint8_t*>(Zeroed(std::size_t(block))));
+  if (!made || !made_pixels || (channels == kMaskChannels && !grey)) return OutOfMemory("pictures");
+  // From here the page owns both, so FreePage finds them on any later failure.
+  PictureRecord* record = made.release();
+  uint8_t* pixels = made_pixels.release();
   *slot = record;
   record->type = 0;
   record->width = w;
