@@ -92,7 +92,7 @@ Status FrameChannel::Send(const std::vector<uint8_t>& body) {
   return Status::Ok();
 }
 
-Status FrameChannel::ReadExactly(uint8_t* data, size_t size, bool at_frame_start) {
+Status FrameChannel::ReadExactly(uint8_t* data, size_t size, FramePart part) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::recv(fd_.get(), data + done, size - done, 0);
@@ -101,7 +101,7 @@ Status FrameChannel::ReadExactly(uint8_t* data, size_t size, bool at_frame_start
       continue;
     }
     if (n == 0) {
-      peer_closed_ = at_frame_start && done == 0;
+      peer_closed_ = part == FramePart::kHeader && done == 0;
       return Status::Fail(peer_closed_ ? "the connection was closed"
                                        : "the connection was closed inside a frame");
     }
@@ -119,11 +119,13 @@ Result<std::vector<uint8_t>> FrameChannel::Receive() {
   if (!fd_.valid()) return Result<std::vector<uint8_t>>::Fail("the connection is closed");
   peer_closed_ = false;
   uint8_t header[kFrameHeaderBytes];
-  if (Status read = ReadExactly(header, sizeof header, true); !read) return read.failure();
+  if (Status read = ReadExactly(header, sizeof header, FramePart::kHeader); !read)
+    return read.failure();
   Result<uint32_t> length = FrameBodyLength(std::span<const uint8_t, kFrameHeaderBytes>(header));
   if (!length) return length.failure();
   std::vector<uint8_t> body(*length);
-  if (Status read = ReadExactly(body.data(), body.size(), false); !read) return read.failure();
+  if (Status read = ReadExactly(body.data(), body.size(), FramePart::kBody); !read)
+    return read.failure();
   return body;
 }
 

@@ -30,8 +30,10 @@ class FrameChannel {
   bool peer_closed() const { return peer_closed_; }
 
  private:
+  // A peer that closes before a frame's header has ended the talk; anywhere else it cut a frame.
+  enum class FramePart { kHeader, kBody };
   Status WaitFor(short events);
-  Status ReadExactly(uint8_t* data, size_t size, bool at_frame_start);
+  Status ReadExactly(uint8_t* data, size_t size, FramePart part);
 
   Descriptor fd_;
   int timeout_ms_ = 0;

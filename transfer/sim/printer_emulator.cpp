@@ -39,9 +39,11 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-// Every regular, acceptably named file of the folder, or with `temporaries` only our own hidden
-// temporary files.
-Result<std::vector<ListedFile>> ScanFolder(int folder, bool temporaries) {
+// Every regular, acceptably named file of the folder, or only our own hidden temporary files.
+enum class Scan { kStoredFiles, kTemporaries };
+
+Result<std::vector<ListedFile>> ScanFolder(int folder, Scan scan) {
+  const bool temporaries = scan == Scan::kTemporaries;
   Descriptor copy(::dup(folder));
   if (!copy.valid()) return Result<std::vector<ListedFile>>::Fail(SystemError("dup"));
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy.get()));
@@ -107,7 +109,7 @@ Result<PrinterEmulator> PrinterEmulator::Create(const std::string& storage, uint
   if (!opened.valid()) return Result<PrinterEmulator>::Fail(SystemError("storage " + storage));
   const int folder = opened.get();
   PrinterEmulator emulator(std::move(opened), capacity, std::move(rules));
-  if (auto stale = ScanFolder(folder, true)) {
+  if (auto stale = ScanFolder(folder, Scan::kTemporaries)) {
     for (const ListedFile& f : *stale) (void)::unlinkat(folder, f.name.c_str(), 0);
   }
   return emulator;
@@ -137,7 +139,7 @@ bool PrinterEmulator::Injected(FailStep step) {
 }
 
 Result<std::vector<ListedFile>> PrinterEmulator::Listing() const {
-  return ScanFolder(folder_.get(), false);
+  return ScanFolder(folder_.get(), Scan::kStoredFiles);
 }
 
 Reply PrinterEmulator::Answer(std::span<const uint8_t> body) {
