@@ -35,9 +35,12 @@ void Merge(HoleStats& into, const HoleStats& from) {
   Include(into.uncovered_bounds, from.uncovered_bounds);
 }
 
-// The first column from `x` on where the pixel's hole state differs from `hole`. Eight pixels at
+enum class Pixels { kCovered, kHoles };
+
+// The first column from `x` on where the pixels stop being of the kind `over`. Eight pixels at
 // a time while they all agree: the high bit of each byte says "at least half".
-int32_t SkipWhile(const uint8_t* row, int32_t x, int32_t end, bool hole) {
+int32_t SkipWhile(const uint8_t* row, int32_t x, int32_t end, Pixels over) {
+  const bool hole = over == Pixels::kHoles;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   while (x + 8 <= end) {
     uint64_t v;
@@ -187,10 +190,10 @@ MaskScan ScanMask(const RasterImage& mask, std::span<const Rect> frames, int64_t
     const uint8_t* row = mask.Row(y);
     cover.MoveTo(y);
     current.clear();
-    for (int32_t x = SkipWhile(row, 0, width, false); x < width;) {
-      const int32_t end = SkipWhile(row, x, width, true);
+    for (int32_t x = SkipWhile(row, 0, width, Pixels::kCovered); x < width;) {
+      const int32_t end = SkipWhile(row, x, width, Pixels::kHoles);
       current.push_back({x, end, -1});
-      x = SkipWhile(row, end, width, false);
+      x = SkipWhile(row, end, width, Pixels::kCovered);
     }
 
     size_t p = 0;

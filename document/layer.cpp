@@ -128,7 +128,7 @@ void Layer::RestoreFields(const LayerGeometry& geometry, uint8_t visibility, boo
 }
 
 PictureLayer::PictureLayer(MemoryManager* memory, UndoHistory* undo)
-    : Layer(undo, kShowPicture | kShowMask, false), images_(memory, geometry_) {}
+    : Layer(undo, kShowPicture | kShowMask, Confinement::kFree), images_(memory, geometry_) {}
 
 PictureLayerState PictureLayer::TakeState() const {
   PictureLayerState state;
@@ -162,7 +162,9 @@ FrameColour GroupColour(uint32_t group) {
 }
 
 PhotoFrame::PhotoFrame(uint32_t group, UndoHistory* undo)
-    : Layer(undo, 1, true), group_(group), colour_(GroupColour(group)) {
+    : Layer(undo, kShowFrame, Confinement::kInsideView),
+      group_(group),
+      colour_(GroupColour(group)) {
   SetName(kFrameName);
 }
 

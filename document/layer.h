@@ -25,6 +25,7 @@ enum class LayerKind : int32_t { kPicture = 1, kPhotoFrame = 2 };
 inline constexpr std::size_t kLayerNameLimit = 63;
 inline constexpr uint8_t kShowPicture = 1;  // picture layer visibility bits
 inline constexpr uint8_t kShowMask = 2;
+inline constexpr uint8_t kShowFrame = 1;  // a photo frame's visibility
 inline constexpr uint8_t kMaxRotation = 3;
 
 // Layer names that give a picture layer its role.
@@ -35,6 +36,8 @@ inline constexpr const char* kFrameName = "Shape";
 
 // Whether a layer takes mouse editing: a locked one is passed over by the left button.
 enum class LayerLock { kUnlocked, kLocked };
+// Whether a layer must stay inside the view when it is moved or resized (photo frames do).
+enum class Confinement { kFree, kInsideView };
 
 class Layer {
  public:
@@ -84,8 +87,8 @@ class Layer {
   UndoHistory* undo_history() const { return undo_; }
 
  protected:
-  Layer(UndoHistory* undo, uint8_t visibility, bool confined)
-      : visibility_(visibility), confined_(confined), undo_(undo) {}
+  Layer(UndoHistory* undo, uint8_t visibility, Confinement confinement)
+      : visibility_(visibility), confined_(confinement == Confinement::kInsideView), undo_(undo) {}
 
   // Puts back fields an undo snapshot kept, without the geometry rules.
   void RestoreFields(const LayerGeometry& geometry, uint8_t visibility, bool confined, bool locked,

@@ -22,7 +22,7 @@ std::unique_ptr<PhotoFrame> MakeRegion() {
   frame->SetName(kFrameName);
   frame->SetLineWidth(kRegionLineWidth);
   frame->SetColour(kRegionRed, kRegionGreen, kRegionBlue);
-  frame->SetVisibility(1);
+  frame->SetVisibility(kShowFrame);
   frame->SetConfined(true);
   return frame;
 }

@@ -40,7 +40,10 @@ struct Output {
   }
 };
 
-Status CheckPicture(const PictureRecord* picture, const char* what, bool mask) {
+enum class Depths { kColour, kColourOrGrey };
+
+Status CheckPicture(const PictureRecord* picture, const char* what, Depths depths) {
+  const bool mask = depths == Depths::kColourOrGrey;
   const std::string name = what;
   if (picture == nullptr) return Status::Fail(name + " is announced but missing");
   if (picture->width < 1 || picture->height < 1 || picture->width > kMaxSide ||
@@ -329,11 +332,12 @@ Result<std::vector<uint8_t>> EncodePage(const PageModeData& page) {
   if (content->group_count > kMaxGroups || content->frame_count > kMaxFrames)
     return Result<std::vector<uint8_t>>::Fail("the page has too many groups or frames");
   if (content->template_present) {
-    if (Status s = CheckPicture(content->template_picture, "the template", false); !s)
+    if (Status s = CheckPicture(content->template_picture, "the template", Depths::kColour); !s)
       return s.failure();
   }
   if (content->mask_present) {
-    if (Status s = CheckPicture(content->mask, "the mask", true); !s) return s.failure();
+    if (Status s = CheckPicture(content->mask, "the mask", Depths::kColourOrGrey); !s)
+      return s.failure();
   }
 
   Output out;
