@@ -268,7 +268,7 @@ void TurnHalfRows(const uint8_t* source, std::ptrdiff_t source_stride, int32_t w
 // Output rows of the vertical-first order are independent of each other: a large source (a
 // full-resolution photo being reduced for the screen) is shared out in bands of rows.
 constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
-std::atomic<unsigned> g_max_bands{4};
+std::atomic<unsigned> g_max_bands{8};
 
 bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
                      int channels, DirectRows& target) {

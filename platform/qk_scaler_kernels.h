@@ -36,8 +36,8 @@ bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& filter
 // expected at the turned size. False only when working memory cannot be had.
 bool ResampleInto(const RasterImage& source, const RasterImage& destination, bool quarter_turn);
 
-// Large reductions share their rows among up to this many threads (default 4; 1 = this thread
-// only, as the single-threaded comparison benchmark wants).
+// Large reductions share their rows among up to this many threads (default 8, never more than the
+// processor has; 1 = this thread only, as the single-threaded comparison benchmark wants).
 void SetMaxThreads(unsigned threads);
 
 // Blocked quarter turn of a width x height picture of `bytes_per_pixel` (1 or 3) into a
