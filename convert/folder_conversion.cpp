@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -77,7 +76,7 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
 
 Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) return Status::Fail("cannot list " + folder + ": " + std::strerror(errno));
+  if (!dir) return SystemFailure(errno, "cannot list " + folder);
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -85,7 +84,7 @@ Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }
-  if (errno != 0) return Status::Fail("cannot list " + folder + ": " + std::strerror(errno));
+  if (errno != 0) return SystemFailure(errno, "cannot list " + folder);
   return names;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace lumo {
@@ -15,8 +14,7 @@ Result<DownloadFolder> DownloadFolder::Create(const std::string& parent) {
   if (pattern.back() != '/') pattern += '/';
   pattern += std::string(kDownloadFolderPrefix) + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr)  // mode 0700
-    return Result<DownloadFolder>::Fail("cannot make a folder in " + parent + ": " +
-                                        std::strerror(errno));
+    return SystemFailure(errno, "cannot make a folder in " + parent);
   DownloadFolder folder;
   folder.path_ = pattern;
   return folder;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "fileformat/file_io.h"
@@ -39,8 +38,7 @@ std::string Printf(const char* format, const std::string& value) {
 // The size of a file that opens for reading.
 Result<uint64_t> OpenedFileSize(const std::string& path) {
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid())
-    return Result<uint64_t>::Fail("cannot open " + path + ": " + std::strerror(errno));
+  if (!fd.valid()) return SystemFailure(errno, "cannot open " + path);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Result<uint64_t>::Fail("cannot read the size of " + path);
   return uint64_t(st.st_size);

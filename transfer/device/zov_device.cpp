@@ -167,8 +167,7 @@ class ZovDevice final : public PrinterDeviceObject {
                            const std::vector<uint8_t>& data) {
     std::string temporary = folder + "/.fetch-XXXXXX";
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid())
-      return Status::Fail("cannot create a file in " + folder + ": " + std::strerror(errno));
+    if (!fd.valid()) return SystemFailure(errno, "cannot create a file in " + folder);
     size_t done = 0;
     bool ok = true;
     while (ok && done < data.size()) {

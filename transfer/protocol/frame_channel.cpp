@@ -13,13 +13,6 @@
 #include "transfer/protocol/printer_protocol.h"
 
 namespace lumo::printer {
-namespace {
-
-std::string SystemError(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-}  // namespace
 
 FrameChannel::FrameChannel(Descriptor fd, int timeout_ms)
     : fd_(std::move(fd)), timeout_ms_(timeout_ms) {}
@@ -35,19 +28,18 @@ Result<FrameChannel> FrameChannel::Connect(const std::string& socket_path, int t
     return Result<FrameChannel>::Fail("socket path '" + socket_path + "' is empty or too long");
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
   Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket.valid()) return Result<FrameChannel>::Fail(SystemError("socket"));
+  if (!socket.valid()) return SystemFailure(errno, "socket");
   const int fd = socket.get();
   FrameChannel channel(std::move(socket), timeout_ms);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno != EINPROGRESS && errno != EAGAIN)
-      return Result<FrameChannel>::Fail(SystemError(("connect to " + socket_path).c_str()));
+    if (const int error = errno; error != EINPROGRESS && error != EAGAIN)
+      return SystemFailure(error, "connect to " + socket_path);
     if (Status ready = channel.WaitFor(POLLOUT); !ready) return ready.failure();
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-      errno = error;
-      return Result<FrameChannel>::Fail(SystemError(("connect to " + socket_path).c_str()));
-    }
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+      return SystemFailure(errno, "connect to " + socket_path);
+    if (error != 0) return SystemFailure(error, "connect to " + socket_path);
   }
   return channel;
 }
@@ -68,7 +60,7 @@ Status FrameChannel::WaitFor(short events) {
     if (n == 0)
       return Status::Fail("the printer did not answer within " + std::to_string(timeout_ms_) +
                           " ms");
-    if (errno != EINTR) return Status::Fail(SystemError("poll"));
+    if (errno != EINTR) return SystemFailure(errno, "poll");
   }
 }
 
@@ -87,7 +79,7 @@ Status FrameChannel::Send(const std::vector<uint8_t>& body) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    return Status::Fail(SystemError("send"));
+    return SystemFailure(errno, "send");
   }
   return Status::Ok();
 }
@@ -110,7 +102,7 @@ Status FrameChannel::ReadExactly(uint8_t* data, size_t size, FramePart part) {
       continue;
     }
     if (errno == EINTR) continue;
-    return Status::Fail(SystemError("recv"));
+    return SystemFailure(errno, "recv");
   }
   return Status::Ok();
 }
