@@ -80,7 +80,7 @@ TEST_F(DownloadSessionTest, TheWorkingFolderIsPrivateAndGoesWithoutFollowingLink
   StartPrinter();
   const fs::path outside = scratch_.path() / "outside";
   fs::create_directories(outside);
-  WriteBytes((outside / "keep.w4a").string(), {1, 2, 3});
+  ASSERT_TRUE(WriteFileBytes((outside / "keep.w4a").string(), std::vector<uint8_t>{1, 2, 3}));
   std::string folder;
   {
     auto session = Connected();
@@ -95,7 +95,7 @@ TEST_F(DownloadSessionTest, TheWorkingFolderIsPrivateAndGoesWithoutFollowingLink
     fs::create_symlink(outside / "keep.w4a", fs::path(folder) / "03.w4a");
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
-  EXPECT_EQ(FileBytes((outside / "keep.w4a").string()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Contents((outside / "keep.w4a").string()), (std::vector<uint8_t>{1, 2, 3}));
   auto second = DownloadSession::Create(local_.path().string());
   ASSERT_TRUE(second.ok());
   EXPECT_NE((*second)->folder(), folder);
@@ -174,9 +174,9 @@ TEST_F(DownloadSessionTest, SaveCopiesAnItemOverAnExistingFile) {
   auto session = Connected();
   ASSERT_TRUE(session);
   const std::string target = scratch_.File("copy.w4a");
-  WriteBytes(target, {9, 9});
+  ASSERT_TRUE(WriteFileBytes(target, std::vector<uint8_t>{9, 9}));
   ASSERT_TRUE(session->Save(0, target).ok);
-  EXPECT_EQ(FileBytes(target), FileBytes(Samples().b));
+  EXPECT_EQ(Contents(target), Contents(Samples().b));
   EXPECT_EQ(SaveFilter("01.w4a").description, "Vexa 4x6 Photo Paper File(*.w4a)");
   EXPECT_EQ(SaveFilter("01.w4c").patterns, "*.w4c");
 }
@@ -200,13 +200,14 @@ TEST_F(DownloadSessionTest, SendRenumbersInNameOrderAndLeavesOtherKindsBehind) {
   EXPECT_EQ(last_total, 3);
   auto stored = Storage();
   EXPECT_EQ(StorageNames(), (std::vector<std::string>{"01.w4a", "02.w4b", "03.w4a"}));
-  EXPECT_EQ(stored["02.w4b"], FileBytes(Samples().b));
-  EXPECT_EQ(stored["03.w4a"], FileBytes(Samples().c));
+  EXPECT_EQ(stored["02.w4b"], Contents(Samples().b));
+  EXPECT_EQ(stored["03.w4a"], Contents(Samples().c));
 }
 
 TEST_F(DownloadSessionTest, AnUnreadableThumbnailEndsTheListButTheFileIsStillSent) {
   Store("01.w4a", Samples().a);
-  WriteBytes(storage_path() + "/02.w4a", {'n', 'o', 't', ' ', 'a', ' ', 't', 'e', 'm'});
+  ASSERT_TRUE(WriteFileBytes(storage_path() + "/02.w4a",
+                             std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 't', 'e', 'm'}));
   Store("03.w4a", Samples().c);
   StartPrinter();
   auto session = Connected();

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/descriptor.h"
@@ -50,16 +49,6 @@ const SampleTemplates& Samples() {
       MakeTemplate(folder, "d.v5a", 1, "LD1.jpg"),
   };
   return samples;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void PrinterSimTest::SetUp() {
@@ -128,7 +117,7 @@ void PrinterSimTest::Store(const std::string& name, const std::string& from) {
 std::map<std::string, std::vector<uint8_t>> PrinterSimTest::Storage() const {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : std::filesystem::directory_iterator(storage_path()))
-    files[entry.path().filename().string()] = FileBytes(entry.path().string());
+    files[entry.path().filename().string()] = Contents(entry.path().string());
   return files;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/picture_codec.h"
+#include "tests/fileformat/writer_support.h"
 #include "tests/support/test_support.h"
 
 namespace lumo::test {
@@ -22,8 +24,6 @@ struct SampleTemplates {
   std::string other_kind;  // .v5a
 };
 const SampleTemplates& Samples();
-std::vector<uint8_t> FileBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 class PrinterSimTest : public ::testing::Test {
  protected:

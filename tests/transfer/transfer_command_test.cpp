@@ -36,11 +36,11 @@ TEST_F(TransferCommandTest, ARunListsChangesSavesAndSends) {
                                   "deleted 01.w4a\nsaved 05.w4a to " + saved + "\n" +
                                   "sent 03.w4a as 01.w4a\nsent 05.w4a as 02.w4a\nfree "))
       << run.out;
-  EXPECT_EQ(FileBytes(saved), FileBytes(Samples().b));
+  EXPECT_EQ(Contents(saved), Contents(Samples().b));
   auto stored = Storage();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored["01.w4a"], FileBytes(Samples().c));
-  EXPECT_EQ(stored["02.w4a"], FileBytes(Samples().b));
+  EXPECT_EQ(stored["01.w4a"], Contents(Samples().c));
+  EXPECT_EQ(stored["02.w4a"], Contents(Samples().b));
 }
 
 TEST_F(TransferCommandTest, WithoutSendNothingReachesThePrinter) {

@@ -94,7 +94,7 @@ TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
   const std::string saved = scratch_.File("kept.w4a");
   answers_ = {saved};
   dialog.Save();
-  EXPECT_EQ(FileBytes(saved), FileBytes(Samples().a));
+  EXPECT_EQ(Contents(saved), Contents(Samples().a));
   EXPECT_EQ(asked_.back(), "Save As |*.w4a|01.w4a|save");
 
   dialog.Delete();
@@ -113,8 +113,8 @@ TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   auto stored = Storage();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored["01.w4a"], FileBytes(Samples().c));
-  EXPECT_EQ(stored["02.w4a"], FileBytes(Samples().b));
+  EXPECT_EQ(stored["01.w4a"], Contents(Samples().c));
+  EXPECT_EQ(stored["02.w4a"], Contents(Samples().b));
 }
 
 TEST_F(DownloadDialogTest, AFailedSendKeepsTheDialogOpenWithItsFiles) {
