@@ -6,11 +6,11 @@
 #include "document/page_size_table.h"
 #include "document/template_document.h"
 #include "fileformat/file_io.h"
+#include "fileformat/template_tags.h"
 
 namespace lumo {
 namespace {
 
-constexpr uint16_t kFirstMemberTag = 0xAD00;
 constexpr uint16_t kKnownFlags = kFlagWatermark | kFlagGold;
 
 Finding Warning(FindingCode code, std::string text) {
@@ -31,8 +31,8 @@ std::vector<std::vector<uint32_t>> ListedGroups(const OpenedTemplate& t,
                                                 std::span<const uint8_t> bytes) {
   std::vector<std::vector<uint32_t>> groups(t.frames.size());
   for (const TagEntry& entry : t.tags) {
-    if (entry.tag < kFirstMemberTag || entry.tag >= kFirstMemberTag + 4) continue;
-    const uint32_t group = uint32_t(entry.tag - kFirstMemberTag + 1);
+    if (entry.tag < tags::kGroupMember || entry.tag >= tags::kGroupMember + 4) continue;
+    const uint32_t group = uint32_t(entry.tag - tags::kGroupMember + 1);
     const uint64_t at = entry.offset;
     if (at + 2 > bytes.size()) continue;
     const uint8_t count = bytes[at + 1];
