@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "check/finding.h"
 #include "cli/cli_editor_host.h"
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
@@ -143,17 +144,13 @@ std::string PrinterName(PrinterModel printer) {
          ")";
 }
 
-char GroupLetter(uint32_t group) {
-  return char('A' + group - 1);
-}
-
 // Why the editor has this step's command greyed now.
 std::string GreyedReason(const Step& step, PrinterModel printer) {
   if (step.picture != nullptr)
     return PrinterName(printer) + " takes no " +
            (step.picture->command == command::kAddGold ? "gold layer" : "watermark") + ": " +
            step.picture->menu_text + " is greyed for it";
-  const char letter = GroupLetter(step.group);
+  const std::string letter = GroupLetter(step.group);
   if (!ChainsPhotoGroups(printer))
     return PrinterName(printer) + " takes photo group A only: Add Photo Group " + letter +
            " is greyed for it";
