@@ -114,13 +114,7 @@ PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs
   BusyScope busy(host);
   ExportPage page;
   PageModeData& record = page.record;
-  record.size = sizeof(PageModeData);
-  record.constant_3 = kPageConstant3;
-  record.constant_1 = kPageConstant1;
-  record.constant_100 = kPageConstant100;
-  record.constant_301a = kPageConstant301;
-  record.constant_301b = kPageConstant301;
-  record.constant_1b = kPageConstant1;
+  SetPageConstants(&record);
   record.orientation = uint8_t(editor.orientation());
   const PageSize size = document->GetPageSize();
   record.page_height = int32_t(size.height);

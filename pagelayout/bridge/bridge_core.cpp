@@ -155,13 +155,7 @@ void MaskToGrey24(PictureRecord* mask) {
 PageModeData* CopyEnginePage(const PageModeData& engine_page) {
   auto* page = Zeroed<PageModeData>();
   if (page == nullptr) return nullptr;
-  page->size = sizeof(PageModeData);
-  page->constant_3 = kPageConstant3;
-  page->constant_1 = kPageConstant1;
-  page->constant_100 = kPageConstant100;
-  page->constant_301a = kPageConstant301;
-  page->constant_301b = kPageConstant301;
-  page->constant_1b = kPageConstant1;
+  SetPageConstants(page);
   page->orientation = engine_page.orientation;
   SetName(page, BoundedName(engine_page.name));
   page->page_height = engine_page.page_height;

@@ -263,13 +263,7 @@ Status DecodeInto(std::span<const uint8_t> bytes, PageModeData* page) {
   if (frames > kMaxFrames) return Status::Fail(Number(frames) + " frames are too many");
   if (Status s = in.Need(std::size_t(groups) * kGroupBytes, "the groups"); !s) return s;
 
-  page->size = sizeof(PageModeData);
-  page->constant_3 = kPageConstant3;
-  page->constant_1 = kPageConstant1;
-  page->constant_100 = kPageConstant100;
-  page->constant_301a = kPageConstant301;
-  page->constant_301b = kPageConstant301;
-  page->constant_1b = kPageConstant1;
+  SetPageConstants(page);
   page->orientation = orientation;
   page->paper_code = p[1];
   page->page_height = height;
