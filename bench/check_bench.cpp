@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/card_levels.h"
 #include "check/check_file.h"
 #include "editor/open_template.h"
 #include "tests/fileformat/template_builder.h"
@@ -25,28 +26,19 @@ struct Fixture {
   lumo::OpenTemplateOutcome opened;
 
   Fixture() {
-    using lumo::bench::MakeLevels;
+    using namespace lumo::bench;
     auto photo = [](int x, int y, int c) {
       const double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003);
       return uint8_t(std::clamp(int(v), 0, 255));
-    };
-    // Two holes; the second frame leaves a 32-pixel strip of its hole open.
-    auto mask = [](int x, int y, int) {
-      const bool hole = (x >= 200 && x < 1432 && y >= 240 && y < 1140) ||
-                        (x >= 200 && x < 1432 && y >= 1300 && y < 2200);
-      return uint8_t(hole ? 0 : 255);
     };
     auto jpeg = [](const lumo::PlainPicture& p) { return lumo::test::JpegOf(p.image(), 75); };
     lumo::test::TemplateBuilder b;
     b.thumbnail = jpeg(MakeLevels(160, 120, 24, photo));
     b.template_stream = jpeg(MakeLevels(kWidth, kHeight, 24, photo));
-    b.mask_stream = jpeg(MakeLevels(kWidth, kHeight, 8, mask));
-    b.watermark_stream = jpeg(MakeLevels(kWidth, kHeight, 8, [](int x, int y, int) {
-      return uint8_t(((x / 64 + y / 64) % 5) ? 210 : 110);
-    }));
-    b.gold_stream = jpeg(MakeLevels(kWidth, kHeight, 8, [](int x, int y, int) {
-      return uint8_t((x > 300 && x < 1300 && y < 200) ? 240 : 5);
-    }));
+    // The second frame leaves a 32-pixel strip of its hole open.
+    b.mask_stream = jpeg(MakeLevels(kWidth, kHeight, 8, CardMask));
+    b.watermark_stream = jpeg(MakeLevels(kWidth, kHeight, 8, CardWatermark));
+    b.gold_stream = jpeg(MakeLevels(kWidth, kHeight, 8, CardGold));
     b.frames = {{200, 240, 1232, 900, 1, 0}, {200, 1300, 1200, 900, 2, 0}};
     b.stored_width = kWidth;
     bytes = b.Build().bytes;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "bench/bare_jpeg.h"
 #include "bench/bench_support.h"
+#include "bench/card_levels.h"
 #include "convert/folder_conversion.h"
 #include "imaging/picture_codec.h"
 #include "tests/convert/legacy_files.h"
@@ -27,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumo::PlainPicture;
+using lumo::bench::CardMask;
+using lumo::bench::CardPhoto;
+using lumo::bench::CardWatermark;
 using lumo::bench::MakeLevels;
 
 constexpr int kWidth = 1632, kHeight = 2448, kWatermarkWidth = 1664;
@@ -37,26 +40,15 @@ int ParallelJobs() {
   return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
 }
 
-bool InFrame(int x, int y) {
-  return (x >= 200 && x < 1432 && y >= 240 && y < 1140) ||
-         (x >= 200 && x < 1432 && y >= 1300 && y < 2200);
-}
-
 struct Streams {
   std::vector<uint8_t> template_stream, mask_stream, watermark_stream;
 
   Streams() {
-    auto photo = [](int x, int y, int c) {
-      double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003) +
-                 20 * std::sin(x * 0.05 + y * 0.03);
-      return uint8_t(std::clamp(int(v), 0, 255));
-    };
-    auto mask = [](int x, int y, int) { return uint8_t(InFrame(x, y) ? 0 : 255); };
-    auto watermark = [](int x, int y, int) { return uint8_t(((x / 64 + y / 64) % 5) ? 210 : 110); };
-    template_stream = lumo::test::JpegOf(MakeLevels(kWidth, kHeight, 24, photo).image(), kQuality);
-    mask_stream = lumo::test::JpegOf(MakeLevels(kWidth, kHeight, 8, mask).image(), kQuality);
-    watermark_stream =
-        lumo::test::JpegOf(MakeLevels(kWatermarkWidth, kHeight, 8, watermark).image(), kQuality);
+    template_stream =
+        lumo::test::JpegOf(MakeLevels(kWidth, kHeight, 24, CardPhoto).image(), kQuality);
+    mask_stream = lumo::test::JpegOf(MakeLevels(kWidth, kHeight, 8, CardMask).image(), kQuality);
+    watermark_stream = lumo::test::JpegOf(
+        MakeLevels(kWatermarkWidth, kHeight, 8, CardWatermark).image(), kQuality);
   }
 
   static bool HasWatermark(int k) { return k % 2 == 0; }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "bench/bench_support.h"
+#include "bench/card_levels.h"
 #include "editor/open_template.h"
 #include "imaging/picture_codec.h"
 #include "tests/fileformat/template_builder.h"
@@ -26,34 +26,23 @@ using lumo::PlainPicture;
 
 constexpr int kWidth = 1632, kHeight = 2448, kWide = 1664;
 
+using lumo::bench::CardGold;
+using lumo::bench::CardMask;
+using lumo::bench::CardPhoto;
+using lumo::bench::CardWatermark;
 using lumo::bench::MakeLevels;
-
-bool InFrame(int x, int y) {
-  return (x >= 200 && x < 1432 && y >= 240 && y < 1140) ||
-         (x >= 200 && x < 1432 && y >= 1300 && y < 2200);
-}
 
 struct Fixture {
   lumo::test::TemplateBuilder builder;
   std::string path;
 
   Fixture() {
-    auto photo = [](int x, int y, int c) {
-      double v = 128 + 70 * std::sin(x * 0.004 + c) * std::cos(y * 0.003) +
-                 20 * std::sin(x * 0.05 + y * 0.03);
-      return uint8_t(std::clamp(int(v), 0, 255));
-    };
-    auto mask = [](int x, int y, int) { return uint8_t(InFrame(x, y) ? 0 : 255); };
-    auto watermark = [](int x, int y, int) { return uint8_t(((x / 64 + y / 64) % 5) ? 210 : 110); };
-    auto gold = [](int x, int y, int) {
-      return uint8_t((x > 300 && x < 1300 && y < 200) ? 240 : 5);
-    };
     auto jpeg = [](const PlainPicture& p) { return lumo::test::JpegOf(p.image(), 75); };
-    builder.thumbnail = jpeg(MakeLevels(160, 120, 24, photo));
-    builder.template_stream = jpeg(MakeLevels(kWidth, kHeight, 24, photo));
-    builder.mask_stream = jpeg(MakeLevels(kWidth, kHeight, 8, mask));
-    builder.watermark_stream = jpeg(MakeLevels(kWide, kHeight, 8, watermark));
-    builder.gold_stream = jpeg(MakeLevels(kWide, kHeight, 8, gold));
+    builder.thumbnail = jpeg(MakeLevels(160, 120, 24, CardPhoto));
+    builder.template_stream = jpeg(MakeLevels(kWidth, kHeight, 24, CardPhoto));
+    builder.mask_stream = jpeg(MakeLevels(kWidth, kHeight, 8, CardMask));
+    builder.watermark_stream = jpeg(MakeLevels(kWide, kHeight, 8, CardWatermark));
+    builder.gold_stream = jpeg(MakeLevels(kWide, kHeight, 8, CardGold));
     builder.frames = {{200, 240, 1232, 900, 1, 0}, {200, 1300, 1232, 900, 1, 0}};
     builder.stored_width = kWidth;
     path = (std::filesystem::temp_directory_path() /

@@ -1,5 +1,9 @@
 #include "cli/cli_report.h"
 
+#include <cerrno>
+#include <cstdlib>
+
+#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo::cli {
@@ -23,6 +27,29 @@ std::string PictureFileProblem(const std::string& path, bool refused) {
                            " pixels at " + std::to_string(bits) + " bits per pixel";
   if (refused) return what + ", refused for the reason above";
   return what + " read well, but the layer's pictures cannot be made from them (out of memory?)";
+}
+
+std::optional<long long> ParseWholeNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return value;
+}
+
+int WritePictureOut(const Reporter& report, const std::string& path, PictureType type,
+                    const RasterImage& picture) {
+  auto bytes = EncodePicture(type, picture, 90);
+  if (!bytes) {
+    report.Reason(path, bytes.error());
+    return 2;
+  }
+  if (Status written = WriteFileReplacing(PosixFileSystem(), path, *bytes); !written) {
+    report.Reason(path, written.message());
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace lumo::cli

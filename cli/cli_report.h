@@ -3,8 +3,11 @@
 // "lumo COMMAND: "; the program's own message comes first, then one line with the path and what
 // exactly was wrong with it.
 
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "imaging/picture_codec.h"
 
 namespace lumo::cli {
 
@@ -30,5 +33,13 @@ class Reporter {
 // asked after a failure, so the second read costs nothing on the way that works. `refused` says
 // the command showed a message of its own, which then explains a file that reads well.
 std::string PictureFileProblem(const std::string& path, bool refused = false);
+
+// A whole decimal number filling all of `text`; nothing when it is not one or does not fit.
+std::optional<long long> ParseWholeNumber(const std::string& text);
+
+// `picture` encoded as `type` (JPEG at quality 90) and written over `path`; the exit status, 0 or
+// 2 with the reason said.
+int WritePictureOut(const Reporter& report, const std::string& path, PictureType type,
+                    const RasterImage& picture);
 
 }  // namespace lumo::cli

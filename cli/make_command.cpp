@@ -1,13 +1,13 @@
 // lumo make: a template built as the desktop program builds it (New with its presets, then the add
 // commands in the order given, each refused where the editor would grey it) and saved through the
 // program's save procedure.
-#include <cerrno>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <ostream>
 
+#include "check/finding.h"
 #include "cli/cli_editor_host.h"
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "cli/page_layout_cli.h"
 #include "editor/commands.h"
@@ -60,14 +60,11 @@ struct MakeOptions {
 };
 
 std::optional<int32_t> ParseInt(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < std::numeric_limits<int32_t>::min() ||
-      value > std::numeric_limits<int32_t>::max())
+  const std::optional<long long> value = ParseWholeNumber(text);
+  if (!value || *value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<int32_t>::max())
     return std::nullopt;
-  return int32_t(value);
+  return int32_t(*value);
 }
 
 // "A:10,20,300,400": the group letter, then left, top, right, bottom in page pixels.
@@ -147,17 +144,13 @@ std::string PrinterName(PrinterModel printer) {
          ")";
 }
 
-char GroupLetter(uint32_t group) {
-  return char('A' + group - 1);
-}
-
 // Why the editor has this step's command greyed now.
 std::string GreyedReason(const Step& step, PrinterModel printer) {
   if (step.picture != nullptr)
     return PrinterName(printer) + " takes no " +
            (step.picture->command == command::kAddGold ? "gold layer" : "watermark") + ": " +
            step.picture->menu_text + " is greyed for it";
-  const char letter = GroupLetter(step.group);
+  const std::string letter = GroupLetter(step.group);
   if (!ChainsPhotoGroups(printer))
     return PrinterName(printer) + " takes photo group A only: Add Photo Group " + letter +
            " is greyed for it";

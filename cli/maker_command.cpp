@@ -1,12 +1,11 @@
 // lumo maker: the Template Maker without its window. Photos go onto regions as the drop does
 // (Yes for --photo, No for --mask), and the composed template and mask are saved as Save Template
 // and Save Mask save them.
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 
 #include "cli/cli_editor_host.h"
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "templatemaker/template_maker.h"
 
@@ -18,33 +17,24 @@ constexpr const char* kMakerUsage =
     "                  [--template-out FILE] [--mask-out FILE]\n";
 
 struct Drop {
-  long region = 0;  // from 1
+  long long region = 0;  // from 1
   std::string file;
   DropTarget target = DropTarget::kTemplate;
 };
 
 struct MakerOptions {
-  long paper = -1;
+  long long paper = -1;
   int32_t orientation = Index(kPortrait);
   bool regions = false;
   std::vector<Drop> drops;
   std::string template_out, mask_out;
 };
 
-std::optional<long> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return value;
-}
-
 // "3:photo.jpg": the region number, then the file (which may hold colons of its own).
 std::optional<Drop> ParseDrop(const std::string& text, DropTarget target) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || colon + 1 >= text.size()) return std::nullopt;
-  std::optional<long> region = ParseNumber(text.substr(0, colon));
+  std::optional<long long> region = ParseWholeNumber(text.substr(0, colon));
   if (!region) return std::nullopt;
   return Drop{*region, text.substr(colon + 1), target};
 }
@@ -59,7 +49,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
       value = &args[++i];
     }
     if (a == "--paper") {
-      std::optional<long> paper = ParseNumber(*value);
+      std::optional<long long> paper = ParseWholeNumber(*value);
       if (!paper || *paper < 0 || *paper > 3) return std::string("--paper must be 0-3");
       o->paper = *paper;
     } else if (a == "--landscape") {

@@ -4,10 +4,10 @@
 #include <ostream>
 
 #include "cli/cli_editor_host.h"
+#include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "cli/page_layout_cli.h"
 #include "editor/open_into_editor.h"
-#include "fileformat/file_io.h"
 #include "fileformat/file_kind.h"
 #include "imaging/picture_codec.h"
 
@@ -77,16 +77,7 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
     report.Reason(path, "no view picture at zoom " + std::to_string(zoom));
     return 2;
   }
-  auto bytes = EncodePicture(type, *view, 90);
-  if (!bytes) {
-    report.Reason(output, bytes.error());
-    return 2;
-  }
-  if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
-    report.Reason(output, written.message());
-    return 2;
-  }
-  return 0;
+  return WritePictureOut(report, output, type, *view);
 }
 
 }  // namespace lumo::cli

@@ -46,14 +46,13 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size") {
       const std::string text = i + 1 < args.size() ? args[++i] : "";
-      char* end = nullptr;
-      const long n = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || n < 1 || n > 4096) {
+      const std::optional<long long> n = ParseWholeNumber(text);
+      if (!n || *n < 1 || *n > 4096) {
         report.Say("--size needs a number of pixels, 1-4096");
         err << kThumbnailUsage;
         return 1;
       }
-      size = int32_t(n);
+      size = int32_t(*n);
     } else if (!args[i].empty() && args[i][0] == '-') {
       report.Say("unknown option " + args[i]);
       err << kThumbnailUsage;
@@ -99,16 +98,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
     }
     picture = std::move(*fitted);
   }
-  auto bytes = EncodePicture(type, picture.image(), 90);
-  if (!bytes) {
-    report.Reason(output, bytes.error());
-    return 2;
-  }
-  if (Status written = WriteFileReplacing(PosixFileSystem(), output, *bytes); !written) {
-    report.Reason(output, written.message());
-    return 2;
-  }
-  return 0;
+  return WritePictureOut(report, output, type, picture.image());
 }
 
 }  // namespace lumo::cli

@@ -52,16 +52,21 @@ int CountFramesOfGroup(const TemplateDocument& document, uint32_t group);
 // group exists. The message key then, else null.
 const char* GroupRemovalRefusal(const TemplateDocument& document, const LayerEntry& entry);
 
-// The busy cursor for the length of one command.
+// The busy cursor for the length of one command, or until Off (before a message of the command).
 class BusyCursor {
  public:
   explicit BusyCursor(EditorHost& host) : host_(host) { host_.SetBusy(true); }
-  ~BusyCursor() { host_.SetBusy(false); }
+  ~BusyCursor() { Off(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+  void Off() {
+    if (on_) host_.SetBusy(false);
+    on_ = false;
+  }
 
  private:
   EditorHost& host_;
+  bool on_ = true;
 };
 
 }  // namespace lumo

@@ -1,6 +1,7 @@
 // Export: the composed document as a PageModeData, handed to the bridge's LumoTo720MPagelayout.
 #include <cstring>
 
+#include "editor/editor_support.h"
 #include "pagelayout/page_layout_support.h"
 #include "settings/localisation.h"
 
@@ -56,23 +57,6 @@ void BuildGroups(const TemplateDocument& document, ExportPage& page) {
   page.content.first_group = count > 0 ? page.groups.data() : nullptr;
 }
 
-// The export's busy cursor, off before any message of the program.
-class BusyScope {
- public:
-  explicit BusyScope(EditorHost& host) : host_(host) { host_.SetBusy(true); }
-  ~BusyScope() { Off(); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-  void Off() {
-    if (on_) host_.SetBusy(false);
-    on_ = false;
-  }
-
- private:
-  EditorHost& host_;
-  bool on_ = true;
-};
-
 // The busy cursor is off while the bridge shows its dialog or a message.
 class QuietDialogs : public PageLayoutDialogs {
  public:
@@ -111,16 +95,11 @@ PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs
     return outcome;
 
   EditorHost& host = editor.host();
-  BusyScope busy(host);
+  // Off before any message of the program.
+  BusyCursor busy(host);
   ExportPage page;
   PageModeData& record = page.record;
-  record.size = sizeof(PageModeData);
-  record.constant_3 = kPageConstant3;
-  record.constant_1 = kPageConstant1;
-  record.constant_100 = kPageConstant100;
-  record.constant_301a = kPageConstant301;
-  record.constant_301b = kPageConstant301;
-  record.constant_1b = kPageConstant1;
+  SetPageConstants(&record);
   record.orientation = uint8_t(editor.orientation());
   const PageSize size = document->GetPageSize();
   record.page_height = int32_t(size.height);

@@ -74,17 +74,11 @@ bool PageModeCopy::Replace(const PageModeData& page) {
     }
     content_.first_group = groups_.empty() ? nullptr : groups_.data();
   }
-  record_.size = sizeof(PageModeData);
+  SetPageConstants(&record_);
   record_.orientation = page.orientation;
   std::memcpy(record_.name, page.name, kPageNameCapacity - 1);
   record_.page_height = page.page_height;
   record_.page_width = page.page_width;
-  record_.constant_3 = kPageConstant3;
-  record_.constant_1 = kPageConstant1;
-  record_.constant_100 = kPageConstant100;
-  record_.constant_301a = kPageConstant301;
-  record_.constant_301b = kPageConstant301;
-  record_.constant_1b = kPageConstant1;
   record_.paper_code = page.paper_code;
   record_.content = &content_;
   return true;

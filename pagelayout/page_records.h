@@ -90,6 +90,17 @@ enum {
   kPageOrientationLandscape = 2
 };
 
+/* The record's size and the fixed values every page record carries; the rest is left alone. */
+static inline void SetPageConstants(PageModeData* page) {
+  page->size = sizeof(PageModeData);
+  page->constant_3 = kPageConstant3;
+  page->constant_1 = kPageConstant1;
+  page->constant_100 = kPageConstant100;
+  page->constant_301a = kPageConstant301;
+  page->constant_301b = kPageConstant301;
+  page->constant_1b = kPageConstant1;
+}
+
 #if defined(__cplusplus)
 #define LUMO_PAGE_RECORD_CHECK(condition, what) static_assert(condition, what)
 #else

@@ -19,30 +19,26 @@ namespace lumo::ui {
 DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
                                std::unique_ptr<EditorWindow> editor)
     : frame_(frame), host_(std::move(host)), editor_(std::move(editor)) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  view_ = CreateEditorView(*editor_, this);
-  setWidget(view_);
-  host_->SetView(view_);
-  setWindowTitle(QString::fromStdString(editor_->title()));
-  setWindowIcon(ProgramIcon());
-  // The window menu's own Close key would be Ctrl+W on some systems, which is the frame's key.
-  for (QAction* action : systemMenu()->actions()) action->setShortcuts({});
-  const auto [width, height] = editor_->WindowSize();
-  resize(width, height);
+  ShowView(CreateEditorView(*editor_, this), editor_->title(), editor_->WindowSize());
 }
 
 DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
                                std::unique_ptr<TemplateMaker> maker)
     : frame_(frame), host_(std::move(host)), maker_(std::move(maker)) {
+  ShowView(new TemplateMakerWidget(*maker_, this), maker_->title(), maker_->WindowSize());
+}
+
+void DocumentWindow::ShowView(QWidget* view, const std::string& title,
+                              std::pair<int32_t, int32_t> size) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  view_ = new TemplateMakerWidget(*maker_, this);
+  view_ = view;
   setWidget(view_);
   host_->SetView(view_);
-  setWindowTitle(QString::fromStdString(maker_->title()));
+  setWindowTitle(QString::fromStdString(title));
   setWindowIcon(ProgramIcon());
+  // The window menu's own Close key would be Ctrl+W on some systems, which is the frame's key.
   for (QAction* action : systemMenu()->actions()) action->setShortcuts({});
-  const auto [width, height] = maker_->WindowSize();
-  resize(width, height);
+  resize(size.first, size.second);
 }
 
 DocumentWindow::~DocumentWindow() {

@@ -4,7 +4,10 @@
 // without a question.
 
 #include <QMdiSubWindow>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace lumo {
 class EditorWindow;
@@ -38,6 +41,9 @@ class DocumentWindow : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The constructors' common part: `view` shown in the window, which then owns it.
+  void ShowView(QWidget* view, const std::string& title, std::pair<int32_t, int32_t> size);
+
   MainFrame& frame_;
   // The editor talks to the host until it is gone, so the host is destroyed last.
   std::unique_ptr<FrameEditorHost> host_;

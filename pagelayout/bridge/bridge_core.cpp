@@ -47,7 +47,9 @@ T* Zeroed(std::size_t count = 1) {
   return static_cast<T*>(std::calloc(count, sizeof(T)));
 }
 
-PictureRecord* CopyTemplate(const PictureRecord& source) {
+// A record with the header of `source` and a zero-filled block as large as its pixels; null with
+// nothing allocated when memory runs out.
+PictureRecord* NewPictureLike(const PictureRecord& source) {
   auto* record = Zeroed<PictureRecord>();
   const std::size_t bytes = std::size_t(source.stride) * std::size_t(source.height);
   uint8_t* pixels = record != nullptr ? Zeroed<uint8_t>(bytes) : nullptr;
@@ -57,23 +59,24 @@ PictureRecord* CopyTemplate(const PictureRecord& source) {
   }
   *record = source;
   record->pixels = pixels;
-  std::memcpy(pixels, source.pixels, bytes);
+  return record;
+}
+
+PictureRecord* CopyTemplate(const PictureRecord& source) {
+  PictureRecord* record = NewPictureLike(source);
+  if (record != nullptr)
+    std::memcpy(record->pixels, source.pixels,
+                std::size_t(source.stride) * std::size_t(source.height));
   return record;
 }
 
 PictureRecord* CopyMaskAs8Bit(const PictureRecord& source) {
-  auto* record = Zeroed<PictureRecord>();
-  const std::size_t bytes = std::size_t(source.stride) * std::size_t(source.height);
-  uint8_t* pixels = record != nullptr ? Zeroed<uint8_t>(bytes) : nullptr;
-  if (pixels == nullptr) {
-    std::free(record);
-    return nullptr;
-  }
+  PictureRecord* record = NewPictureLike(source);
+  if (record == nullptr) return nullptr;
   const int bytes_per_pixel = std::max(1, source.bits / 8);
-  *record = source;
+  uint8_t* pixels = record->pixels;
   record->bits = 8;
   record->stride = RowStride(source.width, 1);
-  record->pixels = pixels;
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* from = source.pixels + std::ptrdiff_t(y) * source.stride;
     uint8_t* to = pixels + std::ptrdiff_t(y) * record->stride;
@@ -155,13 +158,7 @@ void MaskToGrey24(PictureRecord* mask) {
 PageModeData* CopyEnginePage(const PageModeData& engine_page) {
   auto* page = Zeroed<PageModeData>();
   if (page == nullptr) return nullptr;
-  page->size = sizeof(PageModeData);
-  page->constant_3 = kPageConstant3;
-  page->constant_1 = kPageConstant1;
-  page->constant_100 = kPageConstant100;
-  page->constant_301a = kPageConstant301;
-  page->constant_301b = kPageConstant301;
-  page->constant_1b = kPageConstant1;
+  SetPageConstants(page);
   page->orientation = engine_page.orientation;
   SetName(page, BoundedName(engine_page.name));
   page->page_height = engine_page.page_height;

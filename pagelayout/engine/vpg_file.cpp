@@ -20,6 +20,13 @@ std::string Number(uint64_t value) {
   return std::to_string(value);
 }
 
+// Both sides within 1 to kMaxSide, told first x second.
+Status CheckSides(const std::string& what, int32_t first, int32_t second) {
+  if (first >= 1 && second >= 1 && first <= kMaxSide && second <= kMaxSide) return Status::Ok();
+  return Status::Fail(what + " size " + std::to_string(first) + " x " + std::to_string(second) +
+                      " is outside 1-" + std::to_string(kMaxSide));
+}
+
 // --- writing ---------------------------------------------------------------------------------
 
 struct Output {
@@ -46,11 +53,7 @@ Status CheckPicture(const PictureRecord* picture, const char* what, Depths depth
   const bool mask = depths == Depths::kColourOrGrey;
   const std::string name = what;
   if (picture == nullptr) return Status::Fail(name + " is announced but missing");
-  if (picture->width < 1 || picture->height < 1 || picture->width > kMaxSide ||
-      picture->height > kMaxSide)
-    return Status::Fail(name + " size " + std::to_string(picture->width) + " x " +
-                        std::to_string(picture->height) + " is outside 1-" +
-                        std::to_string(kMaxSide));
+  if (Status s = CheckSides(name, picture->width, picture->height); !s) return s;
   const bool bits_ok = picture->bits == 24 || (mask && picture->bits == 8);
   if (!bits_ok)
     return Status::Fail(name + " has " + std::to_string(picture->bits) + " bits a pixel");
@@ -176,9 +179,7 @@ Status ReadPicture(Input& in, uint8_t channels, PictureRecord** slot) {
   const uint8_t bits = p[8], stored = p[9];
   const uint32_t length = ReadLE32(p + 12);
   const std::string name = what;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
-    return Status::Fail(name + " size " + std::to_string(w) + " x " + std::to_string(h) +
-                        " is outside 1-" + std::to_string(kMaxSide));
+  if (Status s = CheckSides(name, w, h); !s) return s;
   if (bits != 24 || stored != channels)
     return Status::Fail(name + " is stored with " + std::to_string(bits) + " bits and " +
                         std::to_string(stored) + " samples a pixel");
@@ -255,21 +256,13 @@ Status DecodeInto(std::span<const uint8_t> bytes, PageModeData* page) {
   const uint8_t* p = in.Take(kPageBytes);
   const uint8_t orientation = p[0];
   const int32_t height = ReadLE32s(p + 4), width = ReadLE32s(p + 8);
-  if (height < 1 || width < 1 || height > kMaxSide || width > kMaxSide)
-    return Status::Fail("page size " + std::to_string(height) + " x " + std::to_string(width) +
-                        " is outside 1-" + std::to_string(kMaxSide));
+  if (Status s = CheckSides("page", height, width); !s) return s;
   const uint32_t frames = ReadLE32(p + 52), groups = ReadLE32(p + 56);
   if (groups > kMaxGroups) return Status::Fail(Number(groups) + " groups are too many");
   if (frames > kMaxFrames) return Status::Fail(Number(frames) + " frames are too many");
   if (Status s = in.Need(std::size_t(groups) * kGroupBytes, "the groups"); !s) return s;
 
-  page->size = sizeof(PageModeData);
-  page->constant_3 = kPageConstant3;
-  page->constant_1 = kPageConstant1;
-  page->constant_100 = kPageConstant100;
-  page->constant_301a = kPageConstant301;
-  page->constant_301b = kPageConstant301;
-  page->constant_1b = kPageConstant1;
+  SetPageConstants(page);
   page->orientation = orientation;
   page->paper_code = p[1];
   page->page_height = height;
