@@ -16,6 +16,7 @@
 #include "editor/save_quality.h"
 #include "editor/save_template.h"
 #include "fileformat/file_kind.h"
+#include "platform/ascii.h"
 #include "settings/localisation.h"
 
 namespace lumo::cli {
@@ -73,8 +74,9 @@ std::optional<Step> ParseFrame(const std::string& text) {
   const char letter = text[0];
   Step frame;
   frame.value = text;
-  if (letter >= 'A' && letter <= 'D') frame.group = uint32_t(letter - 'A' + 1);
-  if (letter >= 'a' && letter <= 'd') frame.group = uint32_t(letter - 'a' + 1);
+  for (uint32_t group = 1; group <= kPhotoGroupCount; ++group) {
+    if (AsciiLower(letter) == AsciiLower(GroupLetter(group)[0])) frame.group = group;
+  }
   if (frame.group == 0) return std::nullopt;
   int32_t values[4];
   std::size_t start = 2;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "document/photo_group.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo {
@@ -23,7 +24,7 @@ bool IsSample(const LayerEntry& entry) {
 
 std::string SampleFileName(bool portrait, uint32_t group, const Rect& rect) {
   const char set = portrait ? 'P' : 'L';
-  const char letter = group >= 2 && group <= 4 ? char('A' + group - 1) : 'A';
+  const char letter = GroupLetter(IsPhotoGroup(group) ? group : 1)[0];
   const char shape = rect.Width() > rect.Height() ? '1' : '2';
   return std::string{set, letter, shape} + ".jpg";
 }

@@ -28,7 +28,6 @@ namespace {
 
 using tags::kTableStart;
 constexpr int kMaxFrames = 255;
-constexpr int kMaxGroups = 4;
 
 // Everything about the frames that the file holds, worked out before the first byte.
 struct FrameLayout {
@@ -38,7 +37,7 @@ struct FrameLayout {
   int32_t stored_width = 0;
   int group_count = 0;
   // Per group below group_count: the fitted preview, absent for a group without frames.
-  std::array<std::optional<GroupFit>, kMaxGroups> fits;
+  std::array<std::optional<GroupFit>, kPhotoGroupCount> fits;
 };
 
 // The tags of the table in file order.
@@ -290,7 +289,7 @@ Result<std::vector<DocumentFrame>> CollectFrames(const TemplateDocument& documen
   if (frames.size() > size_t(kMaxFrames))
     return Status::Fail(std::to_string(frames.size()) + " photo frames do not fit the header");
   for (const DocumentFrame& f : frames)
-    if (f.frame->group() > uint32_t(kMaxGroups))
+    if (f.frame->group() > kPhotoGroupCount)
       return Status::Fail("a photo frame has group " + std::to_string(f.frame->group()));
   return frames;
 }
@@ -487,7 +486,7 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
   if (frames.empty() || frames.size() > size_t(kMaxFrames))
     return Status::Fail("frame count " + std::to_string(frames.size()) + " is not 1-255");
   const int frame_count = int(frames.size());
-  if (group_count < 1 || group_count > kMaxGroups)
+  if (!IsPhotoGroup(uint32_t(group_count)))
     return Status::Fail("group count " + std::to_string(group_count) + " is not 1-4");
   for (const RasterImage* level : {watermark, gold})
     if (level != nullptr && (!level->HasPixels() || level->bits != 8))
