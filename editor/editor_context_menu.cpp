@@ -100,8 +100,7 @@ void EditorWindow::RotateSelected(QuarterTurn turn) {
   if (selected == nullptr || selected->picture() == nullptr) return;
   Layer* layer = selected->layer();
   const uint8_t before = layer->rotation();
-  const uint8_t after = turn == QuarterTurn::kClockwise ? uint8_t((before + 1) % 4)
-                                                        : uint8_t(before == 0 ? 3 : before - 1);
+  const uint8_t after = uint8_t((before + uint8_t(turn)) % 4);
   const bool recorded = undo_->Record(UndoRecord::RotationChanged(*selected, before, after));
   layer->SetRotation(after);
   document_->MarkViewStale();

@@ -270,7 +270,7 @@ bool EditorWindow::HandleCommand(int id) {
       RotateSelected(QuarterTurn::kClockwise);
       return true;
     case kContextRotateMinus90:
-      RotateSelected(QuarterTurn::kAnticlockwise);
+      RotateSelected(QuarterTurn::kCounterClockwise);
       return true;
     case kContextLock:
       LockSelected(LayerLock::kLocked);

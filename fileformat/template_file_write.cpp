@@ -59,7 +59,7 @@ std::vector<uint16_t> TableTags(uint16_t flags, int frames, int groups) {
 struct StreamJob {
   RasterImage picture;
   CanvasPlacement at;
-  Turn turn = Turn::kNone;
+  QuarterTurn turn = QuarterTurn::kNone;
   bool gold = false;
   ImageFilterObject* filter = nullptr;
   int quality = 0;
@@ -534,7 +534,7 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
     const RasterImage& p = *pictures[i];
     streams[i].emplace(StreamJob{p,
                                  CanvasPlacement{p.width, p.height, Rect{0, 0, p.width, p.height}},
-                                 Turn::kNone, i == 3, image_filter_.get(), quality_});
+                                 QuarterTurn::kNone, i == 3, image_filter_.get(), quality_});
   }
   BlockWriter out(*output_, quality_);
   if (Status s = out.Header(flags, frame_count, group_count); !s) return fail(s.message());
@@ -545,8 +545,9 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
     if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
   }
 
-  const Turn turn =
-      template_picture.height < template_picture.width ? Turn::kCounterClockwise : Turn::kNone;
+  const QuarterTurn turn = template_picture.height < template_picture.width
+                               ? QuarterTurn::kCounterClockwise
+                               : QuarterTurn::kNone;
   auto crop = [&](bool use_mask) -> Result<PlainPicture> {
     const GroupFit& fit = *layout.fits[size_t(layout.groups[0] - 1)];
     return CutFrameCrop(scaler_.get(), use_mask ? mask : template_picture, rects[0], turn,

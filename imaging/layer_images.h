@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/raster_image.h"
+#include "imaging/rotation.h"
 #include "imaging/view_render.h"
 #include "platform/library.h"
 #include "platform/memory_manager.h"
@@ -157,7 +158,7 @@ class LayerImages {
   // A part's output-size header (pixels unset) and the turn its copy still needs.
   struct OutputShape {
     RasterImage header;
-    uint8_t turn = 0;
+    QuarterTurn turn = QuarterTurn::kNone;
   };
   std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
   bool FillOutput(const OutputShape& shape, const RasterImage& source,

@@ -40,7 +40,7 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   if (source.bits != 8 && source.bits != 24) return std::nullopt;
   OutputShape shape;
-  shape.turn = part.managed ? geometry_.rotation : 0;
+  shape.turn = part.managed ? QuarterTurn(geometry_.rotation) : QuarterTurn::kNone;
   shape.header.width = int32_t(width);
   shape.header.height = int32_t(height);
   shape.header.bits = source.bits;
@@ -53,13 +53,13 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
 // unturned scale first.
 bool LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
                              const RasterImage& destination) const {
-  if (shape.turn == 0) return ScalePicture(scaler_.get(), &source, &destination);
-  const bool odd = shape.turn & 1;
+  if (shape.turn == QuarterTurn::kNone) return ScalePicture(scaler_.get(), &source, &destination);
+  const bool odd = uint8_t(shape.turn) & 1;
   PlainPicture scaled =
       PlainPicture::Create(odd ? shape.header.height : shape.header.width,
                            odd ? shape.header.width : shape.header.height, shape.header.bits);
   return scaled && ScalePicture(scaler_.get(), &source, scaled.get()) &&
-         RotateByCodeInto(scaled.image(), shape.turn, destination);
+         RotateInto(scaled.image(), shape.turn, destination);
 }
 
 PlainPicture LayerImages::OutputCopy(LayerPart which, MemoryLock* lock) const {
@@ -130,7 +130,7 @@ bool LayerImages::BuildOutputCache() {
     const RasterImage& from = *sources[i];
     const RasterImage& to = shapes[i]->header;
     // The scale would be an exact copy.
-    state.in_place[i] = shapes[i]->turn == 0 && from.width == to.width &&
+    state.in_place[i] = shapes[i]->turn == QuarterTurn::kNone && from.width == to.width &&
                         from.height == to.height && from.stride == to.stride;
     if (!state.in_place[i]) copied = uint8_t(copied | (1u << i));
   }
