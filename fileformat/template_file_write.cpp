@@ -309,11 +309,12 @@ bool BuildOutputCaches(TemplateDocument& document) {
 
 // The stream job of a layer's cached picture or mask on its stored canvas; the picture is read
 // from the cache block, so `lock` stays held until the job is done.
-Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, bool mask,
+Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, LayerPart part_kind,
                                  PictureRole role, int32_t page_width, int32_t page_height,
                                  PrinterModel printer, PaperKind paper) {
-  std::optional<RasterImage> part =
-      mask ? layer.images().CachedMask(lock) : layer.images().CachedPicture(lock);
+  std::optional<RasterImage> part = part_kind == LayerPart::kMask
+                                        ? layer.images().CachedMask(lock)
+                                        : layer.images().CachedPicture(lock);
   if (!part) return Status::Fail("the " + layer.name() + " layer has no cached picture");
   if ((role == PictureRole::kWatermark || role == PictureRole::kGold) && part->bits != 8)
     return Status::Fail("the " + layer.name() + " layer's picture is not 8-bit");
@@ -365,14 +366,24 @@ Status TemplateFile::WriteDocument() {
   std::optional<MemoryLock> lock(std::in_place, *memory_);
   if (!lock->locked()) return fail("cannot lock the memory manager");
   std::optional<PendingStream> streams[4];
-  const PictureLayer* layers[] = {templ, templ, watermark, gold};
-  const PictureRole roles[] = {PictureRole::kTemplate, PictureRole::kMask, PictureRole::kWatermark,
-                               PictureRole::kGold};
+  struct StreamSource {
+    const PictureLayer* layer;
+    LayerPart part;
+    PictureRole role;
+  };
+  const StreamSource sources[] = {
+      {templ, LayerPart::kPicture, PictureRole::kTemplate},
+      {templ, LayerPart::kMask, PictureRole::kMask},
+      {watermark, LayerPart::kPicture, PictureRole::kWatermark},
+      {gold, LayerPart::kPicture, PictureRole::kGold},
+  };
   for (int i = 0; i < 4; ++i) {
-    if (layers[i] == nullptr) continue;
-    auto job = LayerStreamJob(*lock, *layers[i], i == 1, roles[i], pw, ph, printer_, paper_);
+    const StreamSource& source = sources[i];
+    if (source.layer == nullptr) continue;
+    auto job =
+        LayerStreamJob(*lock, *source.layer, source.part, source.role, pw, ph, printer_, paper_);
     if (!job) return fail(job.error());
-    job->gold = roles[i] == PictureRole::kGold;
+    job->gold = source.role == PictureRole::kGold;
     job->filter = image_filter_.get();
     job->quality = quality_;
     streams[i].emplace(std::move(*job));

@@ -165,7 +165,8 @@ class LayerImages {
                   const RasterImage& destination) const;
   // A part read in place needs `lock` only when it is managed.
   std::optional<RasterImage> CachedPart(MemoryLock* lock, int which) const;
-  bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
+  // `wanted_parts`: kHasPicture, kHasMask or both.
+  bool Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts);
 
   MemoryManager* memory_;
   const LayerGeometry& geometry_;

@@ -188,8 +188,7 @@ bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
   return true;  // nothing shown
 }
 
-bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_picture,
-                          bool want_mask) {
+bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts) {
   const Rect& rect = geometry_.page;
   if (memory_ == nullptr || page.pixels == nullptr || !NonEmpty(rect)) return false;
   if (rect.right <= 0 || rect.bottom <= 0 || rect.left >= page.width || rect.top >= page.height)
@@ -202,7 +201,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
     if (!*own) return false;
     held = &*own;
   }
-  const bool wanted[2] = {want_picture, want_mask};
+  const bool wanted[2] = {(wanted_parts & kHasPicture) != 0, (wanted_parts & kHasMask) != 0};
   std::optional<RasterImage> parts[2];
   PlainPicture copies[2];
   for (int i = 0; i < 2; ++i) {
@@ -221,15 +220,15 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
 }
 
 bool LayerImages::ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, true, true);
+  return page.bits == 24 && Compose(page, lock, kHasPicture | kHasMask);
 }
 
 bool LayerImages::ComposePictureOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, true, false);
+  return page.bits == 24 && Compose(page, lock, kHasPicture);
 }
 
 bool LayerImages::ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 8 && Compose(page, lock, false, true);
+  return page.bits == 8 && Compose(page, lock, kHasMask);
 }
 
 }  // namespace lumo
