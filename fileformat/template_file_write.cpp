@@ -615,8 +615,7 @@ Result<ComposedPictures> TemplateFile::CopiesOf(const PlainPicture& picture,
   ComposedPictures copies;
   if (!picture.empty()) {
     copies.template_picture = PlainPicture::CopyOf(picture.image());
-    if (copies.template_picture.empty())
-      return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the template");
+    if (copies.template_picture.empty()) return OutOfMemory("a copy of the template");
   }
   if (mask.empty()) return copies;
   // The page-layout export turns the mask into 24-bit grey in place, so its block gets the
@@ -624,8 +623,7 @@ Result<ComposedPictures> TemplateFile::CopiesOf(const PlainPicture& picture,
   const RasterImage& m = mask.image();
   const int32_t stride = picture.empty() ? m.stride : std::max(m.stride, picture.image().stride);
   copies.mask = PlainPicture::CreateWithStride(m.width, m.height, 8, stride);
-  if (copies.mask.empty())
-    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a copy of the mask");
+  if (copies.mask.empty()) return OutOfMemory("a copy of the mask");
   for (int32_t y = 0; y < m.height; ++y) std::memcpy(copies.mask.Row(y), m.Row(y), size_t(m.width));
   return copies;
 }

@@ -58,8 +58,7 @@ Result<PlainPicture> DecodeLevelSource(const std::string& path) {
   if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
   PlainPicture picture = PlainPicture::Create(info.width, info.height, info.bits == 8 ? 8 : 24);
-  if (!picture)
-    return Status::Fail(StatusCode::kOutOfMemory, path + ": out of memory for the picture");
+  if (!picture) return OutOfMemory("the picture", path);
   if (Status read = file->decoder->ReadInto(picture.image()); !read)
     return Status::Fail(path + ": " + read.message());
   return picture;

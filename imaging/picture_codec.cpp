@@ -141,7 +141,7 @@ Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType
   DecodedPicture out;
   out.info = (*decoder)->info();
   out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
-  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (!out.picture) return OutOfMemory("the decoded picture");
   Status read = (*decoder)->ReadInto(out.picture.image());
   if (!read) return read.failure();
   return out;
@@ -172,7 +172,7 @@ Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int 
   DecodedPicture out;
   out.info = (*decoder)->info();
   out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
-  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (!out.picture) return OutOfMemory("the decoded picture");
   if (Status read = (*decoder)->ReadInto(out.picture.image()); !read) return read.failure();
   return out;
 }

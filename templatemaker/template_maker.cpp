@@ -188,7 +188,7 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
     return Status::Fail(path + ": the name gives no picture format (.bmp, .jpg, .png, .gif)");
   BusyCursor busy(host_);
   PlainPicture page = ComposePage(which);
-  if (!page) return Status::Fail("out of memory for the composed page");
+  if (!page) return OutOfMemory("the composed page");
   Result<std::vector<uint8_t>> bytes = EncodePicture(type, page.image(), kTemplateMakerJpegQuality);
   if (!bytes) return Status::Fail(path + ": " + bytes.error());
   return WriteFileReplacing(PosixFileSystem(), path, *bytes);
