@@ -39,6 +39,11 @@ enum class PictureType : int32_t {
   kSunRaster = 18,
 };
 
+// Why a file of no known picture kind is refused, the name being all it is judged by.
+inline constexpr const char* kNotAPictureName =
+    "not a picture file this program reads (the name ends in none of .jpg, .jpeg, .bmp, .gif, "
+    ".tif, .tiff, .png)";
+
 // By the end of the name, ignoring case, no dot required; kUnknown for an absent name.
 PictureType PictureTypeFromName(const char* name);
 inline PictureType PictureTypeFromName(std::string_view name) {
