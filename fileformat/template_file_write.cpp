@@ -299,14 +299,6 @@ const PictureLayer* FindPictureLayer(const TemplateDocument& document, const cha
   return entry != nullptr ? entry->picture() : nullptr;
 }
 
-bool BuildOutputCaches(TemplateDocument& document) {
-  for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
-    PictureLayer* layer = e->picture();
-    if (layer != nullptr && !layer->images().BuildOutputCache()) return false;
-  }
-  return true;
-}
-
 // The stream job of a layer's cached picture or mask on its stored canvas; the picture is read
 // from the cache block, so `lock` stays held until the job is done.
 Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, LayerPart part_kind,
@@ -335,8 +327,8 @@ Status TemplateFile::WriteDocument() {
   auto collected = CollectFrames(document);
   if (!collected) return collected.failure();
   const std::vector<DocumentFrame>& frames = *collected;
-  if (!BuildOutputCaches(document))
-    return Status::Fail("the layers' output pictures cannot be made");
+  if (Status built = BuildOutputCaches(document); !built)
+    return Status::Fail("the layers' output pictures cannot be made: " + built.message());
 
   // From here on a failure removes the temporary file.
   auto fail = [&](const std::string& why) {
@@ -390,7 +382,8 @@ Status TemplateFile::WriteDocument() {
   }
 
   RasterImage page;
-  if (!ComposeCachedSavePage(document, *lock, &page)) return fail("the page cannot be composed");
+  if (Status composed = ComposeCachedSavePage(document, *lock, &page); !composed)
+    return fail("the page cannot be composed: " + composed.message());
   auto thumbnail = MakeThumbnail(scaler_.get(), page);
   if (!thumbnail) return fail(thumbnail.error());
   if (watermark != nullptr && !DrawWatermarkMark(thumbnail->image()))
@@ -575,7 +568,8 @@ Status TemplateFile::ComposePageOutput() {
   std::optional<MemoryLock> lock(std::in_place, *memory_);
   if (!lock->locked()) return Status::Fail("cannot lock the memory manager");
   RasterImage page;
-  if (!ComposeSavePage(*document_, lock, &page)) return Status::Fail("the page cannot be composed");
+  if (Status composed = ComposeSavePage(*document_, lock, &page); !composed)
+    return Status::Fail("the page cannot be composed: " + composed.message());
   const PictureLayer* templ = FindPictureLayer(*document_, kTemplateName);
   if (templ == nullptr) return Status::Fail("no Template picture layer");
   std::optional<RasterImage> picture = templ->images().CachedPicture(*lock);
