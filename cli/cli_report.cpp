@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "cli/lumo_cli.h"
-#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
+#include "platform/file_io.h"
 
 namespace lumo::cli {
 

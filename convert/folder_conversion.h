@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/file_io.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {

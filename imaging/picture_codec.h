@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {
@@ -86,8 +87,6 @@ class PictureDecoder {
 Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8_t> bytes,
                                                            PictureType type);
 
-Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
-
 struct DecodedPicture {
   PictureInfo info;
   PlainPicture picture;
@@ -117,7 +116,5 @@ using RowBandSource =
 // Baseline JPEG of such a picture, byte for byte what EncodePicture gives for the same rows.
 Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
                                             const RowBandSource& source);
-
-Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace lumo

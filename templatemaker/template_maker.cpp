@@ -5,9 +5,9 @@
 
 #include "document/geometry.h"
 #include "editor/editor_support.h"
-#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 
 namespace lumo {
