@@ -252,17 +252,20 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && AcceptsDrop(event->position().toPoint()))
+  // Where the drag enters says nothing: coming from the browser it crosses the frame's edge or
+  // another window first, and a refused enter would cut this frame off from the rest of the drag.
+  // The move that always follows decides by the point.
+  if (DragHasFile(*event) && ActiveTemplateMaker() != nullptr)
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
-  if (AcceptsDrop(event->position().toPoint()))
+  if (DragHasFile(*event) && AcceptsDrop(event->position().toPoint()))
     event->acceptProposedAction();
   else
-    event->ignore();
+    event->ignore(QRect(event->position().toPoint(), QSize(1, 1)));
 }
 
 // --- messages from the Layer window -------------------------------------------------------------

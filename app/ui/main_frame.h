@@ -178,6 +178,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void UpdateDockCorners();
   // A drop goes only to a Template Maker window, inside its client area.
   bool AcceptsDrop(const QPoint& frame_point) const;
+  static bool DragHasFile(const QDropEvent& event);
   void ToggleDock(QWidget* window, int command);
 
   // main_frame_menus.cpp
