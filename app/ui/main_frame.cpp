@@ -247,6 +247,11 @@ void MainFrame::PostQuit(int exit_code) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  // Exit and the frame's close box alike; a document the user keeps keeps the program running.
+  if (!ConfirmCloseAll()) {
+    event->ignore();
+    return;
+  }
   RunCloseProcedure(*this);
   event->accept();
 }

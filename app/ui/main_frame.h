@@ -31,6 +31,7 @@
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "editor/unsaved_changes.h"
 #include "pagelayout/page_layout.h"
 #include "settings/startup.h"
 #include "templatemaker/template_maker.h"
@@ -76,6 +77,9 @@ struct FrameDialogs {
   std::function<bool(QWidget* parent, const std::string& text, const std::string& caption,
                      const std::string& save_anyway, const std::string& cancel)>
       save_anyway;
+  // "Save changes to NAME?" with Save, Discard and Cancel; both texts are localised.
+  std::function<UnsavedAnswer(QWidget* parent, const std::string& text, const std::string& caption)>
+      save_changes;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
   // Select Printer, then the Download dialog.
   std::function<void(QWidget* parent, SettingsStore* settings)> download;
@@ -142,6 +146,14 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
                                     std::unique_ptr<EditorWindow> editor);
   // Destroys the window at once, without asking, then applies what follows a close.
   void DestroyDocumentWindow(DocumentWindow* window);
+  // Close, Ctrl+W and the window's close box: asks first when the window holds unsaved work.
+  // False when the user kept it.
+  bool CloseDocumentWindow(DocumentWindow* window);
+  // Asks for every window with unsaved work, the active one first, each shown as it is asked
+  // about. False when the user kept one: nothing is closed then.
+  bool ConfirmCloseAll();
+  // Save for this window (the Template Maker's saves its changed pictures); true when written.
+  bool SaveDocument(DocumentWindow* window);
 
   // --- Template Maker windows (main_frame_template_maker.cpp) ---------------------------------
   // Message 55055: a Template Maker window for the paper and orientation (printer 0 always).
@@ -191,7 +203,6 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
 
   // main_frame_commands.cpp
   void ToggleView(int command);
-  void SaveActiveDocument();
 
   // main_frame_check.cpp
   void CheckActiveDocument();
@@ -204,6 +215,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void TemplateMakerCommand(int command);
 
   // main_frame_documents.cpp
+  bool ConfirmClose(DocumentWindow* window);
   void AfterDocumentWindowClosed(bool was_template_maker);
   void DisableDocumentCommands();
 

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "app/ui/about_box.h"
@@ -14,6 +15,7 @@
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "settings/localisation.h"
 #include "transfer/ui/download_dialog.h"
 
 namespace lumo::ui {
@@ -37,6 +39,27 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
       return MessageAnswer::kNo;
     default:
       return buttons == MessageButtons::kOkCancel ? MessageAnswer::kCancel : MessageAnswer::kOk;
+  }
+}
+
+// Standard buttons, so Enter saves, Escape cancels and each has its key; the texts are ours.
+UnsavedAnswer AskSaveChangesBox(QWidget* parent, const std::string& text,
+                                const std::string& caption) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                  QString::fromStdString(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.button(QMessageBox::Save)->setText(QString::fromStdString(LookupText("File", "&Save")));
+  box.button(QMessageBox::Discard)->setText(QString::fromStdString(LookupText("File", "&Discard")));
+  box.button(QMessageBox::Cancel)->setText(QString::fromStdString(LookupText("File", "Cancel")));
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedAnswer::kSave;
+    case QMessageBox::Discard:
+      return UnsavedAnswer::kDiscard;
+    default:
+      return UnsavedAnswer::kCancel;
   }
 }
 
@@ -65,6 +88,7 @@ FrameDialogs RealDialogs() {
     RunCheckDialog(findings, select, parent);
   };
   d.save_anyway = AskSaveAnywayBox;
+  d.save_changes = AskSaveChangesBox;
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
   };
