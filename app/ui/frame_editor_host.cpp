@@ -73,7 +73,10 @@ std::string FrameEditorHost::document_name() const {
 }
 
 std::pair<int32_t, int32_t> FrameEditorHost::document_area_size() const {
-  return frame_.document_area_size();
+  // The Template Maker's page fits the whole area: the Layer window is hidden while it is active.
+  if (template_maker_) return frame_.document_area_size();
+  const Rect free = frame_.FreeDocumentArea();
+  return {free.Width(), free.Height()};
 }
 
 void FrameEditorHost::OpenTemplateMaker(PrinterModel printer, PaperKind paper,

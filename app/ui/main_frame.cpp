@@ -17,6 +17,7 @@
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
+#include "editor/window_placement.h"
 #include "settings/localisation.h"
 
 namespace lumo::ui {
@@ -197,6 +198,18 @@ void MainFrame::SetBusy(bool busy) {
 std::pair<int32_t, int32_t> MainFrame::document_area_size() const {
   const QSize size = documents_->viewport()->size();
   return {size.width(), size.height()};
+}
+
+Rect MainFrame::FreeDocumentArea() const {
+  const QWidget* viewport = documents_->viewport();
+  const Rect area{0, 0, viewport->width(), viewport->height()};
+  std::optional<Rect> floating;
+  if (layer_window_ != nullptr && layer_window_->isVisible() && layer_window_->isFloating()) {
+    const QRect frame = layer_window_->frameGeometry();
+    const QPoint at = viewport->mapFromGlobal(frame.topLeft());
+    floating = Rect{at.x(), at.y(), at.x() + frame.width(), at.y() + frame.height()};
+  }
+  return lumo::FreeDocumentArea(area, floating);
 }
 
 // --- enabling

@@ -120,6 +120,9 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   PrinterModel current_printer() const { return current_printer_; }
   const std::string& document_name() const { return document_name_; }
   std::pair<int32_t, int32_t> document_area_size() const;
+  // The part of the document area (its viewport's coordinates) that the floating Layer window
+  // leaves free; a new editor window is fitted and placed in it.
+  Rect FreeDocumentArea() const;
   int document_counter() const { return document_counter_; }
 
   FrameDialogs& dialogs() { return dialogs_; }
@@ -216,6 +219,8 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
 
   // main_frame_documents.cpp
   bool ConfirmClose(DocumentWindow* window);
+  // Adds the window to the area at its place in `free`, then shows it.
+  void ShowDocumentWindow(DocumentWindow* window, const Rect& free);
   void AfterDocumentWindowClosed(bool was_template_maker);
   void DisableDocumentCommands();
 

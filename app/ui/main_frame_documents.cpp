@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStyle>
 
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
@@ -14,6 +15,7 @@
 #include "editor/commands.h"
 #include "editor/editor_window.h"
 #include "editor/unsaved_changes.h"
+#include "editor/window_placement.h"
 #include "templatemaker/template_maker.h"
 
 namespace lumo::ui {
@@ -52,8 +54,7 @@ DocumentWindow* MainFrame::AddDocumentWindow(std::unique_ptr<FrameEditorHost> ho
   // As made or read, the document holds nothing to save yet.
   editor->MarkUnchanged();
   auto* window = new DocumentWindow(*this, std::move(host), std::move(editor));
-  documents_->addSubWindow(window);
-  window->show();
+  ShowDocumentWindow(window, FreeDocumentArea());
   documents_->setActiveSubWindow(window);
   window->view()->setFocus();
   return window;
@@ -67,6 +68,22 @@ void MainFrame::DestroyDocumentWindow(DocumentWindow* window) {
   documents_->removeSubWindow(window);
   delete window;
   AfterDocumentWindowClosed(was_template_maker);
+}
+
+void MainFrame::ShowDocumentWindow(DocumentWindow* window, const Rect& free) {
+  std::vector<Rect> open;
+  for (const QMdiSubWindow* other : documents_->subWindowList())
+    if (other->isVisible() && !other->isMinimized()) {
+      const QRect g = other->geometry();
+      open.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    }
+  documents_->addSubWindow(window);
+  // The cascade goes one title bar down and across a window.
+  const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  const Rect placed = PlaceDocumentWindow(window->width(), window->height(), free, open, step);
+  // A window placed by hand is left where it is by the area's own placement.
+  window->setGeometry(placed.left, placed.top, placed.Width(), placed.Height());
+  window->show();
 }
 
 bool MainFrame::ConfirmClose(DocumentWindow* window) {

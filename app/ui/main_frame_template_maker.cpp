@@ -29,8 +29,9 @@ void MainFrame::OpenTemplateMaker(const TemplateMakerRequest& request) {
   auto* window = new DocumentWindow(*this, std::move(host), std::move(maker));
   if (auto* view = dynamic_cast<TemplateMakerWidget*>(window->view()))
     view->on_browser_closed = [this] { browser_.Closed(); };
-  documents_->addSubWindow(window);
-  window->show();
+  // The Layer window is hidden while a Template Maker is active, so the whole area is free.
+  const auto [width, height] = document_area_size();
+  ShowDocumentWindow(window, Rect{0, 0, width, height});
   documents_->setActiveSubWindow(window);
 }
 

@@ -190,6 +190,23 @@ TEST_F(FrameTest, ClosingTheLastDocumentWindowStartsTheCountAgain) {
   EXPECT_EQ(offered_numbers_, (std::vector<int>{1, 2, 1}));
 }
 
+TEST_F(FrameTest, NewWindowsStayInsideTheAreaAndClearOfTheLayerWindow) {
+  ui::MainFrame& frame = MakeFrame();
+  QWidget* viewport = frame.document_area()->viewport();
+  const QRect layer = frame.layer_window()->frameGeometry();
+  ASSERT_TRUE(frame.layer_window()->isFloating());
+  const QRect layer_in_area(viewport->mapFromGlobal(layer.topLeft()), layer.size());
+  ASSERT_TRUE(layer_in_area.intersects(viewport->rect()))
+      << "the Layer window floats over the area";
+  for (int printer : {0, 0, 1, 0, 2, 0}) {
+    NewDocument(printer, 0, printer == 1 ? 2 : 1);
+    const QRect placed = frame.ActiveDocument()->geometry();
+    SCOPED_TRACE(frame.ActiveDocument()->windowTitle().toStdString());
+    EXPECT_TRUE(viewport->rect().contains(placed));
+    EXPECT_FALSE(placed.intersects(layer_in_area));
+  }
+}
+
 // A new document's view with the keyboard focus in an active frame, as keys need it; null when
 // the frame cannot be activated.
 QWidget* FocusedDocument(FrameTest& test, int printer) {
