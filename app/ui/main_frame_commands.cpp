@@ -56,6 +56,7 @@ void MainFrame::HandleCommand(int command) {
       }
       return;
     case kCheckTemplate:
+    case kCheckTemplateKey:
       CheckActiveDocument();
       return;
     case kTemporaryPath:

@@ -77,14 +77,57 @@ TEST_F(FrameTest, EachKeyCarriesItsOwnCommandNumber) {
               {"Ctrl+G", kAddGoldKey}, {"Ctrl+A", kAddWatermarkKey}, {"Ctrl+W", kCloseKey},
               {"Ctrl+Z", kUndoKey},    {"Ctrl+Y", kRedoKey},         {"Del", kDeleteKey},
               {"Left", kLeftKey},      {"Right", kRightKey},         {"Up", kUpKey},
-              {"Down", kDownKey}};
+              {"Down", kDownKey},      {"F7", kCheckTemplateKey}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     std::vector<QAction*> bound;
+    // A menu item shows its key but takes it only inside its open menu.
     for (QAction* a : frame.findChildren<QAction*>())
-      if (a->shortcut() == QKeySequence(QString::fromLatin1(k.key))) bound.push_back(a);
+      if (a->shortcut() == QKeySequence(QString::fromLatin1(k.key)) &&
+          a->shortcutContext() != Qt::WidgetShortcut)
+        bound.push_back(a);
     ASSERT_EQ(bound.size(), 1u);
     EXPECT_EQ(bound[0]->data().toInt(), k.command);
+  }
+}
+
+TEST_F(FrameTest, MenuItemsShowTheKeysThatStandForThem) {
+  ui::MainFrame& frame = MakeFrame();
+  const struct {
+    int command;
+    const char* key;  // "" for an item whose text carries its key, or that has none
+  } items[] = {{kNew, "Ctrl+N"},
+               {kOpen, "Ctrl+O"},
+               {kSave, "Ctrl+S"},
+               {kClose, "Ctrl+W"},
+               {kPreview, "Ctrl+P"},
+               {kCheckTemplate, "F7"},
+               {kAddTemplate, "Ctrl+T"},
+               {kAddMask, "Ctrl+M"},
+               {kAddWatermark, "Ctrl+A"},
+               {kAddGold, "Ctrl+G"},
+               {kUndo, ""},
+               {kRedo, ""},
+               {kExit, ""},
+               {kSaveTemplatePicture, ""},
+               {kFitPage, ""}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.command);
+    const auto actions = frame.ActionsFor(item.command);
+    ASSERT_FALSE(actions.empty());
+    // Close shows its key in the Template Maker's menu too.
+    for (const QAction* a : actions)
+      EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(item.key)));
+  }
+  // Check Template's key runs it, and is greyed with it.
+  NewDocument(0);
+  frame.HandleCommand(kCheckTemplateKey);
+  EXPECT_EQ(checked_findings_.size(), 1u);
+  frame.HandleCommand(kClose);
+  for (const QAction* a : frame.findChildren<QAction*>()) {
+    if (a->data().toInt() == kCheckTemplateKey) {
+      EXPECT_FALSE(a->isEnabled());
+    }
   }
 }
 
