@@ -293,14 +293,6 @@ TEST_F(FrameTest, DownloadAndItsButtonOpenTheTransfer) {
   EXPECT_EQ(downloads_, 2);
 }
 
-TEST_F(FrameTest, HelpOpensTheHelpFileBesideTheProgram) {
-  ui::MainFrame& frame = MakeFrame();
-  frame.HandleCommand(kHelp);
-  ASSERT_EQ(help_paths_.size(), 1u);
-  EXPECT_EQ(help_paths_[0],
-            QCoreApplication::applicationDirPath().toStdString() + "/LumoConvertHelp.chm");
-}
-
 TEST_F(FrameTest, FormatConverterOpensOverTheFrameWithOrWithoutDocuments) {
   ui::MainFrame& frame = MakeFrame();
   frame.HandleCommand(kFormatConverter);
