@@ -16,19 +16,6 @@ std::string Num(int64_t value) {
   return std::to_string(value);
 }
 
-bool IsEmpty(const Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-int64_t Area(const Rect& r) {
-  return IsEmpty(r) ? 0 : (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
-}
-
 // "12 px on the left, 3 px at the bottom" for the positive amounts.
 std::string Sides(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   std::string text;

@@ -13,7 +13,7 @@
 #include "check/finding_place.h"
 #include "check/save_warning.h"
 #include "check/template_check.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

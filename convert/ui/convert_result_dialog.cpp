@@ -12,7 +12,7 @@
 
 #include "convert/convert_report.h"
 #include "convert/format_converter.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

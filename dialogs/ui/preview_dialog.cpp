@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QRadioButton>
 
-#include "dialogs/ui/dialog_support.h"
-#include "dialogs/ui/icon_button.h"
 #include "editor/editor_window.h"
 #include "platform/library.h"
+#include "widgets/dialog_support.h"
+#include "widgets/icon_button.h"
 
 namespace lumo {
 namespace {
