@@ -1,5 +1,6 @@
 #include "check/finding_place.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/geometry.h"
@@ -28,6 +29,15 @@ int32_t ShiftToShow(int32_t low, int32_t high, int32_t visible_low, int32_t visi
   else if (high > visible_high)
     shift = int64_t(visible_high) - high;
   return ClampToInt32(shift);
+}
+
+std::optional<int32_t> PlaceAside(int32_t low, int32_t high, int32_t length, int32_t visible_low,
+                                  int32_t visible_high) {
+  if (int64_t(high) + length <= visible_high) return std::max(high, visible_low);
+  if (int64_t(low) - length >= visible_low)
+    return std::min(ClampToInt32(int64_t(low) - length),
+                    ClampToInt32(int64_t(visible_high) - length));
+  return std::nullopt;
 }
 
 }  // namespace lumo

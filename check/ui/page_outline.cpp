@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include "check/finding_place.h"
 #include "check/ui/check_dialog.h"
@@ -31,6 +32,29 @@ void BringIntoSight(QWidget* view, const QRect& rect) {
   const int dx = ShiftToShow(in_area.left(), in_area.right() + 1, 0, area->width());
   const int dy = ShiftToShow(in_area.top(), in_area.bottom() + 1, 0, area->height());
   if (dx != 0 || dy != 0) sub_window->move(sub_window->pos() + QPoint(dx, dy));
+}
+
+// Moves the Check Template dialog off the outline when it covers it: beside it where the screen
+// has room, else above or below it.
+void MoveDialogOff(QWidget* view, const QRect& rect) {
+  CheckDialog* dialog = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* found = dynamic_cast<CheckDialog*>(top); found != nullptr && found->isVisible())
+      dialog = found;
+  if (dialog == nullptr || dialog->screen() == nullptr) return;
+  // A little room between the two reads better.
+  const QRect outline =
+      QRect(view->mapToGlobal(rect.topLeft()), rect.size()).adjusted(-8, -8, 8, 8);
+  const QRect frame = dialog->frameGeometry();
+  if (!frame.intersects(outline)) return;
+  const QRect screen = dialog->screen()->availableGeometry();
+  const QPoint offset = dialog->pos() - frame.topLeft();
+  if (std::optional<int32_t> x = PlaceAside(outline.left(), outline.right() + 1, frame.width(),
+                                            screen.left(), screen.right() + 1))
+    dialog->move(QPoint(*x, frame.top()) + offset);
+  else if (std::optional<int32_t> y = PlaceAside(outline.top(), outline.bottom() + 1,
+                                                 frame.height(), screen.top(), screen.bottom() + 1))
+    dialog->move(QPoint(frame.left(), *y) + offset);
 }
 
 }  // namespace
@@ -99,6 +123,7 @@ void ShowPageOutline(QWidget* view, const Rect& window_rect) {
   outline->show();
   outline->raise();
   BringIntoSight(view, outline->outlined());
+  MoveDialogOff(view, outline->outlined());
 }
 
 }  // namespace lumo

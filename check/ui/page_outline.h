@@ -2,7 +2,7 @@
 // An outline over part of an editor's view (a hole the checker found), drawn above the page
 // picture without touching it. It stays until the next mouse press outside the Check Template
 // dialog, or until another outline replaces it; the window holding the view is moved so that the
-// outline shows in the document area.
+// outline shows in the document area, and the dialog so that it does not cover it.
 
 #include <QWidget>
 

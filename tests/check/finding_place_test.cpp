@@ -52,5 +52,24 @@ TEST(FindingPlaceTest, TheLeastMoveShowsASpan) {
   }
 }
 
+TEST(FindingPlaceTest, AWindowGoesBesideASpanWhereThereIsRoom) {
+  struct Case {
+    const char* name;
+    int32_t low, high, length, visible_low, visible_high;
+    std::optional<int32_t> at;
+  } cases[] = {
+      {"after it", 100, 400, 300, 0, 1280, 400},
+      {"exactly up to the end", 100, 980, 300, 0, 1280, 980},
+      {"before it when after has no room", 700, 1100, 300, 0, 1280, 400},
+      {"exactly from the start", 300, 1100, 300, 0, 1280, 0},
+      {"neither side", 200, 1100, 300, 0, 1280, std::nullopt},
+      {"a span starting before the visible part", -500, 100, 300, 0, 1280, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlaceAside(c.low, c.high, c.length, c.visible_low, c.visible_high), c.at);
+  }
+}
+
 }  // namespace
 }  // namespace lumo

@@ -70,6 +70,12 @@ TEST(PageOutlineTest, StaysUntilAPressOutsideTheCheckDialog) {
   // The view follows a resize.
   view.resize(500, 350);
   EXPECT_EQ(CurrentPageOutline(&view)->geometry(), view.rect());
+  // The dialog steps off an outline it covers.
+  const QRect outline(view.mapToGlobal(QPoint(30, 40)), QSize(30, 50));
+  dialog.move(outline.topLeft() - QPoint(10, 10));
+  ASSERT_TRUE(dialog.frameGeometry().intersects(outline));
+  ShowPageOutline(&view, {30, 40, 60, 90});
+  EXPECT_FALSE(dialog.frameGeometry().intersects(outline)) << "dialog at " << dialog.x();
 
   // Through the windows, as the platform delivers a click: the window object sees it first.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
