@@ -154,7 +154,7 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 std::string SampleFolder() {
-  return SampleFolderHolding(SampleFileName(true, 1, Rect{0, 0, 100, 100}));
+  return SampleFolderHolding(SampleFileName(kPortrait, 1, Rect{0, 0, 100, 100}));
 }
 
 void RunPreview(EditorWindow& editor, QWidget* parent) {
