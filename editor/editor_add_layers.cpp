@@ -28,7 +28,6 @@ constexpr PictureRole kTemplateRole{kTemplateName, false, "\tTemplate & Mask", k
 constexpr PictureRole kWaterMarkRole{kWaterMarkName, true, "\tWater Mark", nullptr, false};
 constexpr PictureRole kGoldRole{kGoldName, false, "\tGold", kPictureHelp, true};
 
-constexpr uint32_t kGroupCount = 4;
 // How far right a copied frame lands.
 constexpr int32_t kCopyStep = 10;
 
@@ -208,7 +207,7 @@ bool EditorWindow::SetGoldPicture(const RasterImage& picture) {
 }
 
 void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
-  if (!document_ || group < 1 || group > kGroupCount) return;
+  if (!document_ || !IsPhotoGroup(group)) return;
   const PageSize page = document_->GetPageSize();
   const int64_t W = page.width, H = page.height;
   Rect rect{0, 0, int32_t(W), int32_t(H)};
@@ -224,7 +223,7 @@ void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
 }
 
 bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
-  if (!document_ || group < 1 || group > kGroupCount) return false;
+  if (!document_ || !IsPhotoGroup(group)) return false;
   auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
   frame->SetLineWidth(kEditorFrameLineWidth);
   frame->SetLocked(lock == LayerLock::kLocked);
@@ -265,7 +264,7 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
 }
 
 void EditorWindow::EnableNextGroup(uint32_t group) {
-  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kGroupCount) {
+  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kPhotoGroupCount) {
     host_.EnableCommand(command::kAddGroupA + int(group), true);
     host_.EnableCommand(command::kAddGroupAButton + int(group), true);
   }

@@ -177,6 +177,9 @@ void MainFrame::BuildMenus() {
       it->second->setShortcutContext(Qt::WidgetShortcut);
     }
   }
+  // F1 opens the manual, as on every desktop.
+  for (auto [it, end] = actions_.equal_range(kHelp); it != end; ++it)
+    it->second->setShortcut(QKeySequence(Qt::Key_F1));
   ShowMenuBar(main_menu_);
 }
 
