@@ -1,5 +1,8 @@
 // The add commands: template, mask, watermark and gold pictures from files or decoded pictures,
 // and photo frames.
+#include <cmath>
+
+#include "document/geometry.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/editor_window.h"
@@ -24,6 +27,9 @@ namespace {
 constexpr PictureRole kTemplateRole{kTemplateName, false, "\tTemplate & Mask", kPictureHelp, true};
 constexpr PictureRole kWaterMarkRole{kWaterMarkName, true, "\tWater Mark", nullptr, false};
 constexpr PictureRole kGoldRole{kGoldName, false, "\tGold", kPictureHelp, true};
+
+// How far right a copied frame lands.
+constexpr int32_t kCopyStep = 10;
 
 // The stored depth as the picture library reports it; nothing when the library is missing.
 std::optional<int> StoredBits(const std::string& path) {
@@ -258,14 +264,19 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
   const PhotoFrame* source = entry != nullptr ? entry->frame() : nullptr;
   if (source == nullptr || !document_->IsInList(entry)) return;
   const Rect& r = source->page_rect();
-  if (int64_t(r.right) + 10 > int64_t(document_->GetPageSize().width)) return;
+  // Ten pixels as the user sees them, and never fewer on the page: ten page pixels at a third of
+  // the size would leave the copy under its source.
+  const double zoom = document_->zoom();
+  const int32_t step =
+      zoom > 0 && zoom < 1 ? ClampToInt32(int64_t(std::ceil(kCopyStep / zoom - 1e-9))) : kCopyStep;
+  if (int64_t(r.right) + step > int64_t(document_->GetPageSize().width)) return;
   auto copy = std::make_unique<PhotoFrame>(source->group(), undo_.get());
   copy->SetLineWidth(kEditorFrameLineWidth);
   const FrameColour colour = source->colour();
   copy->SetColour(colour.red, colour.green, colour.blue);
   LayerEntry* added =
       document_->AddLayer(std::move(copy), LayerKind::kPhotoFrame,
-                          Rect{r.left + 10, r.top, r.right + 10, r.bottom}, nullptr);
+                          Rect{r.left + step, r.top, r.right + step, r.bottom}, nullptr);
   if (added == nullptr) return;
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(added);
   host_.Repaint();

@@ -61,6 +61,7 @@ std::pair<int32_t, int32_t> EditorWindow::WindowSize() const {
 }
 
 void EditorWindow::AfterRecordedChange() {
+  changed_ = true;
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, false);
 }
@@ -169,6 +170,7 @@ void EditorWindow::Undo() {
   const UndoReplay replay = document_->UndoStep();
   if (!replay.replayed) return;
   AfterReplay(replay, ReplayDirection::kUndo);
+  changed_ = true;
   host_.Repaint();
   host_.EnableCommand(command::kUndo, undo_->CurrentDistance() >= 0);
   host_.EnableCommand(command::kRedo, true);
@@ -185,6 +187,7 @@ void EditorWindow::Redo() {
   const UndoReplay replay = document_->RedoStep();
   if (!replay.replayed) return;
   AfterReplay(replay, ReplayDirection::kRedo);
+  changed_ = true;
   host_.Repaint();
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, undo_->CanRedo());

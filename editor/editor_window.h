@@ -148,6 +148,9 @@ class EditorWindow {
   // The page picture and mask of the last save, kept for the page-layout export.
   PlainPicture& composed_picture() { return composed_picture_; }
   PlainPicture& composed_mask() { return composed_mask_; }
+  // Edited since it was made, opened or saved: every change, undo and redo counts.
+  bool changed() const { return changed_; }
+  void MarkUnchanged() { changed_ = false; }
 
  private:
   // Status panes 1 and 2 for a layer (or cleared for none), as after a hit.
@@ -212,6 +215,7 @@ class EditorWindow {
   PlainPicture composed_mask_;
   double fixed_zoom_ = 0.0;
   int pictures_loaded_ = 0;
+  bool changed_ = false;
 };
 
 }  // namespace lumo

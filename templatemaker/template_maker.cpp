@@ -158,6 +158,8 @@ Status TemplateMaker::LoadIntoRegion(const LayerEntry& region, const std::string
     if (document_->AddLayer(std::move(layer), LayerKind::kPicture, rect, nullptr) == nullptr)
       return Status::Fail("the picture layer cannot be added");
   }
+  changed_[size_t(target == DropTarget::kTemplate ? SavedPicture::kTemplate
+                                                  : SavedPicture::kMask)] = true;
   host_.Repaint();
   return Status::Ok();
 }
@@ -191,17 +193,25 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
   if (!page) return OutOfMemory("the composed page");
   Result<std::vector<uint8_t>> bytes = EncodePicture(type, page.image(), kTemplateMakerJpegQuality);
   if (!bytes) return Status::Fail(path + ": " + bytes.error());
-  return WriteFileReplacing(PosixFileSystem(), path, *bytes);
+  Status written = WriteFileReplacing(PosixFileSystem(), path, *bytes);
+  if (written) changed_[size_t(which)] = false;
+  return written;
 }
 
-void TemplateMaker::SaveCommand(SavedPicture which) {
-  if (!document_) return;
+bool TemplateMaker::SaveCommand(SavedPicture which) {
+  if (!document_) return false;
   const std::vector<FileFilter> filters = {{"BMP(*.BMP)", "*.BMP"}, {"Jpeg Files(*.jpg)", "*.jpg"}};
   std::optional<std::string> path =
       host_.AskSaveFile(LookupText(kTemplateMakerSection, kSaveTemplateTitle), filters);
-  if (!path || path->empty()) return;
+  if (!path || path->empty()) return false;
   // Like the window's other failures, a save that writes nothing says nothing.
-  (void)SavePicture(which, *path);
+  return SavePicture(which, *path).ok();
+}
+
+bool TemplateMaker::SaveChanges() {
+  for (SavedPicture which : {SavedPicture::kTemplate, SavedPicture::kMask})
+    if (changed(which) && !SaveCommand(which)) return false;
+  return true;
 }
 
 }  // namespace lumo

@@ -255,6 +255,29 @@ TEST_F(TemplateMakerTest, CancelAnUnreadablePhotoOrNoRegionChangeNothing) {
   EXPECT_EQ(host_.messages.size(), asked + 2);
 }
 
+// What the close question asks about: a picture with photos dropped in since it was last saved.
+TEST_F(TemplateMakerTest, DropsChangeTheirPictureUntilItIsSaved) {
+  Open(0);
+  const LayerEntry& region = *maker_->Regions()[0];
+  EXPECT_FALSE(maker_->changed());
+  ASSERT_TRUE(Drop(Photo("photo.jpg", 90), region, MessageAnswer::kYes));
+  EXPECT_TRUE(maker_->changed(SavedPicture::kTemplate));
+  EXPECT_FALSE(maker_->changed(SavedPicture::kMask));
+  ASSERT_TRUE(Drop(Photo("mask.jpg", 40), region, MessageAnswer::kNo));
+
+  // Saving the changes asks for each changed picture and stops at the first dialog cancelled.
+  const std::string template_file = scratch_.File("t.bmp");
+  host_.save_answers = {template_file, std::nullopt};
+  EXPECT_FALSE(maker_->SaveChanges());
+  EXPECT_TRUE(std::filesystem::exists(template_file));
+  EXPECT_FALSE(maker_->changed(SavedPicture::kTemplate));
+  EXPECT_TRUE(maker_->changed(SavedPicture::kMask));
+  host_.save_answers = {scratch_.File("m.bmp")};
+  EXPECT_TRUE(maker_->SaveChanges());
+  EXPECT_FALSE(maker_->changed());
+  EXPECT_EQ(host_.dialog_titles.size(), 3u);
+}
+
 struct SaveCase {
   const char* name;
   SavedPicture which;

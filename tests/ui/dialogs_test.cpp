@@ -162,6 +162,10 @@ TEST_F(DialogsTest, NewDialogRefillsThePaperListWhenThePrinterChanges) {
   ASSERT_NE(printers, nullptr);
   ASSERT_NE(papers, nullptr);
   EXPECT_EQ(FindControl<QLineEdit>(&dialog, new_dialog::kNameBox)->text(), "Unknown 1");
+  // Room for the whole caption in a title bar's bold font, with its icon and buttons beside it.
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100);
   ASSERT_EQ(printers->count(), 4);
   ASSERT_EQ(papers->count(), 4);
 
