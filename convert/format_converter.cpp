@@ -52,8 +52,8 @@ Status TurnPictureHalf(PlainPicture& picture, const char* what) {
   const int bits = picture.image().bits;
   if (bits != 8 && bits != 24) return Status::Ok();
   PlainPicture turned;
-  if (!RotateHalf(picture.image(), turned))
-    return OutOfMemory(std::string("the ") + what + " turned");
+  if (Status s = RotateHalf(picture.image(), turned); !s)
+    return Failure(std::string("the ") + what + " cannot be turned: " + s.message(), s.code());
   picture = std::move(turned);
   return Status::Ok();
 }
