@@ -1,5 +1,6 @@
 #include "fileformat/stored_layout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -92,6 +93,19 @@ Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t
   if ((int64_t(r.left) + int64_t(r.top) * stored_width) * 2 > int64_t(UINT32_MAX))
     return text("starts beyond what the frame record can address");
   return Status::Ok();
+}
+
+Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
+                                int32_t stored_height) {
+  const Rect inside{std::max(frame.left, 0), std::max(frame.top, 0),
+                    std::min(frame.right, stored_width), std::min(frame.bottom, stored_height)};
+  // A frame wholly outside is told as it stands, not as the empty rest.
+  const bool nothing_inside = inside.right <= inside.left || inside.bottom <= inside.top;
+  if (Status s = CheckStoredFrame(number, nothing_inside ? frame : EvenRect(inside), stored_width,
+                                  stored_height);
+      !s)
+    return s.failure();
+  return inside;
 }
 
 uint32_t FramePosition(const Rect& stored, int32_t stored_width) {
