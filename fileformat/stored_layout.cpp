@@ -1,6 +1,5 @@
 #include "fileformat/stored_layout.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -27,10 +26,12 @@ int32_t Narrow(int64_t v) {
 
 }  // namespace
 
-Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper) {
+QuarterTurn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer,
+                       PaperKind paper) {
   const bool landscape = IsLandscapePage(page_width, page_height);
-  if (StoresLandscape(printer, paper)) return landscape ? Turn::kNone : Turn::kClockwise;
-  return landscape ? Turn::kCounterClockwise : Turn::kNone;
+  if (StoresLandscape(printer, paper))
+    return landscape ? QuarterTurn::kNone : QuarterTurn::kClockwise;
+  return landscape ? QuarterTurn::kCounterClockwise : QuarterTurn::kNone;
 }
 
 Rect EvenRect(const Rect& r) {
@@ -51,10 +52,10 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
                      PrinterModel printer, PaperKind paper) {
   Rect r = page_rect;
   switch (StoredTurn(page_width, page_height, printer, paper)) {
-    case Turn::kCounterClockwise:
+    case QuarterTurn::kCounterClockwise:
       r = TurnRectCounterClockwise(r, page_width);
       break;
-    case Turn::kClockwise:
+    case QuarterTurn::kClockwise:
       r = TurnRectClockwise(r, page_height);
       break;
     default:
@@ -69,14 +70,14 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
 
 int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterModel printer,
                             PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  return turn == Turn::kNone ? page_width : page_height;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  return turn == QuarterTurn::kNone ? page_width : page_height;
 }
 
 int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, PrinterModel printer,
                              PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  const int32_t height = turn == Turn::kNone ? page_height : page_width;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  const int32_t height = turn == QuarterTurn::kNone ? page_height : page_width;
   return HasStickerMargin(printer, paper) ? Narrow(int64_t(height) + kStickerMargin) : height;
 }
 
@@ -97,11 +98,9 @@ Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t
 
 Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
                                 int32_t stored_height) {
-  const Rect inside{std::max(frame.left, 0), std::max(frame.top, 0),
-                    std::min(frame.right, stored_width), std::min(frame.bottom, stored_height)};
+  const Rect inside = Intersect(frame, Rect{0, 0, stored_width, stored_height});
   // A frame wholly outside is told as it stands, not as the empty rest.
-  const bool nothing_inside = inside.right <= inside.left || inside.bottom <= inside.top;
-  if (Status s = CheckStoredFrame(number, nothing_inside ? frame : EvenRect(inside), stored_width,
+  if (Status s = CheckStoredFrame(number, IsEmpty(inside) ? frame : EvenRect(inside), stored_width,
                                   stored_height);
       !s)
     return s.failure();

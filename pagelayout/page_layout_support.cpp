@@ -5,12 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "document/photo_group.h"
 #include "pagelayout/page_layout_rules.h"
 
 namespace lumo {
 namespace {
-
-constexpr uint32_t kLastGroup = 4;  // D
 
 uint8_t AskSavePath(void* context, const PagelayoutSaveDialog* dialog, char* path,
                     uint32_t capacity) {
@@ -73,22 +72,21 @@ void ExchangeRedBlue(const PictureRecord& picture) {
 }
 
 std::vector<uint32_t> ExportedGroups(const TemplateDocument& document) {
-  bool present[kLastGroup + 1] = {};
+  bool present[kPhotoGroupCount + 1] = {};
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next())
-    if (const PhotoFrame* frame = e->frame();
-        frame != nullptr && frame->group() >= 1 && frame->group() <= kLastGroup)
+    if (const PhotoFrame* frame = e->frame(); frame != nullptr && IsPhotoGroup(frame->group()))
       present[frame->group()] = true;
   std::vector<uint32_t> groups;
-  for (uint32_t g = 1; g <= kLastGroup; ++g)
+  for (uint32_t g = 1; g <= kPhotoGroupCount; ++g)
     if (present[g]) groups.push_back(g);
   return groups;
 }
 
 Status CheckGroupFrameSizes(const TemplateDocument& document) {
-  std::optional<Rect> first[kLastGroup + 1];
+  std::optional<Rect> first[kPhotoGroupCount + 1];
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     const PhotoFrame* frame = e->frame();
-    if (frame == nullptr || frame->group() < 1 || frame->group() > kLastGroup) continue;
+    if (frame == nullptr || !IsPhotoGroup(frame->group())) continue;
     const Rect& r = frame->page_rect();
     std::optional<Rect>& seen = first[frame->group()];
     if (!seen) {
@@ -96,7 +94,7 @@ Status CheckGroupFrameSizes(const TemplateDocument& document) {
       continue;
     }
     if (r.Width() == seen->Width() && r.Height() == seen->Height()) continue;
-    const std::string group(1, char('A' + frame->group() - 1));
+    const std::string group = GroupLetter(frame->group());
     auto size = [](const Rect& x) {
       return std::to_string(x.Width()) + " x " + std::to_string(x.Height());
     };
