@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/file_io.h"
 #include "platform/failure_injection.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {

@@ -54,7 +54,7 @@ Status TurnPictureHalf(PlainPicture& picture, const char* what) {
   if (bits != 8 && bits != 24) return Status::Ok();
   PlainPicture turned;
   if (!RotateHalf(picture.image(), turned))
-    return Status::Fail(std::string("the ") + what + " cannot be turned: out of memory");
+    return OutOfMemory(std::string("the ") + what + " turned");
   picture = std::move(turned);
   return Status::Ok();
 }

@@ -130,19 +130,18 @@ PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs
 
   QuietDialogs quiet(dialogs, host);
   BridgeBinding bridge(quiet);
-  std::string message;
-  if (!bridge.Load(&message)) {
+  if (Status loaded = bridge.Load(); !loaded) {
     busy.Off();
-    host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+    host.ShowMessage(loaded.message(), kLibraryErrorCaption, MessageButtons::kOk);
     return outcome;
   }
-  auto run = reinterpret_cast<LumoTo720MPagelayoutFunction>(
-      bridge.Symbol("LumoTo720MPagelayout", &message));
-  if (run == nullptr) {
+  Result<void*> symbol = bridge.Symbol("LumoTo720MPagelayout");
+  if (!symbol) {
     busy.Off();
-    host.ShowMessage(kExportFunctionError + message, "Error", MessageButtons::kOk);
+    host.ShowMessage(kExportFunctionError + symbol.error(), "Error", MessageButtons::kOk);
     return outcome;
   }
+  auto run = reinterpret_cast<LumoTo720MPagelayoutFunction>(*symbol);
   outcome.exported = true;
   outcome.written = run(&record) == 1;
   busy.Off();

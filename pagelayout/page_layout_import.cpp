@@ -113,28 +113,26 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
   std::optional<std::string> refused;
   {
     BridgeBinding bridge(dialogs);
-    std::string message;
-    if (!bridge.Load(&message)) {
-      host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+    if (Status loaded = bridge.Load(); !loaded) {
+      host.ShowMessage(loaded.message(), kLibraryErrorCaption, MessageButtons::kOk);
       return outcome;
     }
-    auto import = reinterpret_cast<Pagelayout720MToLumoFunction>(
-        bridge.Symbol("Pagelayout720MToLumo", &message));
-    if (import == nullptr) {
-      host.ShowMessage(kImportFunctionError + message, "Error", MessageButtons::kOk);
+    Result<void*> symbol = bridge.Symbol("Pagelayout720MToLumo");
+    if (!symbol) {
+      host.ShowMessage(kImportFunctionError + symbol.error(), "Error", MessageButtons::kOk);
       return outcome;
     }
+    auto import = reinterpret_cast<Pagelayout720MToLumoFunction>(*symbol);
     PageModeData* page = nullptr;
     import(path.c_str(), &page);
     if (page == nullptr) return outcome;
     // The bridge refuses other sizes too; a page of no paper of the printer has no document.
     refused = PageSizeProblem(page->page_height, page->page_width);
     if (!refused) (void)copy.Replace(*page);
-    if (auto release = reinterpret_cast<ReleasePagelayoutFunction>(
-            bridge.Symbol("ReleasePagelayout", &message)))
-      (void)release(page);
+    if (Result<void*> release = bridge.Symbol("ReleasePagelayout"))
+      (void)reinterpret_cast<ReleasePagelayoutFunction> (*release)(page);
     else
-      host.ShowMessage(kReleaseFunctionError + message, "Error", MessageButtons::kOk);
+      host.ShowMessage(kReleaseFunctionError + release.error(), "Error", MessageButtons::kOk);
   }
   if (refused) {
     host.ShowMessage(std::string(kOpenLayoutFileFailedText) + ": " + *refused, "Error",

@@ -149,21 +149,18 @@ BridgeBinding::~BridgeBinding() {
   }
 }
 
-bool BridgeBinding::Load(std::string* message) {
+Status BridgeBinding::Load() {
   library_ = SharedLibrary::Load(LUMO_PAGELAYOUT_LIBRARY);
-  if (!library_) {
-    *message = std::string(LUMO_PAGELAYOUT_LIBRARY) + library_.error();
-    return false;
-  }
+  if (!library_) return Status::Fail(std::string(LUMO_PAGELAYOUT_LIBRARY) + library_.error());
   // Without this export the bridge shows no dialog and its messages go nowhere.
   if (auto set = reinterpret_cast<SetPagelayoutHostFunction>(library_.Symbol("SetPagelayoutHost")))
     set(&host_);
-  return true;
+  return Status::Ok();
 }
 
-void* BridgeBinding::Symbol(const char* name, std::string* why) const {
+Result<void*> BridgeBinding::Symbol(const char* name) const {
   void* address = library_.Symbol(name);
-  if (address == nullptr) *why = std::string("undefined symbol: ") + name;
+  if (address == nullptr) return Status::Fail(std::string("undefined symbol: ") + name);
   return address;
 }
 
