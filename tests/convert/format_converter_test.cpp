@@ -124,11 +124,11 @@ TEST(FormatConverterTest, APictureThatCannotBeTurnedFailsTheTurn) {
     uint16_t flags;
     const char* says;
   } cases[] = {
-      {0, 0, "the template cannot be turned"},
-      {1, 0, "the mask cannot be turned"},
-      {2, kFlagWatermark, "the watermark cannot be turned"},
-      {2, kFlagGold, "the gold picture cannot be turned"},
-      {3, kFlagWatermark | kFlagGold, "the gold picture cannot be turned"},
+      {0, 0, "out of memory for the template turned"},
+      {1, 0, "out of memory for the mask turned"},
+      {2, kFlagWatermark, "out of memory for the watermark turned"},
+      {2, kFlagGold, "out of memory for the gold picture turned"},
+      {3, kFlagWatermark | kFlagGold, "out of memory for the gold picture turned"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -143,6 +143,7 @@ TEST(FormatConverterTest, APictureThatCannotBeTurnedFailsTheTurn) {
     Status turned = TurnContentHalf(content);
     PlainAllocationFailures().Clear();
     ASSERT_FALSE(turned);
+    EXPECT_EQ(turned.code(), StatusCode::kOutOfMemory);
     EXPECT_NE(turned.message().find(c.says), std::string::npos) << turned.message();
   }
 }
