@@ -80,7 +80,7 @@ TEST(PrinterProtocol, BrokenBodiesAreRefusedCleanly) {
     const char* says;
   } cases[] = {
       {"empty", {}, "frame ends"},
-      {"other version", {2, 6}, "version 2"},
+      {"other version", {kProtocolVersion + 1, 6}, "version 3"},
       {"unknown request", {kProtocolVersion, 99}, "unknown request"},
       {"truncated file", std::vector<uint8_t>(write.begin(), write.end() - 1), "file contents"},
       {"file above the limit", huge_file, "at most"},
@@ -144,8 +144,8 @@ class EmulatorTest : public PrinterSimTest {
     return std::move(*channel);
   }
   static Reply Ask(FrameChannel& channel, const Request& request) {
-    EXPECT_TRUE(channel.Send(EncodeRequest(request)).ok());
-    auto body = channel.Receive();
+    EXPECT_TRUE(channel.Send(EncodeRequest(request), DeadlineIn(2000)).ok());
+    auto body = channel.Receive(DeadlineIn(2000));
     EXPECT_TRUE(body.ok()) << body.error();
     if (!body) return {};
     auto reply = DecodeReply(*body, request.code);
@@ -194,13 +194,15 @@ TEST_F(EmulatorTest, AnswersBrokenFramesAndOtherVersionsWithErrors) {
   ASSERT_TRUE(channel.ok());
   // Before open, nothing but open is served.
   EXPECT_EQ(Ask(*channel, MakeRequest(RequestCode::kList)).status, ReplyStatus::kNotOpen);
-  ASSERT_TRUE(channel->Send({2, uint8_t(RequestCode::kOpen)}).ok());
-  auto body = channel->Receive();
+  ASSERT_TRUE(
+      channel->Send({kProtocolVersion + 1, uint8_t(RequestCode::kOpen)}, DeadlineIn(2000)).ok());
+  auto body = channel->Receive(DeadlineIn(2000));
   ASSERT_TRUE(body.ok());
   ASSERT_GE(body->size(), 3u);
   EXPECT_EQ((*body)[2], uint8_t(ReplyStatus::kUnsupportedVersion));
-  ASSERT_TRUE(channel->Send({kProtocolVersion, uint8_t(RequestCode::kFetch), 9}).ok());
-  body = channel->Receive();
+  ASSERT_TRUE(
+      channel->Send({kProtocolVersion, uint8_t(RequestCode::kFetch), 9}, DeadlineIn(2000)).ok());
+  body = channel->Receive(DeadlineIn(2000));
   ASSERT_TRUE(body.ok());
   EXPECT_EQ((*body)[2], uint8_t(ReplyStatus::kBadRequest));
 }
