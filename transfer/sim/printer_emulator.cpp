@@ -98,9 +98,11 @@ Status WriteAll(int fd, std::span<const uint8_t> data) {
   return Status::Ok();
 }
 
-// `name` in `folder` holds `data` whole, synced, or is as it was: a hidden temporary renamed
-// over it.
-Status WriteWhole(int folder, const std::string& name, std::span<const uint8_t> data) {
+// `name` in `folder` holds `data` whole, or is as it was: a hidden temporary renamed over it,
+// synced first unless the caller makes it durable another way.
+enum class Sync { kFile, kNone };
+Status WriteWhole(int folder, const std::string& name, std::span<const uint8_t> data,
+                  Sync sync = Sync::kFile) {
   std::string temporary;
   Descriptor fd;
   for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
@@ -112,7 +114,8 @@ Status WriteWhole(int folder, const std::string& name, std::span<const uint8_t> 
   }
   if (!fd.valid()) return Status::Fail(SystemError("create"));
   Status written = WriteAll(fd.get(), data);
-  if (written && ::fsync(fd.get()) != 0) written = Status::Fail(SystemError("sync"));
+  if (written && sync == Sync::kFile && ::fsync(fd.get()) != 0)
+    written = Status::Fail(SystemError("sync"));
   if (!fd.Close() && written) written = Status::Fail(SystemError("close"));
   if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
     written = Status::Fail(SystemError("rename"));
@@ -202,8 +205,14 @@ Result<std::string> ReadSmallFile(int folder, const char* name) {
 Status ApplyJournal(int folder, const Journal& journal, const std::function<void()>& pause) {
   const Descriptor staged(
       ::openat(folder, journal.staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // The staged folder goes only after the moves and removals are synced: without it they are
+  // done, and files stored since must not be touched.
+  if (!staged.valid()) {
+    if (::unlinkat(folder, kJournal, 0) != 0 && errno != ENOENT)
+      return Status::Fail(SystemError("remove the journal"));
+    return Status::Ok();
+  }
   for (const std::string& name : journal.moved) {
-    if (!staged.valid()) break;  // moved and removed already
     if (::renameat(staged.get(), name.c_str(), folder, name.c_str()) != 0 && errno != ENOENT)
       return Status::Fail(SystemError("move " + name));
     pause();
@@ -213,18 +222,20 @@ Status ApplyJournal(int folder, const Journal& journal, const std::function<void
       return Status::Fail(SystemError("remove " + name));
     pause();
   }
+  // The journal stays until the folder is synced below, so a lost generation is written again.
   const std::string generation = std::to_string(journal.generation) + "\n";
   if (Status written = WriteWhole(
           folder, kGeneration,
-          std::span(reinterpret_cast<const uint8_t*>(generation.data()), generation.size()));
+          std::span(reinterpret_cast<const uint8_t*>(generation.data()), generation.size()),
+          Sync::kNone);
       !written)
     return written;
   if (::fsync(folder) != 0) return Status::Fail(SystemError("sync"));
   pause();
   RemoveFolder(folder, journal.staged);
+  // Not synced: a journal that comes back is finished again, every step of it being done.
   if (::unlinkat(folder, kJournal, 0) != 0 && errno != ENOENT)
     return Status::Fail(SystemError("remove the journal"));
-  (void)::fsync(folder);
   return Status::Ok();
 }
 
