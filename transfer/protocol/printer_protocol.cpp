@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/byte_order.h"
 
 namespace lumo::printer {
@@ -368,10 +369,9 @@ std::string CleanText(std::string_view text) {
 
 bool IsTemplateKindName(std::string_view name) {
   if (name.size() < 5) return false;
-  const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
   const std::string_view tail = name.substr(name.size() - 3);
-  const char kind = fold(tail[2]);
-  return fold(tail[0]) == 'w' && tail[1] == '4' && kind >= 'a' && kind <= 'd';
+  const char kind = AsciiLower(tail[2]);
+  return AsciiLower(tail[0]) == 'w' && tail[1] == '4' && kind >= 'a' && kind <= 'd';
 }
 
 uint64_t FreeSpaceFromReply(std::span<const uint8_t> reply) {
