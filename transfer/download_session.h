@@ -42,6 +42,7 @@ inline constexpr const char* kOldSetKept = "The printer still holds its old temp
 inline constexpr const char* kDiscardQuestion =
     "The printer still holds its old templates. Discard your changes?";
 inline constexpr const char* kSentSummary = "%d templates went to %s.";
+inline constexpr const char* kSentSummaryOne = "1 template went to %s.";
 inline constexpr const char* kFreeSpace = "Free on the printer: %s";
 inline constexpr const char* kForeignKind = "a template for the %s";
 inline constexpr const char* kNotATemplate = "not a Lumo template";

@@ -46,8 +46,12 @@ Descriptor Listener(const std::string& path, int backlog) {
 class FakePrinter {
  public:
   using Answer = std::function<Reply(const Request&)>;
-  FakePrinter(const std::string& path, Answer answer, int drip_ms = 0)
-      : listener_(Listener(path, 4)), answer_(std::move(answer)), drip_ms_(drip_ms) {
+  // `stall_after`: after that many requests it reads nothing more, as a printer that hangs.
+  FakePrinter(const std::string& path, Answer answer, int drip_ms = 0, int stall_after = -1)
+      : listener_(Listener(path, 4)),
+        answer_(std::move(answer)),
+        drip_ms_(drip_ms),
+        stall_after_(stall_after) {
     thread_ = std::thread([this] { Serve(); });
   }
   ~FakePrinter() {
@@ -63,7 +67,11 @@ class FakePrinter {
       if (!client.valid()) return;
       const int raw = client.get();
       FrameChannel channel(std::move(client), 5000);
-      while (!stop_) {
+      for (int served = 0; !stop_; ++served) {
+        if (served == stall_after_) {
+          while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          break;
+        }
         auto body = channel.Receive(DeadlineIn(5000));
         if (!body) break;
         auto request = DecodeRequest(*body);
@@ -90,6 +98,7 @@ class FakePrinter {
   Descriptor listener_;
   Answer answer_;
   int drip_ms_;
+  int stall_after_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -138,6 +147,22 @@ TEST_F(TransferFaultsTest, EveryCallEndsWithinTheTimeOutHoweverTheBytesTrickle) 
   EXPECT_LT(took, std::chrono::seconds(5));
   session_.reset();
   EXPECT_TRUE(fs::is_empty(local_.path())) << "the working folder stays behind";
+}
+
+TEST_F(TransferFaultsTest, AWriteToAPrinterThatStopsReadingEndsWithinTheTimeOut) {
+  const std::string path = scratch_.File("stall.sock");
+  FakePrinter printer(path, Ok, 0, 1);
+  RegisterPrinters({{"Stall", "Vexa KX-R900", path, "300"}});
+  auto device = LoadComponent<PrinterDeviceObject>(kPrinterDeviceLibrary);
+  ASSERT_TRUE(device);
+  ASSERT_EQ(device->Open("Stall"), 0) << device->LastError();
+  const std::vector<uint8_t> big(8 << 20, 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(device->WriteFile(1, "01.w4a", 6, big.data(), int32_t(big.size())), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(std::string(device->LastError()).find("did not answer within 300 ms"),
+            std::string::npos)
+      << device->LastError();
 }
 
 TEST_F(TransferFaultsTest, AFetchLargerThanListedIsRefused) {

@@ -279,7 +279,8 @@ void DownloadDialog::Send() {
     return;
   }
   send_failed_ = false;
-  QString summary = LocalText(t::kSection, t::kSentSummary);
+  QString summary =
+      LocalText(t::kSection, session_.last_sent() == 1 ? t::kSentSummaryOne : t::kSentSummary);
   summary.replace("%d", QString::number(session_.last_sent()));
   summary.replace("%s", FromUtf8(session_.printer()));
   Show(TransferMessage{summary.toStdString(), LookupText(t::kSection, t::kCaption)});
