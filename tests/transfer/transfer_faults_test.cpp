@@ -134,6 +134,31 @@ TEST_F(TransferFaultsTest, ASendAfterTheIdleLimitReconnectsTransparently) {
   EXPECT_EQ(Storage().size(), 2u);
 }
 
+// Two sessions that read the same set: the one that sends second would throw away what the first
+// sent, so the printer refuses it.
+TEST_F(TransferFaultsTest, ASendOverASetThatChangedSinceItWasReadIsRefused) {
+  Store("01.w4a", Samples().a);
+  StartPrinter({"--idle-timeout", "600"});
+  ASSERT_TRUE(ConnectTo(kSimPrinter).ok);
+  session_->FillList();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // let go, so another can come
+  {
+    auto other = DownloadSession::Create(local_.path().string());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE((*other)->Connect(kSimPrinter).ok);
+    (*other)->FillList();
+    ASSERT_TRUE((*other)->Add(Samples().b).ok);
+    ASSERT_FALSE((*other)->Send().message);
+  }
+  const auto theirs = Storage();
+  ASSERT_EQ(theirs.size(), 2u);
+  ASSERT_TRUE(session_->Delete({0}).ok);
+  SendReport report = session_->Send();
+  ASSERT_TRUE(report.message);
+  EXPECT_NE(report.reason.find("changed since they were read"), std::string::npos) << report.reason;
+  EXPECT_EQ(Storage(), theirs);
+}
+
 TEST_F(TransferFaultsTest, EveryCallEndsWithinTheTimeOutHoweverTheBytesTrickle) {
   const std::string path = scratch_.File("drip.sock");
   FakePrinter printer(path, Ok, 20);
