@@ -354,17 +354,18 @@ SendReport DownloadSession::Send(const Progress& progress) {
     if (IsPrinterTemplateName(name)) names.push_back(name);
   }
   // Nothing counts as sent until the printer has taken the whole set.
+  bool either_set = false;
   auto failed = [&](std::string why) {
     report.write_failed = true;
     report.reason = printer::CleanText(why);
     report.sent.clear();
     report.sent_as.clear();
     report.not_sent = names;
-    const std::string text = LookupText(t::kErrorSection, t::kSendFailed) + "\n" +
-                             LookupText(t::kErrorSection, t::kSentFiles) + " " + JoinedOrNone({}) +
-                             "\n" + LookupText(t::kErrorSection, t::kNotSentFiles) + " " +
-                             JoinedOrNone(report.not_sent) + "\n" +
-                             LookupText(t::kErrorSection, t::kOldSetKept);
+    const std::string text =
+        LookupText(t::kErrorSection, t::kSendFailed) + "\n" +
+        LookupText(t::kErrorSection, t::kSentFiles) + " " + JoinedOrNone({}) + "\n" +
+        LookupText(t::kErrorSection, t::kNotSentFiles) + " " + JoinedOrNone(report.not_sent) +
+        "\n" + LookupText(t::kErrorSection, either_set ? t::kEitherSetKept : t::kOldSetKept);
     report.message = TransferMessage{text, LookupText(t::kErrorSection, t::kError)};
     return report;
   };
@@ -393,7 +394,10 @@ SendReport DownloadSession::Send(const Progress& progress) {
     report.sent_as.push_back(target);
     if (progress) progress(++done, int(names.size()));
   }
-  if (device_->Command(printer::kCommandEndSession) != 0) return device_failed("commit");
+  if (const int32_t committed = device_->Command(printer::kCommandEndSession); committed != 0) {
+    either_set = committed == kCommitOutcomeUnknown;
+    return device_failed("commit");
+  }
   last_sent_ = int(report.sent.size());
   return report;
 }

@@ -39,6 +39,8 @@ inline constexpr const char* kSentFiles = "Sent:";
 inline constexpr const char* kNotSentFiles = "Not sent:";
 inline constexpr const char* kNone = "none";
 inline constexpr const char* kOldSetKept = "The printer still holds its old templates.";
+inline constexpr const char* kEitherSetKept =
+    "The printer holds either its old templates or the new ones.";
 inline constexpr const char* kDiscardQuestion =
     "The printer still holds its old templates. Discard your changes?";
 inline constexpr const char* kSentSummary = "%d templates went to %s.";

@@ -2,6 +2,7 @@
 // contract, against the real library and the real emulator process.
 
 #include <malloc.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -157,6 +158,34 @@ TEST_F(TransferFaultsTest, ASendOverASetThatChangedSinceItWasReadIsRefused) {
   ASSERT_TRUE(report.message);
   EXPECT_NE(report.reason.find("changed since they were read"), std::string::npos) << report.reason;
   EXPECT_EQ(Storage(), theirs);
+}
+
+// The emulator killed in the middle of a commit: started again, it finishes the commit, and the
+// dialog's retry goes through although the set it read has changed (to its own).
+TEST_F(TransferFaultsTest, AnEmulatorKilledDuringTheCommitEndsInTheNewSetAndTheRetryWorks) {
+  Store("01.w4a", Samples().a);
+  StartPrinter({"--commit-step-delay", "300"});
+  ASSERT_TRUE(ConnectTo(kSimPrinter).ok);
+  session_->FillList();
+  ASSERT_TRUE(session_->Add(Samples().b).ok);
+  std::thread killer([this] {
+    for (int i = 0; i < 1000 && !fs::exists(storage_path() + "/.journal"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid_, SIGKILL);
+  });
+  SendReport report = session_->Send();
+  killer.join();
+  ASSERT_TRUE(report.message);
+  EXPECT_NE(report.reason.find("during the commit"), std::string::npos) << report.reason;
+  EXPECT_NE(report.message->text.find("either its old templates or the new ones"),
+            std::string::npos);
+  StartPrinter();
+  const std::map<std::string, std::vector<uint8_t>> new_set = {{"01.w4a", Contents(Samples().a)},
+                                                               {"02.w4a", Contents(Samples().b)}};
+  EXPECT_EQ(Storage(), new_set);
+  report = session_->Send();
+  EXPECT_FALSE(report.message) << report.reason;
+  EXPECT_EQ(Storage(), new_set);
 }
 
 TEST_F(TransferFaultsTest, EveryCallEndsWithinTheTimeOutHoweverTheBytesTrickle) {

@@ -59,6 +59,7 @@ class ZovDevice final : public PrinterDeviceObject {
     entry_ = *entry;
     entry_.name = name;
     generation_ = kAnyGeneration;
+    commit_unknown_ = false;
     mode_.reset();
     if (Status connected = Connect(); !connected) {
       entry_ = {};
@@ -78,7 +79,10 @@ class ZovDevice final : public PrinterDeviceObject {
     if (code == kCommandClearStorage) {
       // Clearing begins a new set beside the printer's: nothing is removed until it is committed.
       set_ = {};
-      if (!Call(MakeRequest(RequestCode::kBeginSet, generation_)).ok()) return kFailed;
+      // After a commit whose answer was lost the printer holds this client's set or the one it
+      // read; either may be replaced.
+      const uint32_t read = commit_unknown_ ? kAnyGeneration : generation_;
+      if (!Call(MakeRequest(RequestCode::kBeginSet, read)).ok()) return kFailed;
       set_.open = true;
       return 0;
     }
@@ -92,9 +96,20 @@ class ZovDevice final : public PrinterDeviceObject {
         set_.ended = true;
         return Call(MakeRequest(RequestCode::kCommand, code)).ok() ? 0 : kFailed;
       }
-      auto committed = Call(MakeRequest(RequestCode::kCommit, generation_));
+      auto committed =
+          Call(MakeRequest(RequestCode::kCommit, commit_unknown_ ? kAnyGeneration : generation_));
       set_ = {};
-      if (!committed) return kFailed;
+      if (!committed) {
+        if (!channel_.open()) {
+          commit_unknown_ = true;
+          Fail(error_ +
+               " (the connection broke during the commit: the printer holds either its "
+               "old set or the new one)");
+          return kCommitOutcomeUnknown;
+        }
+        return kFailed;
+      }
+      commit_unknown_ = false;
       generation_ = committed->generation;
       return 0;
     }
@@ -148,6 +163,7 @@ class ZovDevice final : public PrinterDeviceObject {
       ++made->count;
     }
     generation_ = answer->generation;
+    commit_unknown_ = false;
     *list = made;
     return 0;
   }
@@ -323,6 +339,7 @@ class ZovDevice final : public PrinterDeviceObject {
   PrinterEntry entry_;  // the opened printer; no socket when none is
   std::optional<int32_t> mode_;
   uint32_t generation_ = kAnyGeneration;  // of the set last listed or committed
+  bool commit_unknown_ = false;           // a commit was sent and its answer lost
   SetState set_;
   FrameChannel channel_;
   std::string error_;
