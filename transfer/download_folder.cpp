@@ -8,18 +8,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 namespace lumo {
 namespace {
 
-// True when nobody holds the folder's lock: its session is gone. A folder without a lock is a
-// session between making its folder and locking it, or not ours: it stays.
-bool Abandoned(const std::string& folder) {
-  const Descriptor lock(
-      ::open((folder + "/" + kDownloadLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!lock.valid()) return false;
-  return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+// How long a folder may stand empty and unlocked: a session makes its folder, then locks it.
+constexpr auto kUnlockedGrace = std::chrono::seconds(10);
+
+// The folder, locked for removal, when no live session holds it: one that names its owner, or
+// one left empty for a while (a session killed as it removed its folder).
+Descriptor LockIfAbandoned(const std::string& folder) {
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
+  struct stat st {};
+  if (::fstatat(fd.get(), kDownloadLockName, &st, AT_SYMLINK_NOFOLLOW) == 0) return fd;
+  std::error_code error;
+  if (!std::filesystem::is_empty(folder, error) || error) return {};
+  if (::fstat(fd.get(), &st) != 0) return {};
+  const auto changed = std::chrono::system_clock::from_time_t(st.st_mtime);
+  if (std::chrono::system_clock::now() - changed < kUnlockedGrace) return {};
+  return fd;
 }
 
 }  // namespace
@@ -35,7 +45,8 @@ int DownloadFolder::RemoveLeftovers(const std::string& parent) {
     // Only real folders of this user: a link or someone else's folder is never followed.
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
       continue;
-    if (!Abandoned(path)) continue;
+    const Descriptor held = LockIfAbandoned(path);
+    if (!held.valid()) continue;
     std::error_code gone;
     std::filesystem::remove_all(path, gone);
     if (!gone) ++removed;
@@ -53,13 +64,16 @@ Result<DownloadFolder> DownloadFolder::Create(const std::string& parent) {
     return SystemFailure(errno, "cannot make a folder in " + parent);
   DownloadFolder folder;
   folder.path_ = pattern;
-  const std::string lock_path = pattern + "/" + kDownloadLockName;
-  folder.lock_ = Descriptor(
-      ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // The folder itself is locked while the session lives; the lock file names the owner.
+  folder.lock_ = Descriptor(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.lock_.valid() || ::flock(folder.lock_.get(), LOCK_EX | LOCK_NB) != 0)
-    return SystemFailure(errno, "cannot lock " + lock_path);
+    return SystemFailure(errno, "cannot lock " + pattern);
+  const std::string lock_path = pattern + "/" + kDownloadLockName;
+  const Descriptor owner(
+      ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!owner.valid()) return SystemFailure(errno, "cannot write " + lock_path);
   const std::string pid = std::to_string(::getpid()) + "\n";
-  (void)!::write(folder.lock_.get(), pid.data(), pid.size());
+  (void)!::write(owner.get(), pid.data(), pid.size());
   return folder;
 }
 
@@ -97,8 +111,15 @@ std::vector<std::string> DownloadFolder::Names() const {
 
 void DownloadFolder::Remove() {
   if (path_.empty()) return;
+  // The lock file goes last, so a session killed in the middle leaves a folder that names its
+  // dead owner, which the next session removes.
   std::error_code error;
-  std::filesystem::remove_all(path_, error);  // removes links themselves, not their targets
+  for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
+    if (entry.path().filename() == kDownloadLockName) continue;
+    std::error_code gone;
+    std::filesystem::remove_all(entry.path(), gone);  // links themselves, not their targets
+  }
+  std::filesystem::remove_all(path_, error);
   path_.clear();
   lock_.Close();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The transfer's working folder: a private folder made for one session (mode 0700, a unique name
 // in the temporary folder), so that nobody else can plant a file or a link in it, and removed at
-// the end without following links. A lock file in it names the owner's process and stays locked
-// while the session lives, so a folder whose session died is known and removed by the next one.
+// the end without following links. The folder stays locked while its session lives and a lock file
+// in it names the owner's process, so a folder whose session died is known and removed by the
+// next one.
 
 #include <string>
 #include <vector>

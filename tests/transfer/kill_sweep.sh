@@ -81,7 +81,14 @@ one_round() {  # number, who (client or printer), delay in ms
   kill "$printer" 2>/dev/null
   wait "$printer" 2>/dev/null
   echo "round $1 $who ${delay}ms: $outcome"
-  [ "${outcome%% *}" != bad ]
+  if [ "${outcome%% *}" = bad ]; then
+    {
+      echo "  printer holds:"; echo "$now" | sed 's/^/    /'
+      echo "  client said:"; sed 's/^/    /' "$d/client.out"
+      echo "  printer said:"; sed 's/^/    /' "$d/printer.log"
+    } 2>/dev/null
+    return 1
+  fi
 }
 
 # One send without a kill gives the length of a run, so that the kills fall inside it.
@@ -122,6 +129,7 @@ for ((start = 0; start < rounds; start += parallel)); do
   done
   for job in $(jobs -p); do wait "$job" || failed=1; done
 done
-sort -V "$results"
+sort -V "$results" | grep -v '^ '
+grep -A1000 ': bad' "$results" | head -60
 echo "old set: $(grep -c ': old$' "$results"), new set: $(grep -c ': new$' "$results"), bad: $(grep -c ': bad' "$results")"
 [ "$failed" = 0 ] && ! grep -q ': bad' "$results"

@@ -333,6 +333,9 @@ TEST(DownloadFolderTest, TheNextSessionRemovesTheFoldersOfSessionsThatDied) {
   std::ofstream(dead / "01.w4a") << "x";
   const fs::path unlocked = parent.path() / "NaloDownloadTemp-new";  // still being made
   fs::create_directories(unlocked);
+  const fs::path emptied = parent.path() / "NaloDownloadTemp-emptied";  // killed as it went
+  fs::create_directories(emptied);
+  fs::last_write_time(emptied, fs::file_time_type::clock::now() - std::chrono::minutes(5));
   const fs::path outside = parent.path() / "outside";
   fs::create_directories(outside);
   std::ofstream(outside / ".lock") << "1\n";
@@ -341,6 +344,7 @@ TEST(DownloadFolderTest, TheNextSessionRemovesTheFoldersOfSessionsThatDied) {
   ASSERT_TRUE(live.ok()) << live.error();
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(unlocked));
+  EXPECT_FALSE(fs::exists(emptied));
   EXPECT_TRUE(fs::exists(outside / ".lock"));
   EXPECT_EQ(Contents(live->path() + "/.lock").empty(), false) << "names its owner";
   EXPECT_TRUE(live->Names().empty()) << "the lock is no file of the session";
