@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "fileformat/file_io.h"
 #include "fileformat/file_kind.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
@@ -18,6 +17,7 @@
 #include "imaging/picture_codec.h"
 #include "platform/byte_order.h"
 #include "platform/descriptor.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 #include "transfer/protocol/printer_protocol.h"
 
