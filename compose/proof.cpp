@@ -155,6 +155,15 @@ Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
   return assigned;
 }
 
+std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice) {
+  std::vector<SlotPhoto> photos;
+  for (uint32_t g : proof.Groups()) {
+    const std::string& path = choice.for_all.empty() ? choice.by_group[g - 1] : choice.for_all;
+    if (!path.empty()) photos.push_back({PhotoSlot{g, 0}, path});
+  }
+  return photos;
+}
+
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
                                           PhotoFit fit) {
   const PictureType type = PictureTypeFromName(path);

@@ -71,6 +71,15 @@ struct SlotPhoto {
 Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
                                               const std::vector<SlotPhoto>& photos);
 
+// The desktop's choice: one photo for every group, or a photo for each group.
+struct ProofChoice {
+  std::string for_all;      // when not empty, the photo of every group
+  std::string by_group[4];  // A-D; empty: none
+  PhotoFit fit = PhotoFit::kCover;
+};
+// The slots of the choice, for the groups the template has.
+std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice);
+
 // The decoded photos a proof needs: each file decoded once, reduced while decoding (a JPEG's
 // own reduction) as far as the largest of its frames allows, never below it.
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,

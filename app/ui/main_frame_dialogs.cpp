@@ -73,6 +73,7 @@ FrameDialogs RealDialogs() {
   };
   d.about = RunAboutBox;
   d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
+  AddProofDialogs(d);
   d.open_help = [](const std::string& path) {
     (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   };
