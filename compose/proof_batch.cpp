@@ -27,9 +27,14 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // One print's outcome, kept in print order for the summary.
+// One print's photos and outcome. Its photos are decoded as separate pieces of work, so that a
+// batch of few prints still keeps every worker busy; whoever decodes the last one composes it.
 struct PrintTask {
   std::vector<std::string> photos;  // one per group, names in the folder
-  bool started = false;
+  std::vector<PlainPicture> decoded;
+  std::vector<std::string> errors;  // per group, empty when decoded
+  std::atomic<size_t> remaining{0};
+  std::atomic<bool> skipped{false};  // a photo was not started: cancelled
   bool done = false;
   ProofBatchFailure failure;
 };
@@ -80,9 +85,13 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   const size_t sets = names->size() / groups.size();
   summary.passed_over = int(names->size() - sets * groups.size());
   std::vector<PrintTask> tasks(sets);
-  for (size_t i = 0; i < sets; ++i)
+  for (size_t i = 0; i < sets; ++i) {
     for (size_t g = 0; g < groups.size(); ++g)
       tasks[i].photos.push_back((*names)[i * groups.size() + g]);
+    tasks[i].decoded.resize(groups.size());
+    tasks[i].errors.resize(groups.size());
+    tasks[i].remaining = groups.size();
+  }
 
   // Each group's frames, which its photo is decoded for.
   const std::vector<ProofFrame>& frames = proof.frames();
@@ -93,52 +102,62 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
 
   std::mutex progress_lock;
   int finished = 0;
+  // The pieces in print order: print i's photo g is piece i x groups + g.
+  const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
+  auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler) {
+    const std::string print = BatchPrintName(options.template_name, int(i) + 1);
+    if (task.skipped) return;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!task.errors[g].empty()) {  // the first group's failure is the one told
+        task.failure = {task.photos[g], task.errors[g]};
+        break;
+      }
+    }
+    if (task.failure.name.empty()) {
+      std::vector<const RasterImage*> photos(frames.size(), nullptr);
+      for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t k = 0; k < frames.size(); ++k)
+          if (frames[k].group == groups[g]) photos[k] = task.decoded[g].get();
+      Result<PlainPicture> page = ComposeProofFromPictures(proof, photos, options.fit, scaler);
+      task.decoded.clear();
+      Status written = page ? WriteProof(Join(out_folder, print), page->image(), options.quality)
+                            : page.status();
+      if (written)
+        task.done = true;
+      else
+        task.failure = {print, written.message()};
+    }
+    task.decoded.clear();
+    if (options.progress) {
+      std::lock_guard hold(progress_lock);
+      options.progress(++finished, int(tasks.size()), print);
+    }
+  };
   auto work = [&] {
     // The scaler keeps the state of one resampling: one per worker.
     LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
     for (;;) {
-      if (options.cancel != nullptr && options.cancel->load()) return;
-      const size_t i = next.fetch_add(1);
-      if (i >= tasks.size()) return;
+      const size_t piece = next.fetch_add(1);
+      if (piece >= pieces) return;
+      const size_t i = piece / groups.size(), g = piece % groups.size();
       PrintTask& task = tasks[i];
-      task.started = true;
-      const std::string print = BatchPrintName(options.template_name, int(i) + 1);
-      std::vector<PlainPicture> decoded(groups.size());
-      std::vector<const RasterImage*> photos(frames.size(), nullptr);
-      bool ok = true;
-      for (size_t g = 0; g < groups.size() && ok; ++g) {
+      if (options.cancel != nullptr && options.cancel->load()) {
+        task.skipped = true;
+      } else if (!task.skipped) {
         Result<PlainPicture> photo =
             DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit);
-        if (!photo) {
-          task.failure = {task.photos[g], photo.error()};
-          ok = false;
-          break;
-        }
-        decoded[g] = std::move(*photo);
-        for (size_t k = 0; k < frames.size(); ++k)
-          if (frames[k].group == groups[g]) photos[k] = decoded[g].get();
+        if (photo)
+          task.decoded[g] = std::move(*photo);
+        else
+          task.errors[g] = photo.error();
       }
-      if (ok) {
-        Result<PlainPicture> page =
-            ComposeProofFromPictures(proof, photos, options.fit, scaler.get());
-        decoded.clear();
-        Status written = page ? WriteProof(Join(out_folder, print), page->image(), options.quality)
-                              : page.status();
-        if (!written) {
-          task.failure = {print, written.message()};
-          ok = false;
-        }
-      }
-      task.done = ok;
-      if (options.progress) {
-        std::lock_guard hold(progress_lock);
-        options.progress(++finished, int(tasks.size()), print);
-      }
+      // The last photo's worker sees every other photo's work through the counter.
+      if (task.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        finish(task, i, scaler.get());
     }
   };
-  const size_t wanted =
-      std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(tasks.size(), 1));
+  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
   std::vector<std::thread> workers;
   for (size_t k = 1; k < wanted; ++k) {
     try {
@@ -151,9 +170,9 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   for (std::thread& worker : workers) worker.join();
 
   for (const PrintTask& task : tasks) {
-    if (!task.started) summary.cancelled = true;
+    if (task.skipped) summary.cancelled = true;
     if (task.done) ++summary.composed;
-    if (task.started && !task.done) summary.failures.push_back(task.failure);
+    if (!task.skipped && !task.done) summary.failures.push_back(task.failure);
   }
   return summary;
 }
