@@ -107,7 +107,5 @@ inline constexpr int kDefaultProofQuality = 90;
 Status WriteProof(const std::string& path, const RasterImage& page,
                   int quality = kDefaultProofQuality);
 Result<std::vector<uint8_t>> EncodeProof(ProofFileType type, const RasterImage& page, int quality);
-// Baseline TIFF, RGB, LZW-compressed.
-Result<std::vector<uint8_t>> EncodeTiff(const RasterImage& page);
 
 }  // namespace lumo

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "compose/proof.h"
 #include "imaging/picture_codec.h"
 #include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
@@ -22,9 +21,7 @@ class ProofFixture : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const RasterImage& picture) {
     const std::string path = scratch_.File(name);
-    auto bytes = ProofFileTypeFromName(name) == ProofFileType::kTiff
-                     ? EncodeTiff(picture)
-                     : EncodePicture(PictureTypeFromName(name), picture, 95);
+    auto bytes = EncodePicture(PictureTypeFromName(name), picture, 95);
     EXPECT_TRUE(bytes) << bytes.error();
     if (bytes) {
       EXPECT_TRUE(WriteFileBytes(path, *bytes));

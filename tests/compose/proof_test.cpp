@@ -95,6 +95,14 @@ TEST_F(PhotoDecodeTest, EveryProofTypeReadsBack) {
     else
       EXPECT_LE(test::MaxDifference(read->picture.image(), page.image()), 40);
   }
+  // TIFF keeps grey pictures grey.
+  PlainPicture grey = test::MakePhotoLike(37, 21, 8);
+  auto tiff = EncodePicture(PictureType::kTiff, grey.image(), 0);
+  ASSERT_TRUE(tiff) << tiff.error();
+  auto read = DecodePicture(*tiff, PictureType::kTiff, 8);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->info.bits, 8);
+  EXPECT_TRUE(test::SamePixels(read->picture.image(), grey.image()));
   EXPECT_EQ(ProofFileTypeFromName("p.gif"), ProofFileType::kUnknown);
   EXPECT_EQ(ProofFileTypeFromName("jpg"), ProofFileType::kUnknown);
 }
