@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli/lumo_cli.h"
 #include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 
@@ -43,13 +44,13 @@ int WritePictureOut(const Reporter& report, const std::string& path, PictureType
   auto bytes = EncodePicture(type, picture, 90);
   if (!bytes) {
     report.Reason(path, bytes.error());
-    return 2;
+    return kExitFailed;
   }
   if (Status written = WriteFileReplacing(PosixFileSystem(), path, *bytes); !written) {
     report.Reason(path, written.message());
-    return 2;
+    return kExitFailed;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -107,12 +107,12 @@ std::optional<ImportedPageLayout> ImportForCli(const char* command, const std::s
 
 int PageLayoutInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
   std::optional<ImportedPageLayout> page = ImportForCli("info", path, 0.0, err);
-  if (!page) return 2;
+  if (!page) return kExitFailed;
   if (json)
     PrintJson(*page, out);
   else
     PrintText(*page, out);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

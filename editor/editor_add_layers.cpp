@@ -25,8 +25,6 @@ constexpr PictureRole kTemplateRole{kTemplateName, false, "\tTemplate & Mask", k
 constexpr PictureRole kWaterMarkRole{kWaterMarkName, true, "\tWater Mark", nullptr, false};
 constexpr PictureRole kGoldRole{kGoldName, false, "\tGold", kPictureHelp, true};
 
-constexpr uint32_t kGroupCount = 4;
-
 // The stored depth as the picture library reports it; nothing when the library is missing.
 std::optional<int> StoredBits(const std::string& path) {
   if (!LoadComponent<PictureReaderObject>(kPictureReaderLibrary)) return std::nullopt;
@@ -203,7 +201,7 @@ bool EditorWindow::SetGoldPicture(const RasterImage& picture) {
 }
 
 void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
-  if (!document_ || group < 1 || group > kGroupCount) return;
+  if (!document_ || !IsPhotoGroup(group)) return;
   const PageSize page = document_->GetPageSize();
   const int64_t W = page.width, H = page.height;
   Rect rect{0, 0, int32_t(W), int32_t(H)};
@@ -219,7 +217,7 @@ void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
 }
 
 bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
-  if (!document_ || group < 1 || group > kGroupCount) return false;
+  if (!document_ || !IsPhotoGroup(group)) return false;
   auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
   frame->SetLineWidth(kEditorFrameLineWidth);
   frame->SetLocked(lock == LayerLock::kLocked);
@@ -255,7 +253,7 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
 }
 
 void EditorWindow::EnableNextGroup(uint32_t group) {
-  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kGroupCount) {
+  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kPhotoGroupCount) {
     host_.EnableCommand(command::kAddGroupA + int(group), true);
     host_.EnableCommand(command::kAddGroupAButton + int(group), true);
   }

@@ -110,8 +110,8 @@ void EditorWindow::Activate() {
 }
 
 void EditorWindow::GroupLeft(uint32_t group) {
-  if (!document_ || group < 1 || group > 4 || CountFramesOfGroup(*document_, group) > 0) return;
-  for (uint32_t n = group + 1; n <= 4; ++n) {
+  if (!document_ || !IsPhotoGroup(group) || CountFramesOfGroup(*document_, group) > 0) return;
+  for (uint32_t n = group + 1; n <= kPhotoGroupCount; ++n) {
     host_.EnableCommand(command::kAddGroupA + int(n) - 1, false);
     host_.EnableCommand(command::kAddGroupAButton + int(n) - 1, false);
   }
@@ -270,7 +270,7 @@ bool EditorWindow::HandleCommand(int id) {
       RotateSelected(QuarterTurn::kClockwise);
       return true;
     case kContextRotateMinus90:
-      RotateSelected(QuarterTurn::kAnticlockwise);
+      RotateSelected(QuarterTurn::kCounterClockwise);
       return true;
     case kContextLock:
       LockSelected(LayerLock::kLocked);

@@ -24,12 +24,12 @@
 #include "document/undo_history.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_host.h"
+#include "imaging/rotation.h"
 #include "platform/memory_manager.h"
 
 namespace lumo {
 
 enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
-enum class QuarterTurn { kClockwise, kAnticlockwise };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;

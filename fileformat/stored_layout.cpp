@@ -26,10 +26,12 @@ int32_t Narrow(int64_t v) {
 
 }  // namespace
 
-Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper) {
+QuarterTurn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer,
+                       PaperKind paper) {
   const bool landscape = IsLandscapePage(page_width, page_height);
-  if (StoresLandscape(printer, paper)) return landscape ? Turn::kNone : Turn::kClockwise;
-  return landscape ? Turn::kCounterClockwise : Turn::kNone;
+  if (StoresLandscape(printer, paper))
+    return landscape ? QuarterTurn::kNone : QuarterTurn::kClockwise;
+  return landscape ? QuarterTurn::kCounterClockwise : QuarterTurn::kNone;
 }
 
 Rect EvenRect(const Rect& r) {
@@ -50,10 +52,10 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
                      PrinterModel printer, PaperKind paper) {
   Rect r = page_rect;
   switch (StoredTurn(page_width, page_height, printer, paper)) {
-    case Turn::kCounterClockwise:
+    case QuarterTurn::kCounterClockwise:
       r = TurnRectCounterClockwise(r, page_width);
       break;
-    case Turn::kClockwise:
+    case QuarterTurn::kClockwise:
       r = TurnRectClockwise(r, page_height);
       break;
     default:
@@ -68,14 +70,14 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
 
 int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterModel printer,
                             PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  return turn == Turn::kNone ? page_width : page_height;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  return turn == QuarterTurn::kNone ? page_width : page_height;
 }
 
 int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, PrinterModel printer,
                              PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  const int32_t height = turn == Turn::kNone ? page_height : page_width;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  const int32_t height = turn == QuarterTurn::kNone ? page_height : page_width;
   return HasStickerMargin(printer, paper) ? Narrow(int64_t(height) + kStickerMargin) : height;
 }
 

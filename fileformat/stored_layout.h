@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/page_size_table.h"
+#include "imaging/rotation.h"
 #include "platform/raster_record.h"
 #include "platform/result.h"
 
@@ -28,11 +29,9 @@ inline bool IsLandscapePage(int32_t page_width, int32_t page_height) {
   return page_width > page_height;
 }
 
-// Quarter turns by the rotation primitives' codes.
-enum class Turn : int { kNone = 0, kClockwise = 1, kHalf = 2, kCounterClockwise = 3 };
-
 // How a page picture is turned into stored orientation.
-Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper);
+QuarterTurn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer,
+                       PaperKind paper);
 
 // Left and top raised, right and bottom lowered to even values.
 Rect EvenRect(const Rect& r);

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "document/photo_group.h"
 #include "fileformat/read_support.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
@@ -152,7 +153,7 @@ Result<std::vector<FrameRecord>> TemplateFile::ReadFramesCurrent(int32_t stored_
   if (header.groups == 0) return Status::Fail("the header's group count (offset 5) is 0");
   if (header.group_previews == 0)
     return Status::Fail("the header's group preview count (offset 6) is 0");
-  if (header.groups > 4)
+  if (header.groups > kPhotoGroupCount)
     return Status::Fail("the header's group count (offset 5) is " + std::to_string(header.groups) +
                         "; there are only groups A to D");
 

@@ -28,7 +28,6 @@ namespace {
 
 using tags::kTableStart;
 constexpr int kMaxFrames = 255;
-constexpr int kMaxGroups = 4;
 
 // Everything about the frames that the file holds, worked out before the first byte.
 struct FrameLayout {
@@ -38,7 +37,7 @@ struct FrameLayout {
   int32_t stored_width = 0;
   int group_count = 0;
   // Per group below group_count: the fitted preview, absent for a group without frames.
-  std::array<std::optional<GroupFit>, kMaxGroups> fits;
+  std::array<std::optional<GroupFit>, kPhotoGroupCount> fits;
 };
 
 // The tags of the table in file order.
@@ -60,7 +59,7 @@ std::vector<uint16_t> TableTags(uint16_t flags, int frames, int groups) {
 struct StreamJob {
   RasterImage picture;
   CanvasPlacement at;
-  Turn turn = Turn::kNone;
+  QuarterTurn turn = QuarterTurn::kNone;
   bool gold = false;
   ImageFilterObject* filter = nullptr;
   int quality = 0;
@@ -290,7 +289,7 @@ Result<std::vector<DocumentFrame>> CollectFrames(const TemplateDocument& documen
   if (frames.size() > size_t(kMaxFrames))
     return Status::Fail(std::to_string(frames.size()) + " photo frames do not fit the header");
   for (const DocumentFrame& f : frames)
-    if (f.frame->group() > uint32_t(kMaxGroups))
+    if (f.frame->group() > kPhotoGroupCount)
       return Status::Fail("a photo frame has group " + std::to_string(f.frame->group()));
   return frames;
 }
@@ -310,11 +309,12 @@ bool BuildOutputCaches(TemplateDocument& document) {
 
 // The stream job of a layer's cached picture or mask on its stored canvas; the picture is read
 // from the cache block, so `lock` stays held until the job is done.
-Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, bool mask,
+Result<StreamJob> LayerStreamJob(MemoryLock& lock, const PictureLayer& layer, LayerPart part_kind,
                                  PictureRole role, int32_t page_width, int32_t page_height,
                                  PrinterModel printer, PaperKind paper) {
-  std::optional<RasterImage> part =
-      mask ? layer.images().CachedMask(lock) : layer.images().CachedPicture(lock);
+  std::optional<RasterImage> part = part_kind == LayerPart::kMask
+                                        ? layer.images().CachedMask(lock)
+                                        : layer.images().CachedPicture(lock);
   if (!part) return Status::Fail("the " + layer.name() + " layer has no cached picture");
   if ((role == PictureRole::kWatermark || role == PictureRole::kGold) && part->bits != 8)
     return Status::Fail("the " + layer.name() + " layer's picture is not 8-bit");
@@ -366,14 +366,24 @@ Status TemplateFile::WriteDocument() {
   std::optional<MemoryLock> lock(std::in_place, *memory_);
   if (!lock->locked()) return fail("cannot lock the memory manager");
   std::optional<PendingStream> streams[4];
-  const PictureLayer* layers[] = {templ, templ, watermark, gold};
-  const PictureRole roles[] = {PictureRole::kTemplate, PictureRole::kMask, PictureRole::kWatermark,
-                               PictureRole::kGold};
+  struct StreamSource {
+    const PictureLayer* layer;
+    LayerPart part;
+    PictureRole role;
+  };
+  const StreamSource sources[] = {
+      {templ, LayerPart::kPicture, PictureRole::kTemplate},
+      {templ, LayerPart::kMask, PictureRole::kMask},
+      {watermark, LayerPart::kPicture, PictureRole::kWatermark},
+      {gold, LayerPart::kPicture, PictureRole::kGold},
+  };
   for (int i = 0; i < 4; ++i) {
-    if (layers[i] == nullptr) continue;
-    auto job = LayerStreamJob(*lock, *layers[i], i == 1, roles[i], pw, ph, printer_, paper_);
+    const StreamSource& source = sources[i];
+    if (source.layer == nullptr) continue;
+    auto job =
+        LayerStreamJob(*lock, *source.layer, source.part, source.role, pw, ph, printer_, paper_);
     if (!job) return fail(job.error());
-    job->gold = roles[i] == PictureRole::kGold;
+    job->gold = source.role == PictureRole::kGold;
     job->filter = image_filter_.get();
     job->quality = quality_;
     streams[i].emplace(std::move(*job));
@@ -487,7 +497,7 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
   if (frames.empty() || frames.size() > size_t(kMaxFrames))
     return Status::Fail("frame count " + std::to_string(frames.size()) + " is not 1-255");
   const int frame_count = int(frames.size());
-  if (group_count < 1 || group_count > kMaxGroups)
+  if (!IsPhotoGroup(uint32_t(group_count)))
     return Status::Fail("group count " + std::to_string(group_count) + " is not 1-4");
   for (const RasterImage* level : {watermark, gold})
     if (level != nullptr && (!level->HasPixels() || level->bits != 8))
@@ -535,7 +545,7 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
     const RasterImage& p = *pictures[i];
     streams[i].emplace(StreamJob{p,
                                  CanvasPlacement{p.width, p.height, Rect{0, 0, p.width, p.height}},
-                                 Turn::kNone, i == 3, image_filter_.get(), quality_});
+                                 QuarterTurn::kNone, i == 3, image_filter_.get(), quality_});
   }
   BlockWriter out(*output_, quality_);
   if (Status s = out.Header(flags, frame_count, group_count); !s) return fail(s.message());
@@ -546,8 +556,9 @@ Status TemplateFile::WriteConverted(RasterImage& template_picture, const RasterI
     if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
   }
 
-  const Turn turn =
-      template_picture.height < template_picture.width ? Turn::kCounterClockwise : Turn::kNone;
+  const QuarterTurn turn = template_picture.height < template_picture.width
+                               ? QuarterTurn::kCounterClockwise
+                               : QuarterTurn::kNone;
   auto crop = [&](bool use_mask) -> Result<PlainPicture> {
     const GroupFit& fit = *layout.fits[size_t(layout.groups[0] - 1)];
     return CutFrameCrop(scaler_.get(), use_mask ? mask : template_picture, rects[0], turn,

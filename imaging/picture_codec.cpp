@@ -5,26 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "imaging/codec_formats.h"
+#include "platform/ascii.h"
 #include "platform/descriptor.h"
 
 namespace lumo {
-namespace {
-
-bool EndsWith(std::string_view name, std::string_view pattern) {
-  if (name.size() < pattern.size()) return false;
-  std::string_view tail = name.substr(name.size() - pattern.size());
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != pattern[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PictureType PictureTypeFromName(const char* name) {
   if (name == nullptr) return PictureType::kUnknown;
@@ -54,7 +43,7 @@ PictureType PictureTypeFromName(const char* name) {
   };
   for (const Rule& rule : kRules) {
     for (const char* p : rule.patterns) {
-      if (p != nullptr && EndsWith(n, p)) return rule.type;
+      if (p != nullptr && AsciiEndsWithIgnoringCase(n, p)) return rule.type;
     }
   }
   return PictureType::kUnknown;

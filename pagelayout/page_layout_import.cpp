@@ -1,6 +1,7 @@
 // Import: the bridge's Pagelayout720MToLumo, the main window's copy of the page, a new editor.
 #include <cstring>
 
+#include "document/photo_group.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/new_document.h"
@@ -54,7 +55,7 @@ bool PageModeCopy::Replace(const PageModeData& page) {
   if (template_.pixels != nullptr) content_.template_picture = &template_;
   CopyPicture(source->mask, &mask_, &mask_pixels_);
   if (mask_.pixels != nullptr) content_.mask = &mask_;
-  if (source->group_count >= 1 && source->group_count <= 4) {
+  if (IsPhotoGroup(source->group_count)) {
     const FrameGroup* from = source->first_group;
     for (uint32_t g = 0; g < source->group_count && from != nullptr; ++g, from = from->next) {
       FrameGroup group{};

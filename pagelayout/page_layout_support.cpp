@@ -73,7 +73,8 @@ uint32_t CountGroupRuns(const TemplateDocument& document) {
   uint32_t previous = 0;
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     const PhotoFrame* frame = e->frame();
-    const uint32_t group = frame != nullptr && frame->group() <= 4 ? frame->group() : 0;
+    const uint32_t group =
+        frame != nullptr && frame->group() <= kPhotoGroupCount ? frame->group() : 0;
     if (!started) {
       if (group == 0) continue;
       started = true;

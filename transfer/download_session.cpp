@@ -12,6 +12,7 @@
 
 #include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
+#include "platform/ascii.h"
 #include "platform/descriptor.h"
 #include "settings/localisation.h"
 #include "transfer/protocol/printer_protocol.h"
@@ -23,10 +24,6 @@ namespace t = download_text;
 
 TransferMessage ErrorMessage(const char* text, const char* caption = t::kError) {
   return {LookupText(t::kErrorSection, text), LookupText(t::kErrorSection, caption)};
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 std::string Printf(const char* format, const std::string& value) {
@@ -96,8 +93,8 @@ std::string NumberedName(int number, const std::string& path) {
 bool IsPrinterTemplateName(const std::string& name) {
   if (name.size() < 5) return false;
   const std::string tail = name.substr(name.size() - 3);
-  if (Fold(tail[0]) != 'w' || tail[1] != '4') return false;
-  const char kind = Fold(tail[2]);
+  if (AsciiLower(tail[0]) != 'w' || tail[1] != '4') return false;
+  const char kind = AsciiLower(tail[2]);
   return kind >= 'a' && kind <= 'd';
 }
 

@@ -29,7 +29,6 @@
 #include "app/ui/busy_cursor.h"
 #include "check/finding.h"
 #include "compose/proof.h"
-#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
@@ -37,6 +36,7 @@
 #include "settings/startup.h"
 #include "templatemaker/template_maker.h"
 #include "templatemaker/template_maker_browser.h"
+#include "widgets/file_dialogs.h"
 
 class QAction;
 class QLabel;

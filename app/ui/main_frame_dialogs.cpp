@@ -9,12 +9,12 @@
 #include "app/ui/main_frame.h"
 #include "check/ui/check_dialog.h"
 #include "convert/ui/format_converter_dialog.h"
-#include "dialogs/ui/file_dialogs.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
 #include "transfer/ui/download_dialog.h"
+#include "widgets/file_dialogs.h"
 
 namespace lumo::ui {
 namespace {

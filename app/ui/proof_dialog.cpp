@@ -14,7 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "dialogs/ui/file_dialogs.h"
+#include "widgets/file_dialogs.h"
 #include "settings/localisation.h"
 
 namespace lumo::ui {

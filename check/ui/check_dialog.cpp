@@ -12,7 +12,7 @@
 
 #include "check/save_warning.h"
 #include "check/template_check.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

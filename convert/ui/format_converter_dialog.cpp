@@ -12,7 +12,7 @@
 
 #include "convert/format_converter.h"
 #include "convert/ui/folder_field.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "dialogs/ui/dialog_support.h"
 #include "settings/localisation.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

@@ -14,12 +14,12 @@
 
 #include "convert/format_converter.h"
 #include "convert/ui/folder_field.h"
-#include "dialogs/ui/dialog_support.h"
 #include "editor/open_template.h"
 #include "tests/convert/legacy_files.h"
 #include "tests/fileformat/writer_support.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <filesystem>
 
-#include "dialogs/ui/icon_button.h"
 #include "tests/transfer/printer_sim_fixture.h"
 #include "tests/ui/qt_application.h"
 #include "transfer/ui/download_dialog.h"
 #include "transfer/ui/select_printer_dialog.h"
+#include "widgets/icon_button.h"
 
 namespace lumo::test {
 namespace {

@@ -11,13 +11,13 @@
 #include <map>
 
 #include "dialogs/temporary_path.h"
-#include "dialogs/ui/dialog_support.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/qt_application.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

@@ -7,13 +7,13 @@
 #include <QProgressDialog>
 #include <QWindow>
 
-#include "dialogs/ui/dialog_support.h"
-#include "dialogs/ui/file_dialogs.h"
-#include "dialogs/ui/icon_button.h"
 #include "settings/localisation.h"
 #include "transfer/printers.h"
 #include "transfer/ui/select_printer_dialog.h"
 #include "transfer/ui/transfer_icons.h"
+#include "widgets/dialog_support.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icon_button.h"
 
 namespace lumo {
 namespace {

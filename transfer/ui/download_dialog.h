@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "settings/startup.h"
 #include "transfer/download_session.h"
+#include "widgets/file_dialogs.h"
 
 class QListWidget;
 

@@ -1,10 +1,8 @@
-#include "dialogs/ui/file_dialogs.h"
+#include "widgets/file_dialogs.h"
 
 #include <QFileDialog>
 
-#include "dialogs/file_filters.h"
-#include "dialogs/ui/dialog_support.h"
-#include "settings/localisation.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {
@@ -84,10 +82,6 @@ std::optional<std::string> AskSaveFileName(QWidget* parent, const std::string& t
                    });
   if (!proposed_name.empty()) dialog.selectFile(FromUtf8(proposed_name));
   return Run(dialog);
-}
-
-std::optional<std::string> AskOpenTemplateFile(QWidget* parent) {
-  return AskOpenFileName(parent, LookupText("File", kOpenNaloFileTitle), OpenTemplateFilters());
 }
 
 }  // namespace lumo

@@ -1,4 +1,4 @@
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -39,7 +39,4 @@ std::optional<std::string> AskSaveFileName(QWidget* parent, const std::string& t
                                            const std::vector<FileFilter>& filters,
                                            const std::string& proposed_name = {});
 
-// The Open command's dialog: "Open Nalo File" (section "File") with the template file filters.
-std::optional<std::string> AskOpenTemplateFile(QWidget* parent);
-
 }  // namespace lumo

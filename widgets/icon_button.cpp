@@ -1,4 +1,4 @@
-#include "dialogs/ui/icon_button.h"
+#include "widgets/icon_button.h"
 
 #include <QEvent>
 #include <QMouseEvent>
