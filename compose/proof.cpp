@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "document/template_document.h"
 #include "imaging/compositing.h"
@@ -226,15 +228,34 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
   std::map<std::string, std::vector<size_t>> frames_of;
   for (size_t i = 0; i < frames.size() && i < photos.size(); ++i)
     if (!photos[i].empty()) frames_of[photos[i]].push_back(i);
-  std::map<std::string, PlainPicture> decoded;
-  std::vector<const RasterImage*> pictures(frames.size(), nullptr);
+  // The photos are decoded side by side: on a camera JPEG the entropy decoding is most of a
+  // proof's time.
+  std::vector<std::pair<std::string, std::vector<Rect>>> wanted;
   for (const auto& [path, indices] : frames_of) {
     std::vector<Rect> rects;
     for (size_t i : indices) rects.push_back(frames[i].rect);
-    Result<PlainPicture> photo = DecodePhotoForFrames(path, rects, fit);
-    if (!photo) return Status::Fail(photo.code(), path + ": " + photo.error());
-    PlainPicture& kept = decoded[path] = std::move(*photo);
-    for (size_t i : indices) pictures[i] = kept.get();
+    wanted.emplace_back(path, std::move(rects));
+  }
+  std::vector<std::optional<Result<PlainPicture>>> decoded(wanted.size());
+  const auto decode = [&](size_t k) {
+    decoded[k].emplace(DecodePhotoForFrames(wanted[k].first, wanted[k].second, fit));
+  };
+  std::vector<std::thread> workers;
+  for (size_t k = 1; k < wanted.size(); ++k) {
+    try {
+      workers.emplace_back(decode, k);
+    } catch (const std::exception&) {
+      break;  // the rest is decoded here
+    }
+  }
+  for (size_t k = 0; k < wanted.size(); ++k)
+    if (k == 0 || k > workers.size()) decode(k);
+  for (std::thread& worker : workers) worker.join();
+  std::vector<const RasterImage*> pictures(frames.size(), nullptr);
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    Result<PlainPicture>& photo = *decoded[k];
+    if (!photo) return Status::Fail(photo.code(), wanted[k].first + ": " + photo.error());
+    for (size_t i : frames_of[wanted[k].first]) pictures[i] = photo->get();
   }
   return ComposeProofFromPictures(proof, pictures, fit, scaler);
 }
