@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "compose/photo_orientation.h"
 #include "document/template_document.h"
 #include "imaging/compositing.h"
 #include "imaging/layer_images.h"
@@ -178,11 +179,15 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   auto decoder = OpenPictureDecoder(*bytes, type);
   if (!decoder) return decoder.failure();
   const PictureInfo full = (*decoder)->info();
+  // The frames want the photo upright; a photo stored on its side needs its sides exchanged.
+  const QuarterTurn turn = type == PictureType::kJpeg ? UprightTurn(*bytes) : QuarterTurn::kNone;
+  const bool sideways = IsOddTurn(turn);
   double need_w = 0, need_h = 0;
   for (const Rect& frame : frames) {
-    const NeededSize need = NeededPhotoSize(full.width, full.height, frame, fit);
-    need_w = std::max(need_w, need.width);
-    need_h = std::max(need_h, need.height);
+    const NeededSize need = sideways ? NeededPhotoSize(full.height, full.width, frame, fit)
+                                     : NeededPhotoSize(full.width, full.height, frame, fit);
+    need_w = std::max(need_w, sideways ? need.height : need.width);
+    need_h = std::max(need_h, sideways ? need.width : need.height);
   }
   for (int denominator : {8, 4, 2}) {
     if (Keeps(full.width, denominator, need_w) && Keeps(full.height, denominator, need_h) &&
@@ -196,7 +201,11 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
                                                       std::to_string(info.width) + " x " +
                                                       std::to_string(info.height) + " photo");
   if (Status read = (*decoder)->ReadInto(photo.image()); !read) return read.failure();
-  return photo;
+  if (turn == QuarterTurn::kNone) return photo;
+  PlainPicture upright;
+  if (!RotateBy(photo.image(), turn, upright))
+    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for turning the photo upright");
+  return upright;
 }
 
 Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,

@@ -81,7 +81,8 @@ struct ProofChoice {
 std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice);
 
 // The decoded photos a proof needs: each file decoded once, reduced while decoding (a JPEG's
-// own reduction) as far as the largest of its frames allows, never below it.
+// own reduction) as far as the largest of its frames allows, never below it, and turned upright
+// as its camera recorded.
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
                                           PhotoFit fit);
 
