@@ -179,6 +179,9 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   auto decoder = OpenPictureDecoder(*bytes, type);
   if (!decoder) return decoder.failure();
   const PictureInfo full = (*decoder)->info();
+  if (full.bits != 8 && full.bits != 24 && full.bits != 32)
+    return Status::Fail("a picture of " + std::to_string(full.bits) +
+                        " bits per pixel; 8, 24 and 32 are read");
   // The frames want the photo upright; a photo stored on its side needs its sides exchanged.
   const QuarterTurn turn = type == PictureType::kJpeg ? UprightTurn(*bytes) : QuarterTurn::kNone;
   const bool sideways = IsOddTurn(turn);
