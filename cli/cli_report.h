@@ -16,8 +16,15 @@ class Reporter {
   Reporter(std::ostream& err, std::string command)
       : err_(err), prefix_("lumo " + std::move(command) + ": ") {}
 
-  // The program's message, a usage problem, a refusal.
-  void Say(const std::string& text) const { err_ << prefix_ << text << "\n"; }
+  // The program's message, a usage problem, a refusal; each of its lines starts as every line does.
+  void Say(const std::string& text) const {
+    for (size_t from = 0;;) {
+      const size_t end = text.find('\n', from);
+      err_ << prefix_ << text.substr(from, end - from) << "\n";
+      if (end == std::string::npos) return;
+      from = end + 1;
+    }
+  }
   // "PATH: reason".
   void Reason(const std::string& path, const std::string& reason) const {
     err_ << prefix_ << path << ": " << reason << "\n";

@@ -69,7 +69,8 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
     host.emplace(report);
     opened = OpenIntoEditor(*host, memory.get(), path, zoom);
     if (!opened.editor) {
-      report.Reason(path, opened.detail);
+      // A refused file's message already names it and the reason.
+      if (host->messages == 0) report.Reason(path, opened.detail);
       return kExitFailed;
     }
   }

@@ -23,6 +23,9 @@ inline constexpr const char* kConvertButtonText = "Convert";
 inline constexpr const char* kConvertCancelText = "Cancel";
 inline constexpr const char* kConvertSourceLabel = "Source";
 inline constexpr const char* kConvertDestinationLabel = "Destination";
+// The labels above the two fields.
+inline constexpr const char* kConvertSourceFieldLabel = "Source folder";
+inline constexpr const char* kConvertDestinationFieldLabel = "Destination folder";
 // The progress window of a run.
 inline constexpr const char* kConvertProgressText = "Converting";
 // Shown as they are, without a lookup; %s stands for the field's text.

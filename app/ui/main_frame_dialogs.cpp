@@ -1,11 +1,13 @@
 // The dialogs the frame opens, in their real form. Tests put answers in their place.
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/ui/about_box.h"
+#include "app/ui/help_manual.h"
 #include "app/ui/main_frame.h"
 #include "check/ui/check_dialog.h"
 #include "convert/ui/format_converter_dialog.h"
@@ -13,6 +15,7 @@
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "settings/localisation.h"
 #include "transfer/ui/download_dialog.h"
 #include "widgets/file_dialogs.h"
 
@@ -75,7 +78,12 @@ FrameDialogs RealDialogs() {
   d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
   AddProofDialogs(d);
   d.open_help = [](const std::string& path) {
-    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+    std::string text = LookupText("Help", kManualNotShownMessage);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    QMessageBox::warning(QApplication::activeWindow(),
+                         QString::fromStdString(LookupText("Error", "Error")),
+                         QString::fromStdString(text));
   };
   return d;
 }

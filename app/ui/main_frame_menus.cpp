@@ -164,6 +164,9 @@ void MainFrame::BuildMenus() {
   for (const PopupTable& popup : kTemplateMakerMenu)
     template_maker_menu_.push_back(BuildPopup(popup));
   for (const PopupTable& popup : kMainMenu) main_menu_.push_back(BuildPopup(popup));
+  // F1 opens the manual, as on every desktop.
+  for (auto [it, end] = actions_.equal_range(kHelp); it != end; ++it)
+    it->second->setShortcut(QKeySequence(Qt::Key_F1));
   ShowMenuBar(main_menu_);
 }
 

@@ -242,7 +242,8 @@ TEST_F(SessionTest, OpenRefusesWhatItCannotRead) {
     EXPECT_EQ(opened.editor, nullptr);
     EXPECT_FALSE(opened.detail.empty());
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, c.message);
+    // The program's message first, then which file and why, as the command-line tool says it.
+    EXPECT_EQ(host_.messages[0].text, std::string(c.message) + "\n" + path + ": " + opened.detail);
     EXPECT_EQ(host_.messages[0].caption, "Error");
     EXPECT_EQ(host_.busy_depth, 0);
   }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QMdiArea>
 #include <QTest>
 
 #include "app/ui/document_window.h"
+#include "check/finding_place.h"
 #include "check/ui/check_dialog.h"
+#include "check/ui/page_outline.h"
 #include "editor/commands.h"
 #include "editor/editor_window.h"
 #include "tests/check/check_fixture.h"
@@ -27,12 +30,14 @@ Finding Made(FindingLevel level, FindingCode code, const char* text, int frame =
   return f;
 }
 
-TEST(CheckDialogTest, ErrorsComeFirstAndAClickSelectsOnlyFramedFindings) {
-  std::vector<int> selected;
-  CheckDialog dialog({Made(FindingLevel::kWarning, FindingCode::kGroupGap, "gap"),
-                      Made(FindingLevel::kWarning, FindingCode::kFrameWithoutHole, "opaque", 2),
-                      Made(FindingLevel::kError, FindingCode::kHoleWithoutFrame, "hole")},
-                     [&](const Finding& f) { selected.push_back(f.frame->index); });
+TEST(CheckDialogTest, ErrorsComeFirstAndAClickHandsOverFramesAndHoles) {
+  std::vector<std::string> selected;
+  Finding hole = Made(FindingLevel::kError, FindingCode::kHoleWithoutFrame, "hole");
+  hole.region = Rect{0, 1300, 300, 1600};
+  CheckDialog dialog(
+      {Made(FindingLevel::kWarning, FindingCode::kGroupGap, "gap"),
+       Made(FindingLevel::kWarning, FindingCode::kFrameWithoutHole, "opaque", 2), hole},
+      [&](const Finding& f) { selected.push_back(test::Described(f)); });
   QListWidget* list = dialog.list();
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(0)->text().toStdString(), "hole");
@@ -43,7 +48,43 @@ TEST(CheckDialogTest, ErrorsComeFirstAndAClickSelectsOnlyFramedFindings) {
     const QRect at = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
   }
-  EXPECT_EQ(selected, std::vector<int>{2});
+  EXPECT_EQ(selected, (std::vector<std::string>{"error hole-without-frame region 0,1300,300,1600",
+                                                "warning frame-without-hole frame 2"}));
+}
+
+TEST(PageOutlineTest, StaysUntilAPressOutsideTheCheckDialog) {
+  QWidget view;
+  view.resize(400, 300);
+  view.show();
+  CheckDialog dialog({}, {});
+  dialog.show();
+  ShowPageOutline(&view, {10, 20, 110, 70});
+  ASSERT_NE(CurrentPageOutline(&view), nullptr);
+  EXPECT_EQ(CurrentPageOutline(&view)->outlined(), QRect(10, 20, 100, 50));
+  EXPECT_EQ(CurrentPageOutline(&view)->geometry(), view.rect());
+  // Another finding replaces it; one outline at a time.
+  ShowPageOutline(&view, {30, 40, 60, 90});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(view.findChildren<PageOutline*>().size(), 1);
+  EXPECT_EQ(CurrentPageOutline(&view)->outlined(), QRect(30, 40, 30, 50));
+  // The view follows a resize.
+  view.resize(500, 350);
+  EXPECT_EQ(CurrentPageOutline(&view)->geometry(), view.rect());
+  // The dialog steps off an outline it covers.
+  const QRect outline(view.mapToGlobal(QPoint(30, 40)), QSize(30, 50));
+  dialog.move(outline.topLeft() - QPoint(10, 10));
+  ASSERT_TRUE(dialog.frameGeometry().intersects(outline));
+  ShowPageOutline(&view, {30, 40, 60, 90});
+  EXPECT_FALSE(dialog.frameGeometry().intersects(outline)) << "dialog at " << dialog.x();
+
+  // Through the windows, as the platform delivers a click: the window object sees it first.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_NE(CurrentPageOutline(&view), nullptr) << "a press in the dialog keeps it";
+  QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, QPoint(35, 45));
+  EXPECT_EQ(CurrentPageOutline(&view), nullptr) << "the next press on the page ends it";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.findChildren<PageOutline*>().isEmpty());
 }
 
 class CheckFrameTest : public test::FrameTest {
@@ -80,6 +121,30 @@ TEST_F(CheckFrameTest, CheckTemplateShowsTheFindingsAndSelectsTheirFrames) {
   // The stand-in clicked the overlap, which names the first frame.
   ASSERT_NE(editor->document()->selected(), nullptr);
   EXPECT_EQ(editor->document()->selected(), editor->document()->FindLayer("Shape"));
+}
+
+TEST_F(CheckFrameTest, AHoleWithoutAFrameIsOutlinedWhereTheDocumentAreaShowsIt) {
+  EditorWindow& editor = DocumentWithAnUncoveredHole();
+  ASSERT_TRUE(editor.AddPhotoFrame({200, 240, 1432, 1140}, 1));
+  ui::DocumentWindow* window = frame()->ActiveDocument();
+  QWidget* area = frame()->document_area()->viewport();
+  // The window is pushed up until the hole at 200, 1300 - 1432, 2200 lies above the area.
+  window->move(window->x(), -window->height() + 20);
+  frame()->dialogs().check_template = [](QWidget*, const std::vector<Finding>& findings,
+                                         const std::function<void(const Finding&)>& select) {
+    for (const Finding& f : findings)
+      if (f.code == FindingCode::kHoleWithoutFrame) select(f);
+  };
+  frame()->HandleCommand(kCheckTemplate);
+  PageOutline* outline = CurrentPageOutline(window->view());
+  ASSERT_NE(outline, nullptr);
+  const Rect expected =
+      PageRegionInWindow({200, 1300, 1432, 2200}, editor.document()->zoom(), editor.view_origin());
+  EXPECT_EQ(outline->outlined(), QRect(QPoint(expected.left, expected.top),
+                                       QPoint(expected.right - 1, expected.bottom - 1)));
+  const QRect seen(window->view()->mapTo(area, outline->outlined().topLeft()),
+                   outline->outlined().size());
+  EXPECT_TRUE(area->rect().contains(seen)) << "moved into sight";
 }
 
 TEST_F(CheckFrameTest, SaveAsksOnceBeforeSavingErrors) {

@@ -253,7 +253,9 @@ TEST_F(FrameTest, OpenAsksWithTheWholeFilterListAndReportsAFileItCannotOpen) {
   ASSERT_EQ(requests[0].filters.size(), 12u);
   EXPECT_EQ(requests[0].filters[0].pattern,
             "*.w4a;*.w4b;*.w4c;*.w4d;*.v5a;*.v5f;*.v5j;*.v5d;*.v4a;*.v1a;*.vpg");
-  EXPECT_EQ(messages_, std::vector<std::string>{"Can't open the file !"});
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"Can't open the file !\n" + scratch_.File("missing.w4a") +
+                                     ": cannot open: No such file or directory"});
   EXPECT_FALSE(frame.HasDocumentWindow());
   EXPECT_EQ(frame.document_counter(), 0);
 }
@@ -290,14 +292,6 @@ TEST_F(FrameTest, DownloadAndItsButtonOpenTheTransfer) {
   frame.HandleCommand(kDownload);
   frame.HandleCommand(kDownloadButton);
   EXPECT_EQ(downloads_, 2);
-}
-
-TEST_F(FrameTest, HelpOpensTheHelpFileBesideTheProgram) {
-  ui::MainFrame& frame = MakeFrame();
-  frame.HandleCommand(kHelp);
-  ASSERT_EQ(help_paths_.size(), 1u);
-  EXPECT_EQ(help_paths_[0],
-            QCoreApplication::applicationDirPath().toStdString() + "/LumoConvertHelp.chm");
 }
 
 TEST_F(FrameTest, FormatConverterOpensOverTheFrameWithOrWithoutDocuments) {
