@@ -4,7 +4,8 @@
 #   same work (decode, resize to cover each frame, lay the template over them through its mask,
 #   encode at quality 90): "ratio compose_vs_imagemagick";
 # - a batch of 40 such prints on every core against the same batch on one: "ratio
-#   compose_batch_scaling", the all-core time x cores / the one-job time (1 is perfect scaling).
+#   compose_batch_scaling", the all-core time x cores / the one-job time (1 is perfect scaling),
+#   and "ratio compose_batch_cpu", the processor time of the two.
 # Usage: bench/compose_bench.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,8 +52,13 @@ hyperfine --style basic --warmup 1 --runs 3 --export-csv batch.csv \
   -n batch_one "$lumo compose card.w4a --batch photos one --jobs 1"
 
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$2"; }
+cpu() { awk -F, -v name="$1" '$1 == name { print $5 + $6 }' "$2"; }
+# On a machine that others share, the scaling shows their load as much as ours; the processor
+# time the batch spends on every core against one job tells the work the workers add.
 awk -v c="$(median compose single.csv)" -v i="$(median imagemagick single.csv)" \
-  -v a="$(median batch_all batch.csv)" -v o="$(median batch_one batch.csv)" -v n="$cores" 'BEGIN {
+  -v a="$(median batch_all batch.csv)" -v o="$(median batch_one batch.csv)" -v n="$cores" \
+  -v ca="$(cpu batch_all batch.csv)" -v co="$(cpu batch_one batch.csv)" 'BEGIN {
     printf "ratio compose_vs_imagemagick %.3f\n", c / i
     printf "ratio compose_batch_scaling %.3f\n", a * n / o
+    printf "ratio compose_batch_cpu %.3f\n", ca / co
   }'
