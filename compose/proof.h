@@ -6,7 +6,9 @@
 // leaves an empty hole.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compose/photo_fit.h"
