@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "compose/proof.h"
-#include "fileformat/file_io.h"
+#include "platform/file_io.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo {

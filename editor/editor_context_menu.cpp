@@ -113,6 +113,8 @@ void EditorWindow::LockSelected(LayerLock lock) {
   LayerEntry* selected = document_->selected();
   if (selected == nullptr) return;
   selected->layer()->SetLocked(lock == LayerLock::kLocked);
+  // Neither is recorded for undo, but both are saved.
+  changed_ = true;
   document_->MarkViewStale();
   host_.Repaint();
 }
@@ -141,6 +143,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
     }
   }
   frame->SetGroup(group);
+  changed_ = true;
   document_->MarkViewStale();
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected);
   EnableNextGroup(group);

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
 #include "platform/ascii.h"
 #include "platform/descriptor.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 #include "transfer/protocol/printer_protocol.h"
 

@@ -33,11 +33,12 @@ void MainFrame::HandleCommand(int command) {
     case kSave:
     case kSaveKey:
     case kSaveButton:
-      SaveActiveDocument();
+      if (DocumentWindow* active = ActiveDocument(); active != nullptr && active->editor())
+        (void)SaveDocument(active);
       return;
     case kClose:
     case kCloseKey:
-      if (DocumentWindow* active = ActiveDocument()) DestroyDocumentWindow(active);
+      if (DocumentWindow* active = ActiveDocument()) (void)CloseDocumentWindow(active);
       return;
     case kExit:
       close();
@@ -57,6 +58,7 @@ void MainFrame::HandleCommand(int command) {
       }
       return;
     case kCheckTemplate:
+    case kCheckTemplateKey:
       CheckActiveDocument();
       return;
     case kExportProof:

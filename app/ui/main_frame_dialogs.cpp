@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "app/ui/about_box.h"
@@ -43,6 +44,27 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
   }
 }
 
+// Standard buttons, so Enter saves, Escape cancels and each has its key; the texts are ours.
+UnsavedAnswer AskSaveChangesBox(QWidget* parent, const std::string& text,
+                                const std::string& caption) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                  QString::fromStdString(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.button(QMessageBox::Save)->setText(QString::fromStdString(LookupText("File", "&Save")));
+  box.button(QMessageBox::Discard)->setText(QString::fromStdString(LookupText("File", "&Discard")));
+  box.button(QMessageBox::Cancel)->setText(QString::fromStdString(LookupText("File", "Cancel")));
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedAnswer::kSave;
+    case QMessageBox::Discard:
+      return UnsavedAnswer::kDiscard;
+    default:
+      return UnsavedAnswer::kCancel;
+  }
+}
+
 }  // namespace
 
 FrameDialogs RealDialogs() {
@@ -68,6 +90,7 @@ FrameDialogs RealDialogs() {
     RunCheckDialog(findings, select, parent);
   };
   d.save_anyway = AskSaveAnywayBox;
+  d.save_changes = AskSaveChangesBox;
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
   };

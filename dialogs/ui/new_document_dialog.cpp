@@ -26,6 +26,14 @@ void Fill(QComboBox* box, const std::vector<ListItem>& items) {
   box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 
+// Wide enough that the title bar shows the whole caption: window managers draw it in a bold font
+// of about this size, beside an icon and three buttons.
+int TitleWidth(const QWidget* dialog) {
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 140;
+}
+
 }  // namespace
 
 NewDocumentDialogWindow::NewDocumentDialogWindow(int number, QWidget* parent)
@@ -90,7 +98,7 @@ NewDocumentDialogWindow::NewDocumentDialogWindow(int number, QWidget* parent)
   name_->setFocus();
   name_->selectAll();
 
-  resize(DialogUnits(this, 181, 145).expandedTo(sizeHint()));
+  resize(DialogUnits(this, 181, 145).expandedTo(sizeHint()).expandedTo(QSize(TitleWidth(this), 0)));
   CentreOnWorkArea(this);
 }
 

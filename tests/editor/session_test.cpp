@@ -90,7 +90,8 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
   ASSERT_TRUE(editor().AddPhotoFrame(Rect{300, 700, 900, 1100}, 2));
   EXPECT_TRUE(editor().HandleCommand(command::kContextCopy));
   LayerEntry* copy = Frames().back();
-  EXPECT_EQ(copy->layer()->page_rect(), (Rect{310, 700, 910, 1100}));
+  // Ten screen pixels right at the zoom of one half.
+  EXPECT_EQ(copy->layer()->page_rect(), (Rect{320, 700, 920, 1100}));
   EXPECT_TRUE(editor().HandleCommand(command::kDownKey));
   EXPECT_TRUE(editor().HandleCommand(command::kDeleteKey));
   EXPECT_FALSE(doc().IsInList(copy));

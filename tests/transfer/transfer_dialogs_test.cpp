@@ -6,8 +6,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "tests/support/qt_application.h"
 #include "tests/transfer/printer_sim_fixture.h"
-#include "tests/ui/qt_application.h"
 #include "transfer/ui/download_dialog.h"
 #include "transfer/ui/select_printer_dialog.h"
 #include "widgets/icon_button.h"

@@ -10,7 +10,7 @@
 #include "app/ui/layer_window_widget.h"
 #include "document/template_document.h"
 #include "editor/commands.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {
@@ -54,7 +54,11 @@ TEST_F(LayerWindowTest, ShowsTheColumnsAndTheRowsOfTheDocument) {
     titles.push_back(shown.headerData(c, Qt::Horizontal).toString().toStdString());
   EXPECT_EQ(titles, (std::vector<std::string>{"Show", "Layer", "left", "top", "Width", "Height"}));
   EXPECT_EQ(frame_->layer_window()->windowTitle().toStdString(), "Layer Window");
-  EXPECT_EQ(frame_->layer_window()->view()->columnWidth(1), 60);
+  // The names are shown whole, the longest included; the check boxes give up the room.
+  const QTreeView* view = frame_->layer_window()->view();
+  EXPECT_GE(view->columnWidth(1), 60);
+  EXPECT_GT(view->columnWidth(1), view->fontMetrics().horizontalAdvance("WaterMark") + 6);
+  EXPECT_EQ(view->columnWidth(0) + view->columnWidth(1), 110);
 
   const std::vector<LayerRow>& rows = frame_->layer_rows().rows();
   ASSERT_EQ(shown.rowCount(), 5);

@@ -5,15 +5,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 
 #include "app/ui/document_window.h"
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
 #include "templatemaker/template_maker.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {
@@ -105,6 +108,40 @@ TEST_F(TemplateMakerFrameTest, DropsGoOnlyToTheRegionUnderTheActiveTemplateMaker
   frame_->document_area()->setActiveSubWindow(editor_window_);
   EXPECT_FALSE(frame_->DropFile(photo, over));
   EXPECT_EQ(questions_.size(), 2u);
+}
+
+// A drag from the browser enters the frame away from the regions (its edge, another window) and
+// must still reach the region where it ends.
+TEST_F(TemplateMakerFrameTest, DragEnteringAwayFromTheRegionsStillDropsOnOne) {
+  OpenTemplateMaker();
+  const std::string photo = PictureFile("photo.jpg", 60, 80);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo))});
+  const QPoint outside = editor_window_->view()->mapTo(frame_.get(), QPoint(5, 5));
+  const QPoint over = OverRegion(2);
+
+  QDragEnterEvent enter(outside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent away(outside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &away);
+  EXPECT_FALSE(away.isAccepted());
+  QDragMoveEvent on(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &on);
+  EXPECT_TRUE(on.isAccepted());
+  QDropEvent drop(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  // The question comes once the drag is over.
+  EXPECT_TRUE(questions_.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(questions_.size(), 1u);
+
+  // With the editor active nothing is taken, wherever it enters.
+  frame_->document_area()->setActiveSubWindow(editor_window_);
+  QDragEnterEvent refused(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(TemplateMakerFrameTest, BrowserIsCheckedWhileShownAndUncheckedWhenClosed) {

@@ -17,7 +17,7 @@
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
 #include "settings/localisation.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {
@@ -78,14 +78,57 @@ TEST_F(FrameTest, EachKeyCarriesItsOwnCommandNumber) {
               {"Ctrl+G", kAddGoldKey}, {"Ctrl+A", kAddWatermarkKey}, {"Ctrl+W", kCloseKey},
               {"Ctrl+Z", kUndoKey},    {"Ctrl+Y", kRedoKey},         {"Del", kDeleteKey},
               {"Left", kLeftKey},      {"Right", kRightKey},         {"Up", kUpKey},
-              {"Down", kDownKey}};
+              {"Down", kDownKey},      {"F7", kCheckTemplateKey}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     std::vector<QAction*> bound;
+    // A menu item shows its key but takes it only inside its open menu.
     for (QAction* a : frame.findChildren<QAction*>())
-      if (a->shortcut() == QKeySequence(QString::fromLatin1(k.key))) bound.push_back(a);
+      if (a->shortcut() == QKeySequence(QString::fromLatin1(k.key)) &&
+          a->shortcutContext() != Qt::WidgetShortcut)
+        bound.push_back(a);
     ASSERT_EQ(bound.size(), 1u);
     EXPECT_EQ(bound[0]->data().toInt(), k.command);
+  }
+}
+
+TEST_F(FrameTest, MenuItemsShowTheKeysThatStandForThem) {
+  ui::MainFrame& frame = MakeFrame();
+  const struct {
+    int command;
+    const char* key;  // "" for an item whose text carries its key, or that has none
+  } items[] = {{kNew, "Ctrl+N"},
+               {kOpen, "Ctrl+O"},
+               {kSave, "Ctrl+S"},
+               {kClose, "Ctrl+W"},
+               {kPreview, "Ctrl+P"},
+               {kCheckTemplate, "F7"},
+               {kAddTemplate, "Ctrl+T"},
+               {kAddMask, "Ctrl+M"},
+               {kAddWatermark, "Ctrl+A"},
+               {kAddGold, "Ctrl+G"},
+               {kUndo, ""},
+               {kRedo, ""},
+               {kExit, ""},
+               {kSaveTemplatePicture, ""},
+               {kFitPage, ""}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.command);
+    const auto actions = frame.ActionsFor(item.command);
+    ASSERT_FALSE(actions.empty());
+    // Close shows its key in the Template Maker's menu too.
+    for (const QAction* a : actions)
+      EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(item.key)));
+  }
+  // Check Template's key runs it, and is greyed with it.
+  NewDocument(0);
+  frame.HandleCommand(kCheckTemplateKey);
+  EXPECT_EQ(checked_findings_.size(), 1u);
+  frame.HandleCommand(kClose);
+  for (const QAction* a : frame.findChildren<QAction*>()) {
+    if (a->data().toInt() == kCheckTemplateKey) {
+      EXPECT_FALSE(a->isEnabled());
+    }
   }
 }
 
@@ -189,6 +232,23 @@ TEST_F(FrameTest, ClosingTheLastDocumentWindowStartsTheCountAgain) {
   for (int pane = 0; pane < 3; ++pane) EXPECT_TRUE(frame.status_pane(pane)->text().isEmpty());
   NewDocument(0);
   EXPECT_EQ(offered_numbers_, (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(FrameTest, NewWindowsStayInsideTheAreaAndClearOfTheLayerWindow) {
+  ui::MainFrame& frame = MakeFrame();
+  QWidget* viewport = frame.document_area()->viewport();
+  const QRect layer = frame.layer_window()->frameGeometry();
+  ASSERT_TRUE(frame.layer_window()->isFloating());
+  const QRect layer_in_area(viewport->mapFromGlobal(layer.topLeft()), layer.size());
+  ASSERT_TRUE(layer_in_area.intersects(viewport->rect()))
+      << "the Layer window floats over the area";
+  for (int printer : {0, 0, 1, 0, 2, 0}) {
+    NewDocument(printer, 0, printer == 1 ? 2 : 1);
+    const QRect placed = frame.ActiveDocument()->geometry();
+    SCOPED_TRACE(frame.ActiveDocument()->windowTitle().toStdString());
+    EXPECT_TRUE(viewport->rect().contains(placed));
+    EXPECT_FALSE(placed.intersects(layer_in_area));
+  }
 }
 
 // A new document's view with the keyboard focus in an active frame, as keys need it; null when

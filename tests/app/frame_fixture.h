@@ -17,8 +17,8 @@
 #include "settings/localisation.h"
 #include "settings/startup.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 
 namespace lumo::test {
 
@@ -45,6 +45,7 @@ class FrameTest : public ::testing::Test {
     };
     d.file = [this](QWidget*, const FileRequest& request) -> std::optional<std::string> {
       file_titles_.push_back(request.title);
+      file_proposals_.push_back(request.proposed_name);
       if (file_answers_.empty()) return std::nullopt;
       std::string path = file_answers_.front();
       file_answers_.pop_front();
@@ -66,6 +67,13 @@ class FrameTest : public ::testing::Test {
                            const std::string&, const std::string&) {
       save_warnings_.push_back(text);
       return save_anyway_;
+    };
+    d.save_changes = [this](QWidget*, const std::string& text, const std::string& caption) {
+      save_questions_.push_back(text + " / " + caption);
+      if (save_changes_answers_.empty()) return UnsavedAnswer::kDiscard;
+      const UnsavedAnswer answer = save_changes_answers_.front();
+      save_changes_answers_.pop_front();
+      return answer;
     };
     d.temporary_path = [](QWidget*, SettingsStore*) {};
     d.about = [](QWidget*) {};
@@ -111,6 +119,7 @@ class FrameTest : public ::testing::Test {
   std::deque<std::string> file_answers_;
   std::vector<int> offered_numbers_;
   std::vector<std::string> file_titles_;
+  std::vector<std::string> file_proposals_;  // each file dialog's proposed name
   std::vector<std::string> messages_;
   int downloads_ = 0;
   std::vector<std::string> help_paths_;
@@ -120,6 +129,9 @@ class FrameTest : public ::testing::Test {
   std::vector<std::vector<Finding>> checked_findings_;
   std::vector<std::string> save_warnings_;
   bool save_anyway_ = false;
+  // Every "Save changes to NAME?" and the answers queued for them (Discard when none is left).
+  std::vector<std::string> save_questions_;
+  std::deque<UnsavedAnswer> save_changes_answers_;
 };
 
 }  // namespace lumo::test

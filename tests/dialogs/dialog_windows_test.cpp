@@ -15,8 +15,8 @@
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 #include "widgets/dialog_support.h"
 
 namespace lumo {
@@ -162,6 +162,10 @@ TEST_F(DialogsTest, NewDialogRefillsThePaperListWhenThePrinterChanges) {
   ASSERT_NE(printers, nullptr);
   ASSERT_NE(papers, nullptr);
   EXPECT_EQ(FindControl<QLineEdit>(&dialog, new_dialog::kNameBox)->text(), "Unknown 1");
+  // Room for the whole caption in a title bar's bold font, with its icon and buttons beside it.
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100);
   ASSERT_EQ(printers->count(), 4);
   ASSERT_EQ(papers->count(), 4);
 

@@ -7,7 +7,7 @@
 #include "compose/proof.h"
 #include "editor/commands.h"
 #include "editor/editor_window.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo {
 namespace {
