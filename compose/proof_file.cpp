@@ -2,8 +2,8 @@
 #include <cctype>
 
 #include "compose/proof.h"
-#include "platform/file_io.h"
 #include "imaging/picture_codec.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {

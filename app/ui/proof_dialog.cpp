@@ -14,8 +14,8 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "widgets/file_dialogs.h"
 #include "settings/localisation.h"
+#include "widgets/file_dialogs.h"
 
 namespace lumo::ui {
 namespace {
