@@ -28,8 +28,11 @@ TEST(SelectPrinterDialogTest, OffersTheNamesAndHandsBackTheChoice) {
   list->setCurrentIndex(1);
   emit list->activated(1);
   EXPECT_EQ(dialog.chosen(), "Plus");
+  // Without printers the list says why it is empty, and OK hands back no name.
   SelectPrinterDialog empty({});
   EXPECT_EQ(empty.chosen(), "");
+  EXPECT_EQ(empty.list()->currentText(), "");
+  EXPECT_EQ(empty.list()->placeholderText(), "No printer with a Vexa KX-R900 driver is installed");
 }
 
 class DownloadDialogTest : public PrinterSimTest {
@@ -134,8 +137,9 @@ TEST_F(DownloadDialogTest, TheCommandSaysWhenThePrinterCannotBeOpened) {
     std::optional<std::string> chosen;
     std::vector<std::string> messages;
   } cases[] = {
-      {std::nullopt, {}},                        // Cancel in Select Printer
-      {"", {"Can't open  "}},                    // no printer at all
+      {std::nullopt, {}},  // Cancel in Select Printer
+      // Select Printer had nothing to offer: no connection is tried, the message says why.
+      {"", {"Can't open a printer: no printer with a Vexa KX-R900 driver is installed."}},
       {"Elsewhere", {"Can't open  Elsewhere"}},  // not in the printers list
   };
   for (const Case& c : cases) {

@@ -241,7 +241,7 @@ std::optional<int> RunDownloadCommand(QWidget* parent, const DownloadHooks& hook
   auto printer = hooks.select_printer(parent, hooks.printer_names());
   if (!printer) return std::nullopt;
   auto made = DownloadSession::Create(SystemTemporaryFolder());
-  if (!made) {
+  if (!made || printer->empty()) {  // an empty name: Select Printer had none to offer
     hooks.message(parent, CantOpenPrinterMessage(*printer));
     return std::nullopt;
   }
