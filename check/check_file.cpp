@@ -5,8 +5,8 @@
 #include "check/template_check.h"
 #include "document/page_size_table.h"
 #include "document/template_document.h"
-#include "fileformat/file_io.h"
 #include "fileformat/template_tags.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {

@@ -33,8 +33,8 @@ constexpr const char* kMakeUsage =
 struct AddCommand {
   const char* option;
   int command;
-  void (EditorWindow::*run)();  // null for a photo frame
-  const char* menu_text;        // as the Add menu names it
+  Status (EditorWindow::*run)();  // null for a photo frame
+  const char* menu_text;          // as the Add menu names it
 };
 
 constexpr AddCommand kPictureCommands[] = {
@@ -236,8 +236,8 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
       report.Say("--frame " + step.value + ": " + *problem);
       return kExitUsage;
     }
-    if (!editor.AddPhotoFrame(step.rect, step.group)) {
-      report.Say("--frame " + step.value + ": the frame cannot be added (out of memory?)");
+    if (Status added = editor.AddPhotoFrame(step.rect, step.group); !added) {
+      report.Say("--frame " + step.value + ": the frame cannot be added: " + added.message());
       return kExitFailed;
     }
     return std::nullopt;
@@ -245,7 +245,7 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
   const int loaded = editor.pictures_loaded();
   const int messages = host.messages;
   host.open_answers = {step.value};
-  (editor.*step.picture->run)();
+  const Status added = (editor.*step.picture->run)();
   if (editor.pictures_loaded() > loaded) return std::nullopt;
   // A refusal the editor shows ("Image file incorrect!") says enough; a file that would not load
   // gets its reason.
@@ -253,7 +253,7 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
   if (!refused)
     report.Say(option + " " + step.value + ": not added; " + step.picture->menu_text +
                " could not take it");
-  report.Reason(step.value, PictureFileProblem(step.value, refused));
+  report.Failed(step.value, added.ok() ? Status::Fail("nothing was loaded from it") : added);
   return kExitFailed;
 }
 
@@ -295,6 +295,11 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   editor->Activate();
   for (const Step& step : options.steps)
     if (std::optional<int> failed = RunStep(*editor, host, step, report)) return *failed;
+  if (page_layout)
+    if (Status s = CheckGroupFrameSizes(*editor->document()); !s) {
+      report.Say(s.message());
+      return kExitUsage;
+    }
 
   CliSaveHost save_host(options.out, out, report);
   SaveRequest request;
@@ -315,7 +320,7 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   editor->composed_picture() = std::move(kept.template_picture);
   editor->composed_mask() = std::move(kept.mask);
-  CliPageLayoutDialogs dialogs(options.out, err);
+  CliPageLayoutDialogs dialogs("make", options.out, err);
   host.success_out = &out;
   const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
   return exported.written ? kExitSuccess : kExitFailed;

@@ -15,7 +15,7 @@ int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, 
   const std::string& path = args[0];
   PictureType type = PictureTypeFromName(path.c_str());
   if (type == PictureType::kUnknown) {
-    report.Reason(path, PictureFileProblem(path));
+    report.Reason(path, kNotAPictureName);
     return kExitFailed;
   }
   // The header alone can look fine in a truncated file: decode it all before vouching for it.

@@ -33,7 +33,7 @@ Result<PlainPicture> FitThumbnail(PlainPicture thumbnail, int32_t size) {
     return Status::Fail("the scaler refused " + std::to_string(width) + " x " +
                         std::to_string(height));
   PlainPicture small = PlainPicture::Create(width, height, t.bits);
-  if (!small) return Status::Fail("out of memory for the thumbnail");
+  if (!small) return OutOfMemory("the thumbnail");
   if (!scaler->Resample(t, small.image())) return Status::Fail("the scaler failed");
   return small;
 }

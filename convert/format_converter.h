@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {

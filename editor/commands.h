@@ -49,7 +49,6 @@ inline constexpr int kContextLock = 55006, kContextUnlock = 55007;
 inline constexpr int kContextGroupA = 55008;  // +1 for B, C, D
 inline constexpr int kContextTemplateMaker = 55055;
 // Frame messages
-inline constexpr int kMessageOpenTemplateMaker = 55055;
 inline constexpr int kMessageVisibilityChanged = 60001;
 inline constexpr int kMessageDeleteLayer = 60002;
 

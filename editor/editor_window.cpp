@@ -90,7 +90,8 @@ void EditorWindow::ShowLayerStatus(const LayerEntry* entry) {
     return;
   }
   if (const PhotoFrame* frame = entry->frame()) {
-    host_.SetStatusText(1, "\t" + GroupName(frame->group()));
+    // Appended, not "\t" + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+    host_.SetStatusText(1, std::string(1, '\t').append(GroupName(frame->group())));
     host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
     return;
   }
@@ -219,22 +220,22 @@ bool EditorWindow::HandleCommand(int id) {
     case kAddTemplate:
     case kAddTemplateKey:
     case kAddTemplateButton:
-      AddTemplateCommand();
+      (void)AddTemplateCommand();
       return true;
     case kAddMask:
     case kAddMaskKey:
     case kAddMaskButton:
-      AddMaskCommand();
+      (void)AddMaskCommand();
       return true;
     case kAddWatermark:
     case kAddWatermarkKey:
     case kAddWatermarkButton:
-      AddWatermarkCommand();
+      (void)AddWatermarkCommand();
       return true;
     case kAddGold:
     case kAddGoldKey:
     case kAddGoldButton:
-      AddGoldCommand();
+      (void)AddGoldCommand();
       return true;
     case kFitWidth:
     case kFitWidthButton:

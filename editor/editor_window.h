@@ -73,17 +73,19 @@ class EditorWindow {
   bool HandleCommand(int command);
 
   // --- editor_add_layers.cpp ---------------------------------------------------------------
-  void AddTemplateCommand();
-  void AddMaskCommand();
-  void AddWatermarkCommand();
-  void AddGoldCommand();
+  // The add commands ask for their file; a failure carries the loader's reason (or says why the
+  // command refused the file, after the message it showed).
+  Status AddTemplateCommand();
+  Status AddMaskCommand();
+  Status AddWatermarkCommand();
+  Status AddGoldCommand();
   void AddPhotoGroupCommand(uint32_t group);
-  bool AddTemplateFromFile(const std::string& path);
-  bool AddMaskFromFile(const std::string& path);
-  bool SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
-  bool SetWatermarkPicture(const RasterImage& picture);
-  bool SetGoldPicture(const RasterImage& picture);
-  bool AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock = LayerLock::kUnlocked);
+  Status AddTemplateFromFile(const std::string& path);
+  Status AddMaskFromFile(const std::string& path);
+  Status SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
+  Status SetWatermarkPicture(const RasterImage& picture);
+  Status SetGoldPicture(const RasterImage& picture);
+  Status AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock = LayerLock::kUnlocked);
   void CopyPhotoFrame(LayerEntry* entry);
   // Enables the next group's add command after a frame of `group` was added.
   void EnableNextGroup(uint32_t group);
@@ -171,11 +173,11 @@ class EditorWindow {
   // undone, and recorded for undo only if asked.
   enum class FailedLoad { kNotRecorded, kRecorded };
   using PictureLoad = std::function<Status(LayerImages&)>;
-  bool AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
-                      FailedLoad failed);
-  bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
-  // Tells the user what only they can mend (the missing picture reader); true when loaded.
-  bool Loaded(const Status& load);
+  Status AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
+                        FailedLoad failed);
+  Status ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
+  // Tells the user what only they can mend (the missing picture reader); passes the load on.
+  Status Loaded(Status load);
   LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
   void ShowRoleStatus(const PictureRole& role);
   // Drag steps (editor_mouse.cpp).

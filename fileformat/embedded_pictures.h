@@ -8,9 +8,9 @@
 #include <span>
 
 #include "document/page_size_table.h"
-#include "fileformat/file_io.h"
 #include "fileformat/stored_layout.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/qk_image_filter.h"
 #include "platform/qk_scaler.h"
 #include "platform/result.h"

@@ -246,10 +246,8 @@ Result<PlainPicture> TemplateFile::ReadThumbnail() {
   auto stream = std::span<const uint8_t>(input_).subspan(
       size_t(block) + 4 + kThumbnailSegmentHeader, length - kThumbnailSegmentHeader);
   PlainPicture thumbnail;
-  bool out_of_memory = false;
-  if (Status s = fileread::DecodeStream(stream, &thumbnail, &out_of_memory); !s) {
-    if (out_of_memory)
-      return Status::Fail(StatusCode::kOutOfMemory, "out of memory for the thumbnail");
+  if (Status s = fileread::DecodeStream(stream, &thumbnail); !s) {
+    if (s.code() == StatusCode::kOutOfMemory) return OutOfMemory("the thumbnail");
     return Status::Fail("thumbnail at offset " +
                         std::to_string(block + 4 + kThumbnailSegmentHeader) + ": " + s.message());
   }

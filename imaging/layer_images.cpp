@@ -49,9 +49,8 @@ bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
 namespace {
 
 Failure NoRoomFor(int32_t width, int32_t height, int bits) {
-  return Status::Fail(StatusCode::kOutOfMemory,
-                      "out of memory for a " + std::to_string(width) + " x " +
-                          std::to_string(height) + " picture of " + std::to_string(bits) + " bits");
+  return OutOfMemory("a " + std::to_string(width) + " x " + std::to_string(height) +
+                     " picture of " + std::to_string(bits) + " bits");
 }
 
 }  // namespace

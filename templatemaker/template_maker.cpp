@@ -5,9 +5,9 @@
 
 #include "document/geometry.h"
 #include "editor/editor_support.h"
-#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 
 namespace lumo {
@@ -188,9 +188,10 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(path + ": the name gives no picture format (.bmp, .jpg, .png, .gif)");
+  if (!document_) return Status::Fail(path + ": the window has no page to save yet");
   BusyCursor busy(host_);
   PlainPicture page = ComposePage(which);
-  if (!page) return Status::Fail("out of memory for the composed page");
+  if (!page) return OutOfMemory("the composed page");
   Result<std::vector<uint8_t>> bytes = EncodePicture(type, page.image(), kTemplateMakerJpegQuality);
   if (!bytes) return Status::Fail(path + ": " + bytes.error());
   Status written = WriteFileReplacing(PosixFileSystem(), path, *bytes);

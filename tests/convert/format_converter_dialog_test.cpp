@@ -23,8 +23,8 @@
 #include "editor/open_template.h"
 #include "tests/convert/legacy_files.h"
 #include "tests/fileformat/writer_support.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 #include "widgets/dialog_support.h"
 
 namespace lumo {

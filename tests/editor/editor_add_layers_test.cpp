@@ -44,7 +44,7 @@ TEST_F(AddLayersTest, EachPictureRoleLandsAtItsPlaceInTheStack) {
   struct Case {
     const char* name;
     std::vector<std::string> before;  // added bottom up: frames by letter, layers by name
-    void (EditorWindow::*command)();
+    Status (EditorWindow::*command)();
     std::vector<std::string> after;
   } cases[] = {
       {"template over frames", {"A"}, &EditorWindow::AddTemplateCommand, {"Template", "A"}},
@@ -103,7 +103,7 @@ TEST_F(AddLayersTest, SecondTemplateReplacesThePicturesInOneUndoStep) {
 TEST_F(AddLayersTest, ThirtyTwoBitPicturesBringTheirMaskUnlessTheyLookLikeJpeg) {
   struct Case {
     const char* name;
-    void (EditorWindow::*command)();
+    Status (EditorWindow::*command)();
     const char* file;
     bool refused;
   } cases[] = {
@@ -162,7 +162,7 @@ TEST_F(AddLayersTest, FailuresLeaveTheDocumentAsItWas) {
   ASSERT_TRUE(WriteFileBytes(broken, std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
 
   host_.open_answers.push_back(std::nullopt);
-  editor().AddTemplateCommand();
+  (void)editor().AddTemplateCommand();
   Run(&EditorWindow::AddTemplateCommand, broken);
   Run(&EditorWindow::AddWatermarkCommand, broken);
   Run(&EditorWindow::AddGoldCommand, broken);

@@ -20,8 +20,8 @@
 
 #include "imaging/picture_codec.h"
 #include "photobrowser/photo_browser_object.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 
 namespace lumo {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/ui/document_window.h"
 #include "editor/commands.h"
 #include "editor/editor_window.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {

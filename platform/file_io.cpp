@@ -1,4 +1,4 @@
-#include "fileformat/file_io.h"
+#include "platform/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,22 +22,41 @@ Failure CallFailure(const char* what) {
   return SystemFailure(error, what);
 }
 
+// All of `bytes`, again after an interrupt.
+Status WriteAll(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const int error = errno;
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0) return SystemFailure(error, "cannot write");
+    if (n == 0) return Status::Fail("cannot write: nothing was written");
+    done += size_t(n);
+  }
+  return Status::Ok();
+}
+
+// Up to `bytes.size()` bytes, again after an interrupt; fewer only where the file ends.
+Result<size_t> ReadUpTo(int fd, std::span<uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    const int error = errno;
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0) return SystemFailure(error, "cannot read");
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
 class PosixFile : public WritableFile {
  public:
   explicit PosixFile(Descriptor fd) : fd_(std::move(fd)) {}
 
   Status Write(std::span<const uint8_t> bytes) override {
     if (!fd_.valid()) return Status::Fail("write to a closed file");
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-      const int error = errno;
-      if (n < 0 && error == EINTR) continue;
-      if (n < 0) return SystemFailure(error, "cannot write");
-      if (n == 0) return Status::Fail("cannot write: nothing was written");
-      done += size_t(n);
-    }
-    return Status::Ok();
+    return WriteAll(fd_.get(), bytes);
   }
   Status Seek(uint64_t position) override {
     if (!fd_.valid()) return SystemFailure(EBADF, "cannot seek");
@@ -135,16 +154,9 @@ class PosixFiles : public FileSystem {
                           " bytes long, more than a template file can be (" +
                           std::to_string(limit) + ")");
     std::vector<uint8_t> bytes(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-      const int error = errno;
-      if (n < 0 && error == EINTR) continue;
-      if (n < 0) return SystemFailure(error, "cannot read");
-      if (n == 0) break;  // shrank while being read: take what is there
-      done += size_t(n);
-    }
-    bytes.resize(done);
+    Result<size_t> done = ReadUpTo(fd.get(), bytes);
+    if (!done) return done.failure();
+    bytes.resize(*done);  // shrank while being read: take what is there
     return bytes;
   }
 
@@ -286,6 +298,26 @@ void ReplacingFile::Discard() {
     (void)files_.Remove(temporary_);
     temporary_.clear();
   }
+}
+
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return CallFailure("cannot open");
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return CallFailure("cannot read");
+  if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a picture file");
+  if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
+  std::vector<uint8_t> bytes(size_t(st.st_size));
+  Result<size_t> done = ReadUpTo(fd.get(), bytes);
+  if (!done) return done.failure();
+  if (*done < bytes.size()) return Status::Fail("cannot read: the file shrank while being read");
+  return bytes;
+}
+
+Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return CallFailure("cannot create");
+  return WriteAll(fd.get(), bytes);
 }
 
 Status WriteFileReplacing(FileSystem& files, const std::string& path,

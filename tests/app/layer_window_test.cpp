@@ -10,7 +10,7 @@
 #include "app/ui/layer_window_widget.h"
 #include "document/template_document.h"
 #include "editor/commands.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {

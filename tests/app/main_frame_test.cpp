@@ -17,7 +17,7 @@
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
 #include "settings/localisation.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {

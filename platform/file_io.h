@@ -1,7 +1,8 @@
 #pragma once
-// The file operations of the template file object, behind a small interface so that tests can
-// make any step fail. Writing never touches the chosen path until the very end: the bytes go to a
-// new file beside it, which is synced and renamed over the chosen name only when complete.
+// The program's file operations, each system call retried after an interrupt in one place. The
+// template file object's go behind a small interface so that tests can make any step fail. Writing
+// never touches the chosen path until the very end: the bytes go to a new file beside it, which is
+// synced and renamed over the chosen name only when complete.
 
 #include <cstdint>
 #include <memory>
@@ -108,6 +109,12 @@ class ReplacingFile {
   std::string temporary_;
   std::unique_ptr<WritableFile> file_;
 };
+
+// A picture or other small file whole, for the codecs' callers; the reasons do not name the file,
+// the caller does.
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+// Creates or truncates `path` and writes the bytes straight into it.
+Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 // Writes a whole file through a ReplacingFile: the old file stays until the new one is complete.
 Status WriteFileReplacing(FileSystem& files, const std::string& path,

@@ -12,8 +12,8 @@
 #include "editor/commands.h"
 #include "editor/new_document.h"
 #include "tests/support/fake_editor_host.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 
 namespace lumo {
 namespace {

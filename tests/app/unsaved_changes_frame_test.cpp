@@ -11,7 +11,7 @@
 #include "editor/commands.h"
 #include "editor/editor_window.h"
 #include "templatemaker/template_maker.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {

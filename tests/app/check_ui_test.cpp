@@ -13,8 +13,8 @@
 #include "check/ui/page_outline.h"
 #include "editor/commands.h"
 #include "editor/editor_window.h"
+#include "tests/app/frame_fixture.h"
 #include "tests/check/check_fixture.h"
-#include "tests/ui/frame_fixture.h"
 
 namespace lumo {
 namespace {

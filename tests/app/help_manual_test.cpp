@@ -9,7 +9,7 @@
 #include <set>
 
 #include "editor/commands.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo {
 namespace {

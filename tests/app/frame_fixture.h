@@ -17,8 +17,8 @@
 #include "settings/localisation.h"
 #include "settings/startup.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 
 namespace lumo::test {
 

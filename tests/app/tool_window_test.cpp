@@ -12,7 +12,7 @@
 
 #include "app/ui/tool_window.h"
 #include "app/ui/tool_window_layout.h"
-#include "tests/ui/frame_fixture.h"
+#include "tests/app/frame_fixture.h"
 
 namespace lumo::test {
 namespace {

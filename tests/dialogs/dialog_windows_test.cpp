@@ -15,8 +15,8 @@
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 #include "widgets/dialog_support.h"
 
 namespace lumo {
