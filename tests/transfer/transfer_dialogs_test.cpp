@@ -84,6 +84,8 @@ TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
   ASSERT_EQ(dialog.list()->count(), 2);
   EXPECT_EQ(dialog.list()->item(1)->text(), "02.w4a");
   EXPECT_FALSE(dialog.list()->item(0)->icon().isNull());
+  // The portrait templates stand upright, not on their side as their thumbnails are stored.
+  EXPECT_EQ(dialog.list()->item(0)->icon().availableSizes(), QList<QSize>{QSize(120, 160)});
   EXPECT_EQ(dialog.button(d::kDelete)->toolTip(), "Delete");
   using E = std::map<int, bool>;
   EXPECT_EQ(Enabled(dialog), (E{{d::kOk, false},
