@@ -214,7 +214,8 @@ std::string CheckText(const char* english, const std::vector<std::string>& args)
   std::string text = LookupText(kCheckSection, english);
   // From the highest number down, so that %1 does not eat the start of %10.
   for (size_t i = args.size(); i > 0; --i) {
-    const std::string mark = "%" + std::to_string(i);
+    // Appended, not "%" + number: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+    const std::string mark = std::string(1, '%').append(std::to_string(i));
     for (size_t at = text.find(mark); at != std::string::npos;
          at = text.find(mark, at + args[i - 1].size()))
       text.replace(at, mark.size(), args[i - 1]);

@@ -295,6 +295,11 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   editor->Activate();
   for (const Step& step : options.steps)
     if (std::optional<int> failed = RunStep(*editor, host, step, report)) return *failed;
+  if (page_layout)
+    if (Status s = CheckGroupFrameSizes(*editor->document()); !s) {
+      report.Say(s.message());
+      return kExitUsage;
+    }
 
   CliSaveHost save_host(options.out, out, report);
   SaveRequest request;
@@ -315,7 +320,7 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   editor->composed_picture() = std::move(kept.template_picture);
   editor->composed_mask() = std::move(kept.mask);
-  CliPageLayoutDialogs dialogs(options.out, err);
+  CliPageLayoutDialogs dialogs("make", options.out, err);
   host.success_out = &out;
   const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
   return exported.written ? kExitSuccess : kExitFailed;

@@ -77,13 +77,22 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
 
 }  // namespace
 
+FailureSchedule& ListingReadFailures() {
+  static FailureSchedule schedule;
+  return schedule;
+}
+
 Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return SystemFailure(errno, "cannot list " + folder);
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir.get());
+    const dirent* entry = nullptr;
+    if (ListingReadFailures().Next())
+      errno = EIO;  // a listing that breaks off
+    else
+      entry = ::readdir(dir.get());
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }

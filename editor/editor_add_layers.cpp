@@ -252,7 +252,8 @@ Status EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock l
   host_.Repaint();
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry);
   AfterRecordedChange();
-  host_.SetStatusText(1, "\t" + GroupName(group));
+  // Appended, not "\t" + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+  host_.SetStatusText(1, std::string(1, '\t').append(GroupName(group)));
   host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
   EnableNextGroup(group);
   return Status::Ok();

@@ -90,7 +90,8 @@ void EditorWindow::ShowLayerStatus(const LayerEntry* entry) {
     return;
   }
   if (const PhotoFrame* frame = entry->frame()) {
-    host_.SetStatusText(1, "\t" + GroupName(frame->group()));
+    // Appended, not "\t" + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+    host_.SetStatusText(1, std::string(1, '\t').append(GroupName(frame->group())));
     host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
     return;
   }

@@ -96,6 +96,17 @@ Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t
   return Status::Ok();
 }
 
+Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
+                                int32_t stored_height) {
+  const Rect inside = Intersect(frame, Rect{0, 0, stored_width, stored_height});
+  // A frame wholly outside is told as it stands, not as the empty rest.
+  if (Status s = CheckStoredFrame(number, IsEmpty(inside) ? frame : EvenRect(inside), stored_width,
+                                  stored_height);
+      !s)
+    return s.failure();
+  return inside;
+}
+
 uint32_t FramePosition(const Rect& stored, int32_t stored_width) {
   return uint32_t((int64_t(stored.left) + int64_t(stored.top) * stored_width) * 2);
 }

@@ -56,6 +56,11 @@ uint32_t FramePosition(const Rect& stored, int32_t stored_width);
 // (`number` counts from 1) and what is wrong with it.
 Status CheckStoredFrame(int number, const Rect& stored, int32_t stored_width,
                         int32_t stored_height);
+// A frame that hangs over the picture's edges, cut to the part inside it as its crop is. Fails,
+// naming the frame, when nothing of it lies inside the picture or CheckStoredFrame refuses the
+// part that does.
+Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
+                                int32_t stored_height);
 
 // The frame preview list's box: the page seen portrait, scaled to fit L x S.
 struct PreviewBox {

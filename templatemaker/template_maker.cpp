@@ -188,6 +188,7 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(path + ": the name gives no picture format (.bmp, .jpg, .png, .gif)");
+  if (!document_) return Status::Fail(path + ": the window has no page to save yet");
   BusyCursor busy(host_);
   PlainPicture page = ComposePage(which);
   if (!page) return OutOfMemory("the composed page");

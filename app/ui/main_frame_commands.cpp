@@ -53,6 +53,10 @@ void MainFrame::HandleCommand(int command) {
     case kCheckTemplate:
       CheckActiveDocument();
       return;
+    case kExportProof:
+    case kPrintProof:
+      MakeProof(command == kPrintProof);
+      return;
     case kTemporaryPath:
       dialogs_.temporary_path(this, settings_.get());
       return;

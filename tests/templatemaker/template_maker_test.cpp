@@ -347,5 +347,28 @@ TEST_F(TemplateMakerTest, AFailedSaveLeavesTheOldPictureAndNoTemporaryFile) {
   EXPECT_EQ(after->picture.Row(100)[100], 0);
 }
 
+// Without a page nothing is asked or written, and the saving says why.
+TEST_F(TemplateMakerTest, SavingWithoutAPageAsksNothingAndSaysWhy) {
+  TemplateMaker maker(host_, &memory());
+  host_.save_answers.push_back(scratch_.File("never.bmp"));
+  maker.SaveCommand(SavedPicture::kTemplate);
+  EXPECT_TRUE(host_.dialog_titles.empty());
+  Status saved = maker.SavePicture(SavedPicture::kMask, scratch_.File("never.bmp"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.message(), scratch_.File("never.bmp") + ": the window has no page to save yet");
+  EXPECT_FALSE(std::filesystem::exists(scratch_.File("never.bmp")));
+}
+
+// What an editor left in the status bar does not stay with a Template Maker window.
+TEST_F(TemplateMakerTest, BecomingActiveClearsTheGroupAndHelpPanes) {
+  Open(0);
+  host_.status[1] = "\tGroup A";
+  host_.status[2] = "Drag the photo frame";
+  maker_->Activate();
+  EXPECT_EQ(host_.status[1], "");
+  EXPECT_EQ(host_.status[2], "");
+  EXPECT_NE(host_.status[0].find('%'), std::string::npos) << host_.status[0];
+}
+
 }  // namespace
 }  // namespace lumo
