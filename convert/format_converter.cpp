@@ -147,10 +147,14 @@ Status TurnContentHalf(LegacyContent& content) {
   return Status::Ok();
 }
 
-Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
-  if (Status s = CheckTargetWritable(target); !s) return s;
+namespace {
+
+Result<std::unique_ptr<ReplacingFile>> WriteConvertedTemporary(LegacyContent& content,
+                                                               const std::string& target,
+                                                               FileSystem* files) {
+  if (Status s = CheckTargetWritable(target); !s) return s.failure();
   TemplateFile writer(nullptr, files);
-  if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s;
+  if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s.failure();
   (void)writer.SetKind(kPrinterKxR900, PaperKind::kPhoto);
   writer.SetQuality(kConvertQuality);
   const RasterImage* watermark =
@@ -163,17 +167,34 @@ Status WriteConvertedContent(LegacyContent& content, const std::string& target, 
           std::span<const FrameRecord>(content.frames.data(), content.frame_count),
           content.group_count);
       !s)
-    return s;
-  return writer.CommitFile();
+    return s.failure();
+  return writer.TakeWrittenFile();
+}
+
+}  // namespace
+
+Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
+  auto written = WriteConvertedTemporary(content, target, files);
+  if (!written) return written.status();
+  return (*written)->Commit();
+}
+
+Result<std::unique_ptr<ReplacingFile>> ConvertLegacyFileUncommitted(const std::string& source,
+                                                                    const std::string& target,
+                                                                    bool rotate_half,
+                                                                    FileSystem* files) {
+  auto content = ReadLegacyContent(source, files);
+  if (!content) return content.failure();
+  if (rotate_half)
+    if (Status s = TurnContentHalf(*content); !s) return s.failure();
+  return WriteConvertedTemporary(*content, target, files);
 }
 
 Status ConvertLegacyFile(const std::string& source, const std::string& target, bool rotate_half,
                          FileSystem* files) {
-  auto content = ReadLegacyContent(source, files);
-  if (!content) return content.status();
-  if (rotate_half)
-    if (Status s = TurnContentHalf(*content); !s) return s;
-  return WriteConvertedContent(*content, target, files);
+  auto written = ConvertLegacyFileUncommitted(source, target, rotate_half, files);
+  if (!written) return written.status();
+  return (*written)->Commit();
 }
 
 }  // namespace lumo
