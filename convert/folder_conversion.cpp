@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "convert/format_converter.h"
@@ -73,9 +74,11 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
         ConvertLegacyFileUncommitted(task.source, task.target, options.rotate_half, options.files);
     done = written.status();
     if (written) task.written = std::move(*written);
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // An allocation the core does not check: this file fails, the others go on.
-    done = Status::Fail(std::string("out of memory (") + e.what() + ")");
+    done = OutOfMemory("converting this file");
+  } catch (const std::exception& e) {
+    done = Status::Fail(std::string("the conversion stopped: ") + e.what());
   }
   if (!done) {
     task.outcome = Outcome::kFailed;
@@ -111,13 +114,22 @@ void CommitBatch(std::vector<FileTask*>& batch, FileSystem& files, const std::st
 
 }  // namespace
 
+FailureSchedule& ListingReadFailures() {
+  static FailureSchedule schedule;
+  return schedule;
+}
+
 Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return SystemFailure(errno, "cannot list " + folder);
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir.get());
+    const dirent* entry = nullptr;
+    if (ListingReadFailures().Next())
+      errno = EIO;  // a listing that breaks off
+    else
+      entry = ::readdir(dir.get());
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }

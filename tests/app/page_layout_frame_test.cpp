@@ -1,0 +1,53 @@
+// The frame's side of page-layout files: Save of a 720M document asks through the bridge's Save
+// As dialog and retitles the window; Open of a .vpg in any case makes a new 720M window.
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/ui/document_window.h"
+#include "editor/commands.h"
+#include "editor/editor_window.h"
+#include "tests/app/frame_fixture.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::command;
+
+TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
+  ui::MainFrame& frame = MakeFrame();
+  NewDocument(3, 0, 1, "Card");
+  ASSERT_NE(frame.ActiveDocument(), nullptr);
+  file_answers_ = {PictureFile("t.jpg", 124, 184), PictureFile("m.bmp", 124, 184)};
+  frame.HandleCommand(kAddTemplate);
+  frame.HandleCommand(kAddMask);
+  frame.HandleCommand(kAddGroupA);
+  const std::string target = scratch_.File("Spring.vpg");
+  file_answers_ = {target};
+  file_titles_.clear();
+  frame.HandleCommand(kSaveKey);
+  EXPECT_EQ(file_titles_, std::vector<std::string>{"Save As"});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Save the file succefully!"});
+  EXPECT_EQ(frame.ActiveDocument()->windowTitle().toStdString(), "Spring.vpg --> P720M 4x6 Photo");
+  ASSERT_TRUE(std::filesystem::exists(target));
+
+  const std::string upper = scratch_.File("PHOTO.VPG");
+  std::filesystem::copy_file(target, upper);
+  file_answers_ = {upper};
+  messages_.clear();
+  frame.HandleCommand(kOpenKey);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(frame.document_area()->subWindowList().size(), 2);
+  EXPECT_EQ(frame.ActiveDocument()->windowTitle().toStdString(), "Spring.vpg  --> P720M 4x6 Photo");
+  EXPECT_EQ(frame.ActiveEditor()->printer(), kPrinter720M);
+  EXPECT_EQ(frame.current_printer(), kPrinter720M);
+  EXPECT_EQ(frame.document_name(), "Spring");
+  EXPECT_EQ(frame.document_counter(), 2);
+  for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA})
+    EXPECT_TRUE(MenuEnabled(c)) << c;
+}
+
+}  // namespace
+}  // namespace lumo::test
