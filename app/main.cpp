@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSysInfo>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,30 @@ bool EarlyAnswer(int argc, char** argv, int* status) {
   return false;
 }
 
+// For timing start-up (bench/startup_bench.sh): with LUMO_QUIT_WHEN_IDLE set, the program quits
+// once the event loop is idle after the first paint of the main window or, when files were
+// given, of a document window's contents.
+class QuitWhenPainted : public QObject {
+ public:
+  explicit QuitWhenPainted(bool document) : document_(document) {}
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
+    bool inside_document = false;
+    for (QWidget* w = static_cast<QWidget*>(object)->parentWidget(); w; w = w->parentWidget())
+      inside_document = inside_document || qobject_cast<QMdiSubWindow*>(w) != nullptr;
+    if (!document_ || inside_document) {
+      qApp->removeEventFilter(this);
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+    return false;
+  }
+
+ private:
+  bool document_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +156,8 @@ int main(int argc, char** argv) {
   }
   // The tool windows look their labels up while the frame is built, so the file comes first.
   lumo::SetLocalisationFile(lumo::LocalisationFilePath(lumo::ExecutablePath()));
+  QuitWhenPainted quit_when_painted(!line.files.empty());
+  if (Set("LUMO_QUIT_WHEN_IDLE")) app.installEventFilter(&quit_when_painted);
   lumo::ui::MainFrame frame(std::make_unique<lumo::ui::QSettingsStore>());
   frame.Create();
   // Without a memory manager the quit is posted already: nothing is opened.

@@ -2,13 +2,15 @@
 # `lumo make` of a 4x6 template as a whole process, against the plain libjpeg-turbo/libpng program
 # doing the same work (make_floor) and an ImageMagick command line doing the same work, all timed
 # by hyperfine in one run; peak memory from /usr/bin/time. Usage: bench/make_bench.sh [BUILD_DIR]
-# Prints "ratio make_vs_floor", "ratio make_vs_imagemagick" and "ratio make_rss_vs_floor".
+# Prints "ratio make_vs_floor", "ratio make_vs_imagemagick", "ratio make_vs_floor_1core" (both
+# pinned to one core with taskset, as make_floor's work is single-threaded) and
+# "ratio make_rss_vs_floor".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 lumo="$build/bin/lumo"
 floor="$build/bin/make_floor"
-for tool in hyperfine convert /usr/bin/time; do
+for tool in hyperfine convert taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "make_bench: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 [ -x "$lumo" ] && [ -x "$floor" ] || { echo "make_bench: build lumo and make_floor in $build first" >&2; exit 1; }
@@ -43,14 +45,21 @@ xc:white[1632x2448!] mpr:art mpr:mask -composite mpr:wm -compose dissolve \
 hyperfine --style basic --warmup 2 --runs 15 --export-csv times.csv \
   -n make "$make_cmd" -n floor "$floor_cmd" -n imagemagick "$magick_cmd"
 
-median() { awk -F, -v name="$1" '$1 == name { print $4 }' times.csv; }
+# The last core this process may run on.
+core=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+hyperfine --style basic --warmup 2 --runs 15 --export-csv pinned.csv \
+  -n make "taskset -c $core $make_cmd" -n floor "taskset -c $core $floor_cmd"
+
+median() { awk -F, -v name="$1" '$1 == name { print $4 }' "${2:-times.csv}"; }
 rss() { /usr/bin/time -f %M sh -c "$1 >/dev/null" 2>&1 >/dev/null | tail -n 1; }
 make_rss=$(rss "$make_cmd")
 floor_rss=$(rss "$floor_cmd")
 echo "peak RSS: make ${make_rss} KiB, floor ${floor_rss} KiB"
 awk -v m="$(median make)" -v f="$(median floor)" -v i="$(median imagemagick)" \
+  -v mp="$(median make pinned.csv)" -v fp="$(median floor pinned.csv)" \
   -v mr="$make_rss" -v fr="$floor_rss" 'BEGIN {
     printf "ratio make_vs_floor %.3f\n", m / f
     printf "ratio make_vs_imagemagick %.3f\n", m / i
+    printf "ratio make_vs_floor_1core %.3f\n", mp / fp
     printf "ratio make_rss_vs_floor %.3f\n", mr / fr
   }'

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -18,7 +19,9 @@
 #include "bench/bench_support.h"
 #include "document/template_document.h"
 #include "document/undo_history.h"
+#include "imaging/compositing.h"
 #include "imaging/raster_image.h"
+#include "imaging/view_render.h"
 
 namespace lumo {
 namespace {
@@ -236,7 +239,23 @@ void BM_RenderQPainter(benchmark::State& state) {
   }
 }
 
+// The render again with each instruction set this processor can run.
+void BM_RenderViewOn(benchmark::State& state, PixelPath path) {
+  const PixelPath chosen = CurrentPixelPath();
+  UsePixelPath(path);
+  BM_RenderView(state);
+  UsePixelPath(chosen);
+}
+
+// On the calling thread alone, as QPainter draws.
+void BM_RenderViewOneThread(benchmark::State& state) {
+  SetViewRenderThreads(1);
+  BM_RenderView(state);
+  SetViewRenderThreads(4);
+}
+
 BENCHMARK(BM_RenderView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RenderViewOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RenderDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CopyViewPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RenderQPainter)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -250,11 +269,21 @@ int main(int argc, char** argv) {
   if (!scene.ready) std::fprintf(stderr, "render_bench: the template could not be built\n");
   if (!lumo::BuildPainterScene(lumo::ThePainterScene()))
     std::fprintf(stderr, "render_bench: the QPainter scene could not be built\n");
-  int result =
-      lumo::bench::RunWithRatios(argc, argv,
-                                 {{"render_view", "BM_RenderView", "BM_CopyViewPicture"},
-                                  {"render_vs_qpainter", "BM_RenderView", "BM_RenderQPainter"},
-                                  {"render_drag_vs_view", "BM_RenderDrag", "BM_RenderView"}});
+  std::vector<lumo::bench::RatioGoal> goals = {
+      {"render_view", "BM_RenderView", "BM_CopyViewPicture"},
+      {"render_vs_qpainter", "BM_RenderView", "BM_RenderQPainter"},
+      {"render_vs_qpainter_1thread", "BM_RenderViewOneThread", "BM_RenderQPainter"},
+      {"render_drag_vs_view", "BM_RenderDrag", "BM_RenderView"}};
+  std::printf("render_bench: blend loops for %s\n", lumo::PixelPathName(lumo::CurrentPixelPath()));
+  for (lumo::PixelPath path : lumo::AvailablePixelPaths()) {
+    const std::string name = std::string("BM_RenderView_") + lumo::PixelPathName(path);
+    benchmark::RegisterBenchmark(name.c_str(), lumo::BM_RenderViewOn, path)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    goals.push_back({std::string("render_vs_qpainter.") + lumo::PixelPathName(path), name,
+                     "BM_RenderQPainter"});
+  }
+  int result = lumo::bench::RunWithRatios(argc, argv, goals);
   scene.document.reset();
   scene.history.reset();
   scene.memory.reset();

@@ -33,7 +33,13 @@ struct FileTask {
   std::string target;
   Outcome outcome = Outcome::kNotStarted;
   std::string reason;
+  std::unique_ptr<ReplacingFile> written;  // complete, not yet committed
 };
+
+// Targets are committed a batch of files at a time: every temporary of the batch written, one
+// pass that flushes them, the renames in listing order, one flush of the folder. A crash at any
+// point leaves each target either as it was or complete.
+constexpr size_t kBatchUnits = 32;
 
 // Reports progress one call at a time, whichever worker calls.
 class ProgressReporter {
@@ -64,15 +70,46 @@ class ProgressReporter {
 void RunTask(FileTask& task, const ConvertOptions& options) {
   Status done;
   try {
-    done = ConvertLegacyFile(task.source, task.target, options.rotate_half, options.files);
+    auto written =
+        ConvertLegacyFileUncommitted(task.source, task.target, options.rotate_half, options.files);
+    done = written.status();
+    if (written) task.written = std::move(*written);
   } catch (const std::bad_alloc&) {
     // An allocation the core does not check: this file fails, the others go on.
     done = OutOfMemory("converting this file");
   } catch (const std::exception& e) {
     done = Status::Fail(std::string("the conversion stopped: ") + e.what());
   }
-  task.outcome = done ? Outcome::kConverted : Outcome::kFailed;
-  task.reason = done.message();
+  if (!done) {
+    task.outcome = Outcome::kFailed;
+    task.reason = done.message();
+  }
+}
+
+void Fail(FileTask& task, const Status& why) {
+  task.outcome = Outcome::kFailed;
+  task.reason = why.message();
+  task.written.reset();  // removes the temporary
+}
+
+// Tasks in listing order, so of two names with one target the later one wins.
+void CommitBatch(std::vector<FileTask*>& batch, FileSystem& files, const std::string& destination) {
+  for (FileTask* task : batch)
+    if (task->written)
+      if (Status s = task->written->SyncData(); !s) Fail(*task, s);
+  bool renamed = false;
+  for (FileTask* task : batch) {
+    if (!task->written) continue;
+    if (Status s = task->written->PutInPlace(); !s) {
+      Fail(*task, s);
+      continue;
+    }
+    task->written.reset();
+    task->outcome = Outcome::kConverted;
+    renamed = true;
+  }
+  // The new names are only durable once the folder is; a failure here loses nothing written.
+  if (renamed) (void)files.SyncFolder(Join(destination, "."));
 }
 
 }  // namespace
@@ -134,30 +171,41 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
   }
 
   ProgressReporter reporter(options, int(tasks.size()));
-  std::atomic<size_t> next_unit{0};
-  auto work = [&] {
-    for (;;) {
-      const size_t u = next_unit.fetch_add(1);
-      if (u >= units.size()) return;
-      for (size_t i : units[u]) {
-        if (options.cancel != nullptr && options.cancel->load()) return;
-        reporter.Started(tasks[i].name);
-        RunTask(tasks[i], options);
-        reporter.Finished();
+  FileSystem& files = options.files != nullptr ? *options.files : PosixFileSystem();
+  for (size_t first = 0; first < units.size(); first += kBatchUnits) {
+    if (options.cancel != nullptr && options.cancel->load()) break;
+    const size_t end = std::min(units.size(), first + kBatchUnits);
+    std::atomic<size_t> next_unit{first};
+    auto work = [&] {
+      for (;;) {
+        const size_t u = next_unit.fetch_add(1);
+        if (u >= end) return;
+        for (size_t i : units[u]) {
+          if (options.cancel != nullptr && options.cancel->load()) return;
+          reporter.Started(tasks[i].name);
+          RunTask(tasks[i], options);
+          reporter.Finished();
+        }
+      }
+    };
+    const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), end - first);
+    std::vector<std::thread> workers;
+    for (size_t k = 1; k < wanted; ++k) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::exception&) {
+        break;  // no more threads to be had: the ones there are do the work
       }
     }
-  };
-  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), units.size());
-  std::vector<std::thread> workers;
-  for (size_t k = 1; k < wanted; ++k) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::exception&) {
-      break;  // no more threads to be had: the ones there are do the work
-    }
+    work();
+    for (std::thread& worker : workers) worker.join();
+
+    std::vector<FileTask*> batch;
+    for (size_t u = first; u < end; ++u)
+      for (size_t i : units[u]) batch.push_back(&tasks[i]);
+    std::sort(batch.begin(), batch.end());  // listing order: tasks are in it
+    CommitBatch(batch, files, destination);
   }
-  work();
-  for (std::thread& worker : workers) worker.join();
 
   for (const FileTask& task : tasks) {
     if (task.outcome == Outcome::kConverted) ++summary.converted;

@@ -151,22 +151,26 @@ Status TurnContentHalf(LegacyContent& content) {
   return Status::Ok();
 }
 
-Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
+namespace {
+
+Result<std::unique_ptr<ReplacingFile>> WriteConvertedTemporary(LegacyContent& content,
+                                                               const std::string& target,
+                                                               FileSystem* files) {
   // Legacy files may let a frame hang over the picture's edge; what lies inside is converted.
   for (std::size_t k = 0; k < content.frames.size(); ++k) {
     FrameRecord& f = content.frames[k];
     Result<Rect> inside = ClipFrameToPicture(int(k) + 1, Rect{f.left, f.top, f.right, f.bottom},
                                              content.template_picture.image().width,
                                              content.template_picture.image().height);
-    if (!inside) return inside.status();
+    if (!inside) return inside.failure();
     f.left = inside->left;
     f.top = inside->top;
     f.right = inside->right;
     f.bottom = inside->bottom;
   }
-  if (Status s = CheckTargetWritable(target); !s) return s;
+  if (Status s = CheckTargetWritable(target); !s) return s.failure();
   TemplateFile writer(nullptr, files);
-  if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s;
+  if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s.failure();
   (void)writer.SetKind(kPrinterKxR900, PaperKind::kPhoto);
   writer.SetQuality(kConvertQuality);
   const RasterImage* watermark =
@@ -179,17 +183,34 @@ Status WriteConvertedContent(LegacyContent& content, const std::string& target, 
           std::span<const FrameRecord>(content.frames.data(), content.frame_count),
           content.group_count);
       !s)
-    return s;
-  return writer.CommitFile();
+    return s.failure();
+  return writer.TakeWrittenFile();
+}
+
+}  // namespace
+
+Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
+  auto written = WriteConvertedTemporary(content, target, files);
+  if (!written) return written.status();
+  return (*written)->Commit();
+}
+
+Result<std::unique_ptr<ReplacingFile>> ConvertLegacyFileUncommitted(const std::string& source,
+                                                                    const std::string& target,
+                                                                    bool rotate_half,
+                                                                    FileSystem* files) {
+  auto content = ReadLegacyContent(source, files);
+  if (!content) return content.failure();
+  if (rotate_half)
+    if (Status s = TurnContentHalf(*content); !s) return s.failure();
+  return WriteConvertedTemporary(*content, target, files);
 }
 
 Status ConvertLegacyFile(const std::string& source, const std::string& target, bool rotate_half,
                          FileSystem* files) {
-  auto content = ReadLegacyContent(source, files);
-  if (!content) return content.status();
-  if (rotate_half)
-    if (Status s = TurnContentHalf(*content); !s) return s;
-  return WriteConvertedContent(*content, target, files);
+  auto written = ConvertLegacyFileUncommitted(source, target, rotate_half, files);
+  if (!written) return written.status();
+  return (*written)->Commit();
 }
 
 }  // namespace lumo

@@ -4,6 +4,7 @@
 // optionally turned upside down on the way.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +87,11 @@ Status WriteConvertedContent(LegacyContent& content, const std::string& target,
 // All three steps for one file; on failure the target is as it was.
 Status ConvertLegacyFile(const std::string& source, const std::string& target, bool rotate_half,
                          FileSystem* files = nullptr);
+// The same up to a complete temporary file beside the target, still open and not yet flushed;
+// the target is untouched until the caller commits it (and removed with the file if it does not).
+Result<std::unique_ptr<ReplacingFile>> ConvertLegacyFileUncommitted(const std::string& source,
+                                                                    const std::string& target,
+                                                                    bool rotate_half,
+                                                                    FileSystem* files = nullptr);
 
 }  // namespace lumo

@@ -186,6 +186,7 @@ class TemplateDocument {
   PageFill page_fill_ = PageFill::kNone;
   PlainPicture view_picture_;
   PlainPicture view_background_;
+  bool view_background_white_ = true;  // as made: the render whitens instead of copying it
   bool view_enabled_ = false;
   double zoom_ = 0.0;
   bool view_stale_ = false;

@@ -1,4 +1,5 @@
 // The page block and the view pictures of a template document, and the rendering of the view.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,18 +20,17 @@ PlainPicture WhitePicture(int32_t width, int32_t height) {
   return picture;
 }
 
-bool DrawFrame(const PhotoFrame& frame, const RasterImage& view, const ViewRegion* region) {
-  if (region != nullptr && region->pixels.pixels == nullptr) return true;
+FrameOnView FrameOf(const PhotoFrame& frame) {
   const FrameColour colour = frame.colour();
   FrameOnView on_view;
-  on_view.view = region != nullptr ? region->Relative(frame.view_rect()) : frame.view_rect();
+  on_view.view = frame.view_rect();
   on_view.line_width = frame.view_line_width();
   on_view.locked = frame.locked();
   on_view.red = colour.red;
   on_view.green = colour.green;
   on_view.blue = colour.blue;
   on_view.zoom_set = frame.zoom_set();
-  return DrawFrameOnView(on_view, region != nullptr ? region->pixels : view);
+  return on_view;
 }
 
 }  // namespace
@@ -72,6 +72,7 @@ void TemplateDocument::MakeViewPictures() {
   // Either may fail alone; the document then works without it.
   view_picture_ = WhitePicture(width, height);
   view_background_ = WhitePicture(width, height);
+  view_background_white_ = true;
 }
 
 Status TemplateDocument::SetPageSize(uint32_t width, uint32_t height) {
@@ -104,30 +105,22 @@ void TemplateDocument::MarkViewStale(const Rect& area) {
 bool TemplateDocument::RenderView() {
   if (!view_enabled_ || view_picture_.empty()) return false;
   const RasterImage& view = view_picture_.image();
-  std::optional<ViewRegion> region;
-  if (view_stale_ && stale_area_) region = RegionOfView(view, *stale_area_);
-  const ViewRegion* part = region ? &*region : nullptr;
-  if (!view_background_.empty()) {
-    if (part == nullptr) {
-      (void)CopySameLayout(view_background_.image(), view);
-    } else if (part->pixels.pixels != nullptr) {
-      const ViewRegion from = RegionOfView(view_background_.image(), part->area);
-      const size_t row_bytes = size_t(part->pixels.width) * 3;
-      for (int32_t y = 0; y < part->pixels.height; ++y)
-        std::memcpy(part->pixels.Row(y), from.pixels.Row(y), row_bytes);
-    }
-  }
+  const Rect area = view_stale_ && stale_area_ ? *stale_area_ : Rect{0, 0, view.width, view.height};
+  // Display copies are made here, on this thread; the render then only reads them.
+  std::vector<ViewItem> items;
   for (LayerEntry* e = first_; e != nullptr; e = e->next()) {
     const Layer* layer = e->layer();
     if (layer == nullptr) continue;
     // A layer that cannot be drawn (no display copies yet) is passed over.
     if (const PictureLayer* picture = layer->AsPicture()) {
-      if ((picture->visibility() & (kShowPicture | kShowMask)) != 0)
-        (void)picture->images().DrawLayerOnView(view, picture->visibility(), part);
+      if ((picture->visibility() & (kShowPicture | kShowMask)) == 0) continue;
+      if (auto shown = picture->images().ViewPartsOf(picture->visibility()))
+        items.push_back(*shown);
     } else if (const PhotoFrame* frame = layer->AsFrame()) {
-      if (frame->visibility() != 0) (void)DrawFrame(*frame, view, part);
+      if (frame->visibility() != 0) items.push_back(FrameOf(*frame));
     }
   }
+  RenderViewArea(view, view_background_.empty() ? nullptr : &view_background_.image(), area, items);
   view_stale_ = false;
   stale_area_.reset();
   return true;
@@ -144,6 +137,7 @@ Status TemplateDocument::SetViewBackground(const RasterImage& picture) {
   if (picture.pixels == nullptr || !picture.SameLayout(view_background_.image()))
     return Status::Fail("the picture has not the view background's layout");
   (void)CopySameLayout(picture, view_background_.image());
+  view_background_white_ = false;
   if (!view_picture_.empty()) (void)CopySameLayout(picture, view_picture_.image());
   MarkViewStale();
   return Status::Ok();

@@ -97,6 +97,16 @@ Status TemplateFile::CommitFile() {
   return done;
 }
 
+Result<std::unique_ptr<ReplacingFile>> TemplateFile::TakeWrittenFile() {
+  if (!writing()) return Status::Fail("no file is being written");
+  if (!write_complete_) {
+    DiscardOutput();
+    return Status::Fail("the file was not written completely; the chosen file is unchanged");
+  }
+  write_complete_ = false;
+  return std::move(output_);
+}
+
 void TemplateFile::SetDocument(TemplateDocument& document) {
   document_ = &document;
 }

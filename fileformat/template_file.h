@@ -95,6 +95,9 @@ class TemplateFile {
   // Syncs the completed temporary file and renames it over the chosen path. A failure (and the
   // temporary removed) when nothing complete was written or a step fails.
   Status CommitFile();
+  // The completed temporary file, still open and uncommitted, for a caller that commits many
+  // files together; a failure (and the temporary removed) when nothing complete was written.
+  Result<std::unique_ptr<ReplacingFile>> TakeWrittenFile();
   void SetDocument(TemplateDocument& document);
   // A paper outside 0-3 is refused and nothing changes; the printer is taken as given.
   Status SetKind(PrinterModel printer, PaperKind paper);

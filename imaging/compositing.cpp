@@ -51,12 +51,21 @@ void MaskRow(const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
 
 // Byte-wise over a whole row so the compiler can vectorise; the mask (and an 8-bit picture on a
 // colour target) is first spread to one value per target byte.
-[[gnu::always_inline]] inline void BlendBytes(const uint8_t* __restrict p,
-                                              const uint8_t* __restrict m, uint8_t* __restrict t,
-                                              int64_t bytes) {
+[[gnu::always_inline]] inline void BlendBytesPlain(const uint8_t* __restrict p,
+                                                   const uint8_t* __restrict m,
+                                                   uint8_t* __restrict t, int64_t bytes) {
   for (int64_t i = 0; i < bytes; ++i) {
     // 16 bits suffice: (255 - m) t + m p <= 65025, and the division step stays below 65536.
     uint16_t x = uint16_t((255 - m[i]) * t[i] + m[i] * p[i]);
+    t[i] = uint8_t(uint16_t(x + 1 + (x >> 8)) >> 8);
+  }
+}
+
+[[gnu::always_inline]] inline void BlendBytesUniformPlain(const uint8_t* __restrict p, uint8_t m,
+                                                          uint8_t* __restrict t, int64_t bytes) {
+  const uint16_t keep = uint16_t(255 - m);
+  for (int64_t i = 0; i < bytes; ++i) {
+    uint16_t x = uint16_t(keep * t[i] + m * p[i]);
     t[i] = uint8_t(uint16_t(x + 1 + (x >> 8)) >> 8);
   }
 }
@@ -87,13 +96,103 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
   Spread3Plain(in + x, out + 3 * x, n - x);
 }
 
-void Spread3(const uint8_t* in, uint8_t* out, int64_t n) {
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
-  if (shuffles)
-    Spread3Shuffled(in, out, n);
-  else
-    Spread3Plain(in, out, n);
+// The vector blends work on 16-bit lanes unpacked within each 128-bit lane and packed back the
+// same way, so no lane crosses. x / 255 for x <= 65025 is (x * 0x8081) >> 23 exactly: the high
+// half of the product, shifted by 7. One macro makes the mixed and the one-level blend of an
+// instruction set (vector type V, intrinsic prefix PFX, SUFFIX of its whole-vector operations);
+// the tail of a row goes to the next narrower set's pair.
+#define LUMO_BLEND_PAIR(NAME, TARGET, V, PFX, SUFFIX, NEXT, NEXT_UNIFORM)                  \
+  [[gnu::target(TARGET), gnu::always_inline]] inline void NAME(                            \
+      const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_t* __restrict t,     \
+      int64_t bytes, bool uniform) {                                                       \
+    const V zero = PFX##_setzero_##SUFFIX(), full = PFX##_set1_epi16(255),                 \
+            magic = PFX##_set1_epi16(short(0x8081));                                       \
+    const V one_level = PFX##_set1_epi16(uniform ? m[0] : 0);                              \
+    constexpr int64_t kStep = sizeof(V);                                                   \
+    int64_t i = 0;                                                                         \
+    for (; i + kStep <= bytes; i += kStep) {                                               \
+      V m_lo = one_level, m_hi = one_level;                                                \
+      if (!uniform) {                                                                      \
+        const V vm = PFX##_loadu_##SUFFIX(reinterpret_cast<const V*>(m + i));              \
+        m_lo = PFX##_unpacklo_epi8(vm, zero);                                              \
+        m_hi = PFX##_unpackhi_epi8(vm, zero);                                              \
+      }                                                                                    \
+      const V vt = PFX##_loadu_##SUFFIX(reinterpret_cast<const V*>(t + i));                \
+      const V vp = PFX##_loadu_##SUFFIX(reinterpret_cast<const V*>(p + i));                \
+      V x_lo = PFX##_add_epi16(                                                            \
+          PFX##_mullo_epi16(PFX##_unpacklo_epi8(vt, zero), PFX##_sub_epi16(full, m_lo)),   \
+          PFX##_mullo_epi16(PFX##_unpacklo_epi8(vp, zero), m_lo));                         \
+      V x_hi = PFX##_add_epi16(                                                            \
+          PFX##_mullo_epi16(PFX##_unpackhi_epi8(vt, zero), PFX##_sub_epi16(full, m_hi)),   \
+          PFX##_mullo_epi16(PFX##_unpackhi_epi8(vp, zero), m_hi));                         \
+      x_lo = PFX##_srli_epi16(PFX##_mulhi_epu16(x_lo, magic), 7);                          \
+      x_hi = PFX##_srli_epi16(PFX##_mulhi_epu16(x_hi, magic), 7);                          \
+      PFX##_storeu_##SUFFIX(reinterpret_cast<V*>(t + i), PFX##_packus_epi16(x_lo, x_hi));  \
+    }                                                                                      \
+    if (uniform)                                                                           \
+      NEXT_UNIFORM(p + i, m[0], t + i, bytes - i);                                         \
+    else                                                                                   \
+      NEXT(p + i, m + i, t + i, bytes - i);                                                \
+  }                                                                                        \
+  [[gnu::target(TARGET)]] void NAME##Mixed(const uint8_t* p, const uint8_t* m, uint8_t* t, \
+                                           int64_t bytes) {                                \
+    NAME(p, m, t, bytes, false);                                                           \
+  }                                                                                        \
+  [[gnu::target(TARGET)]] void NAME##Uniform(const uint8_t* p, uint8_t m, uint8_t* t,      \
+                                             int64_t bytes) {                              \
+    NAME(p, &m, t, bytes, true);                                                           \
+  }
+
+LUMO_BLEND_PAIR(BlendSse, "ssse3", __m128i, _mm, si128, BlendBytesPlain, BlendBytesUniformPlain)
+LUMO_BLEND_PAIR(BlendAvx2, "avx2", __m256i, _mm256, si256, BlendSseMixed, BlendSseUniform)
+LUMO_BLEND_PAIR(BlendAvx512, "avx512f,avx512bw", __m512i, _mm512, si512, BlendAvx2Mixed,
+                BlendAvx2Uniform)
+#undef LUMO_BLEND_PAIR
+
+void BlendBytesScalar(const uint8_t* p, const uint8_t* m, uint8_t* t, int64_t bytes) {
+  BlendBytesPlain(p, m, t, bytes);
 }
+void BlendBytesUniformScalar(const uint8_t* p, uint8_t m, uint8_t* t, int64_t bytes) {
+  BlendBytesUniformPlain(p, m, t, bytes);
+}
+
+// The loops of one instruction set.
+struct PixelLoops {
+  void (*blend)(const uint8_t* p, const uint8_t* m, uint8_t* t, int64_t bytes);
+  void (*blend_uniform)(const uint8_t* p, uint8_t m, uint8_t* t, int64_t bytes);
+  void (*spread3)(const uint8_t* in, uint8_t* out, int64_t n);
+};
+
+constexpr PixelLoops kLoops[] = {
+    {BlendBytesScalar, BlendBytesUniformScalar, Spread3Plain},
+    {BlendSseMixed, BlendSseUniform, Spread3Shuffled},
+    {BlendAvx2Mixed, BlendAvx2Uniform, Spread3Shuffled},
+    {BlendAvx512Mixed, BlendAvx512Uniform, Spread3Shuffled},
+};
+
+bool Supports(PixelPath path) {
+  switch (path) {
+    case PixelPath::kPlain:
+      return true;
+    case PixelPath::kSsse3:
+      return __builtin_cpu_supports("ssse3");
+    case PixelPath::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case PixelPath::kAvx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }
+  return false;
+}
+
+PixelPath BestPath() {
+  __builtin_cpu_init();
+  for (PixelPath path : {PixelPath::kAvx512, PixelPath::kAvx2, PixelPath::kSsse3})
+    if (Supports(path)) return path;
+  return PixelPath::kPlain;
+}
+
+PixelPath g_path = BestPath();
+const PixelLoops* g_loops = &kLoops[int(g_path)];
 
 // Runs where the mask is fully clear (photo windows, the page around foil) leave the target as it
 // is, and fully opaque runs (a template's border, foil) take the picture as it is: the blend gives
@@ -111,54 +210,95 @@ enum class Run { kClear, kOpaque, kUniform, kMixed };
   return any == all ? Run::kUniform : Run::kMixed;
 }
 
-[[gnu::always_inline]] inline void BlendBytesUniform(const uint8_t* __restrict p, uint8_t m,
-                                                     uint8_t* __restrict t, int64_t bytes) {
-  const uint16_t keep = uint16_t(255 - m);
-  for (int64_t i = 0; i < bytes; ++i) {
-    uint16_t x = uint16_t(keep * t[i] + m * p[i]);
-    t[i] = uint8_t(uint16_t(x + 1 + (x >> 8)) >> 8);
-  }
+// The same for a whole chunk of 64 levels, in the vector registers every x86-64 processor has.
+inline Run RunOf64(const uint8_t* m) {
+  const auto at = [m](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)); };
+  const __m128i a = at(0), b = at(16), c = at(32), d = at(48);
+  const auto every = [](__m128i v) { return _mm_movemask_epi8(v) == 0xFFFF; };
+  const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  if (every(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) return Run::kClear;
+  const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+  if (every(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1)))) return Run::kOpaque;
+  const __m128i first = _mm_set1_epi8(char(m[0]));
+  return every(_mm_cmpeq_epi8(any, first)) && every(_mm_cmpeq_epi8(all, first)) ? Run::kUniform
+                                                                                : Run::kMixed;
 }
 
-// Built for AVX2 too, chosen at load time where the processor has it: twice the bytes a step.
-[[gnu::target_clones("avx2", "default")]] void BlendRow(const uint8_t* p, int pbits,
-                                                        const uint8_t* m, uint8_t* t, int tbits,
-                                                        int64_t n) {
+void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
   constexpr int64_t kChunk = 64;
   uint8_t mask_bytes[kChunk * 3 + 1], picture_bytes[kChunk * 3 + 1];
+  const PixelLoops& loops = *g_loops;
   const int tc = tbits / 8, pc = pbits / 8;
   for (int64_t x = 0; x < n; x += kChunk) {
     int64_t k = std::min(kChunk, n - x);
     const uint8_t* mx = m + x;
-    const Run run = RunOf(mx, k);
+    const Run run = k == kChunk ? RunOf64(mx) : RunOf(mx, k);
     if (run == Run::kClear) continue;
     const uint8_t* px = p + x * pc;
     uint8_t* tx = t + x * tc;
     if (run == Run::kOpaque) {
-      PictureRow(px, pbits, tx, tbits, k);
+      if (pc == 1 && tc == 3) {  // spread by shuffles, then laid without the spare fourth byte
+        loops.spread3(px, picture_bytes, k);
+        std::memcpy(tx, picture_bytes, size_t(k) * 3);
+      } else {
+        PictureRow(px, pbits, tx, tbits, k);
+      }
       continue;
     }
     if (tc == 1) {
       if (run == Run::kUniform)
-        BlendBytesUniform(px, mx[0], tx, k);
+        loops.blend_uniform(px, mx[0], tx, k);
       else
-        BlendBytes(px, mx, tx, k);
+        loops.blend(px, mx, tx, k);
       continue;
     }
     if (pc == 1) {
-      Spread3(px, picture_bytes, k);
+      loops.spread3(px, picture_bytes, k);
       px = picture_bytes;
     }
     if (run == Run::kUniform) {
-      BlendBytesUniform(px, mx[0], tx, k * 3);
+      loops.blend_uniform(px, mx[0], tx, k * 3);
       continue;
     }
-    Spread3(mx, mask_bytes, k);
-    BlendBytes(px, mask_bytes, tx, k * 3);
+    loops.spread3(mx, mask_bytes, k);
+    loops.blend(px, mask_bytes, tx, k * 3);
   }
 }
 
 }  // namespace
+
+const char* PixelPathName(PixelPath path) {
+  switch (path) {
+    case PixelPath::kPlain:
+      return "plain";
+    case PixelPath::kSsse3:
+      return "ssse3";
+    case PixelPath::kAvx2:
+      return "avx2";
+    case PixelPath::kAvx512:
+      return "avx512";
+  }
+  return "?";
+}
+
+std::vector<PixelPath> AvailablePixelPaths() {
+  std::vector<PixelPath> paths;
+  for (PixelPath path :
+       {PixelPath::kPlain, PixelPath::kSsse3, PixelPath::kAvx2, PixelPath::kAvx512})
+    if (Supports(path)) paths.push_back(path);
+  return paths;
+}
+
+bool UsePixelPath(PixelPath path) {
+  if (!Supports(path)) return false;
+  g_path = path;
+  g_loops = &kLoops[int(path)];
+  return true;
+}
+
+PixelPath CurrentPixelPath() {
+  return g_path;
+}
 
 uint8_t BlendLevel(uint8_t target, uint8_t picture, uint8_t mask) {
   return Blend(mask, target, picture);

@@ -3,6 +3,7 @@
 // laying of a picture, a mask or both over a target picture.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/raster_record.h"
 
@@ -31,6 +32,15 @@ struct GoldPixel {
 inline GoldPixel GoldOf(uint8_t level) {
   return level < 129 ? GoldPixel{1, 255} : GoldPixel{255, 0};
 }
+
+// The instruction sets the blend loops are built for. The best one the processor has is used
+// unless another is chosen; tests and benchmarks go through each.
+enum class PixelPath : uint8_t { kPlain, kSsse3, kAvx2, kAvx512 };
+const char* PixelPathName(PixelPath path);
+std::vector<PixelPath> AvailablePixelPaths();  // this processor's, plainest first
+// False, changing nothing, for a path the processor lacks. Not for use while another thread blends.
+bool UsePixelPath(PixelPath path);
+PixelPath CurrentPixelPath();
 
 // t = trunc((1 - a) t + a p) with a = m x (1/255) in double precision.
 uint8_t BlendLevel(uint8_t target, uint8_t picture, uint8_t mask);

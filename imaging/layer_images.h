@@ -102,6 +102,9 @@ class LayerImages {
   // With a region, only the region's pixels are drawn (the same pixels a whole drawing gives).
   bool DrawLayerOnView(const RasterImage& view, uint8_t visibility,
                        const ViewRegion* region = nullptr) const;
+  // What DrawLayerOnView lays over the view, for drawing it elsewhere (another thread may draw
+  // it while the layer stays unchanged). Nothing when the layer cannot be drawn or shows nothing.
+  std::optional<ViewLayer> ViewPartsOf(uint8_t visibility) const;
   // Lays the output-size pair over a 24-bit page, from the cache when there is one. `lock` is the
   // caller's held lock (blocks used are flushed when the caller releases it), or null.
   bool ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock);

@@ -176,21 +176,25 @@ Status LayerImages::BuildOutputCache() {
   return Status::Ok();
 }
 
-bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
-                                  const ViewRegion* region) const {
-  if (view.pixels == nullptr || view.bits != 24 || !geometry_.zoom_set) return false;
+std::optional<ViewLayer> LayerImages::ViewPartsOf(uint8_t visibility) const {
+  if (!geometry_.zoom_set) return std::nullopt;
   DisplayReady();
   const RasterImage* picture = parts_[kPicture].display.get();
   const RasterImage* mask = parts_[kMask].display.get();
-  const RasterImage& target = region != nullptr ? region->pixels : view;
-  const Rect at = region != nullptr ? region->Relative(geometry_.view) : geometry_.view;
-  if (region != nullptr && target.pixels == nullptr) return true;  // an empty region
-  bool show_picture = visibility & 1, show_mask = visibility & 2;
-  if (picture && show_picture && (!mask || !show_mask))
-    return LayOver(picture, nullptr, at, target);
-  if (mask && show_mask && (!picture || !show_picture)) return LayOver(nullptr, mask, at, target);
-  if (picture && mask && show_picture && show_mask) return LayOver(picture, mask, at, target);
-  return true;  // nothing shown
+  const bool show_picture = visibility & 1, show_mask = visibility & 2;
+  ViewLayer shown{nullptr, nullptr, geometry_.view};
+  if (picture && show_picture) shown.picture = picture;
+  if (mask && show_mask) shown.mask = mask;
+  if (shown.picture == nullptr && shown.mask == nullptr) return std::nullopt;
+  return shown;
+}
+
+bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
+                                  const ViewRegion* region) const {
+  if (view.pixels == nullptr || view.bits != 24 || !geometry_.zoom_set) return false;
+  const std::optional<ViewLayer> shown = ViewPartsOf(visibility);
+  if (!shown) return true;  // nothing shown
+  return DrawViewLayer(*shown, view, region);
 }
 
 bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts) {

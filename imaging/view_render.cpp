@@ -1,8 +1,12 @@
 #include "imaging/view_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+
+#include "imaging/compositing.h"
 
 #include "platform/clamp.h"
 
@@ -135,6 +139,85 @@ bool CopySameLayout(const RasterImage& from, const RasterImage& to) {
   if (from.pixels == nullptr || to.pixels == nullptr || !from.SameLayout(to)) return false;
   std::memcpy(to.pixels, from.pixels, from.ByteSize());
   return true;
+}
+
+bool DrawViewLayer(const ViewLayer& layer, const RasterImage& view, const ViewRegion* region) {
+  if (region != nullptr && region->pixels.pixels == nullptr) return true;  // an empty region
+  const RasterImage& target = region != nullptr ? region->pixels : view;
+  const Rect at = region != nullptr ? region->Relative(layer.view) : layer.view;
+  return LayOver(layer.picture, layer.mask, at, target);
+}
+
+namespace {
+
+// About what a core's second-level cache holds beside the layers' rows of a band.
+constexpr int64_t kBandBytes = 128 * 1024;
+// Below this many bytes a render is over before a thread would have started.
+constexpr int64_t kThreadedBytes = 1024 * 1024;
+std::atomic<unsigned> g_render_threads{4};
+
+void DrawBand(const RasterImage& view, const RasterImage* background, const Rect& band,
+              const std::vector<ViewItem>& items) {
+  const ViewRegion part = RegionOfView(view, band);
+  if (part.pixels.pixels == nullptr) return;
+  const size_t bytes = size_t(part.pixels.width) * 3;
+  if (background != nullptr) {
+    const ViewRegion from = RegionOfView(*background, part.area);
+    for (int32_t y = 0; y < part.pixels.height; ++y)
+      std::memcpy(part.pixels.Row(y), from.pixels.Row(y), bytes);
+  } else {
+    for (int32_t y = 0; y < part.pixels.height; ++y) std::memset(part.pixels.Row(y), 0xFF, bytes);
+  }
+  for (const ViewItem& item : items) {
+    if (const ViewLayer* layer = std::get_if<ViewLayer>(&item)) {
+      (void)DrawViewLayer(*layer, view, &part);
+    } else {
+      FrameOnView frame = std::get<FrameOnView>(item);
+      frame.view = part.Relative(frame.view);
+      (void)DrawFrameOnView(frame, part.pixels);
+    }
+  }
+}
+
+}  // namespace
+
+void RenderViewArea(const RasterImage& view, const RasterImage* background, const Rect& area,
+                    const std::vector<ViewItem>& items) {
+  const ViewRegion whole = RegionOfView(view, area);
+  if (whole.pixels.pixels == nullptr || view.bits != 24) return;
+  if (background != nullptr && (background->pixels == nullptr || !background->SameLayout(view)))
+    background = nullptr;
+  const Rect& a = whole.area;
+  const int64_t row_bytes = int64_t(a.Width()) * 3;
+  const int32_t band_rows = int32_t(std::clamp<int64_t>(kBandBytes / row_bytes, 1, a.Height()));
+  const int32_t bands = (a.Height() + band_rows - 1) / band_rows;
+  std::atomic<int32_t> next{0};
+  auto work = [&] {
+    for (int32_t i = next++; i < bands; i = next++) {
+      const int32_t top = a.top + i * band_rows;
+      DrawBand(view, background, {a.left, top, a.right, std::min(a.bottom, top + band_rows)},
+               items);
+    }
+  };
+  unsigned threads = 1;
+  if (row_bytes * a.Height() >= kThreadedBytes)
+    threads =
+        std::min<unsigned>({g_render_threads.load(),
+                            std::max(1u, std::thread::hardware_concurrency()), unsigned(bands)});
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (...) {  // no thread to be had: the others take its bands
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+void SetViewRenderThreads(unsigned threads) {
+  g_render_threads.store(std::max(1u, threads));
 }
 
 }  // namespace lumo

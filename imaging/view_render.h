@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "platform/raster_record.h"
 
@@ -53,6 +55,13 @@ void FillPicture(const RasterImage& picture, uint8_t value);
 // Copies the whole block when both pictures have the same kind, size, depth, planes and stride.
 bool CopySameLayout(const RasterImage& from, const RasterImage& to);
 
+// A picture layer's display copies as they lie over the view.
+struct ViewLayer {
+  const RasterImage* picture = nullptr;  // null: the mask alone
+  const RasterImage* mask = nullptr;     // null: the picture alone
+  Rect view;                             // view rectangle; the parts measure its size
+};
+
 // A part of the view drawn on its own. Every drawing is per pixel, so drawing into `pixels` at
 // rectangles moved by Relative() gives exactly the pixels a drawing of the whole view gives there.
 struct ViewRegion {
@@ -65,5 +74,24 @@ struct ViewRegion {
 ViewRegion RegionOfView(const RasterImage& view, const Rect& area);
 // The smallest rectangle holding both; an empty one adds nothing.
 Rect UnionOf(const Rect& a, const Rect& b);
+
+// Lays the layer over the view, or over the region's pixels only. False when the parts do not
+// fit the rectangle.
+bool DrawViewLayer(const ViewLayer& layer, const RasterImage& view,
+                   const ViewRegion* region = nullptr);
+
+// One thing drawn on the view, bottom first.
+using ViewItem = std::variant<ViewLayer, FrameOnView>;
+
+// Draws `area` of the 24-bit view: the background's pixels there (white without a background of
+// the view's layout: whitening reads nothing), then every item in order. The area is drawn in bands
+// of rows, each band finished before the next, so a band stays in the processor's cache while every
+// item is laid over it; large areas share their bands among a few threads. Every drawing is per
+// pixel, so the pixels are those of drawing each item over the whole view. The items' pictures must
+// stay unchanged until it returns.
+void RenderViewArea(const RasterImage& view, const RasterImage* background, const Rect& area,
+                    const std::vector<ViewItem>& items);
+// Up to this many threads draw one render (1: the calling thread alone).
+void SetViewRenderThreads(unsigned threads);
 
 }  // namespace lumo

@@ -163,9 +163,13 @@ class PosixFiles : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
       return CallFailure("cannot put the new file in place");
-    // The new name is only durable once the folder is; a failure here loses nothing written.
-    Descriptor folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) (void)::fsync(folder.get());
+    return Status::Ok();
+  }
+
+  Status SyncFolder(const std::string& path) override {
+    Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return CallFailure("cannot open the folder to flush it");
+    if (::fsync(folder.get()) != 0) return CallFailure("cannot flush the folder to the disk");
     return Status::Ok();
   }
 
@@ -239,6 +243,7 @@ Status FailingFileSystem::Rename(const std::string& from, const std::string& to)
   return inner_.Rename(from, to);
 }
 
+
 Result<std::unique_ptr<ReplacingFile>> ReplacingFile::Create(FileSystem& files,
                                                              std::string target) {
   if (target.empty()) return Status::Fail("no file name");
@@ -276,9 +281,29 @@ Result<uint64_t> ReplacingFile::Size() {
 }
 
 Status ReplacingFile::Commit() {
+  Status done = SyncData();
+  if (done) done = PutInPlace();
+  if (!done) return done;
+  // The new name is only durable once the folder is; a failure here loses nothing written.
+  (void)files_.SyncFolder(target_);
+  return Status::Ok();
+}
+
+Status ReplacingFile::SyncData() {
   if (!file_) return Status::Fail("no open file to commit");
   Status done = file_->Sync();
-  if (done) done = file_->Close();
+  if (!done) {
+    Discard();
+    return done;
+  }
+  synced_ = true;
+  return Status::Ok();
+}
+
+Status ReplacingFile::PutInPlace() {
+  if (!file_) return Status::Fail("no open file to commit");
+  if (!synced_) return Status::Fail("the new file was not flushed to the disk");
+  Status done = file_->Close();
   if (done) done = files_.Rename(temporary_, target_);
   if (!done) {
     Discard();

@@ -39,16 +39,18 @@ class FileSystem {
                                                                 std::string* temporary_path) = 0;
   // The whole file, read-only; refused when larger than `limit`.
   virtual Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) = 0;
-  // Replaces `to` by `from` in one step.
+  // Replaces `to` by `from` in one step. The new name is durable only once its folder is synced.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Flushes the folder holding `path` (its names) to the disk.
+  virtual Status SyncFolder(const std::string& path) = 0;
   virtual Status Remove(const std::string& path) = 0;
 };
 
 FileSystem& PosixFileSystem();
 
 // Test double: passes everything to another file system, counting the steps (create, write, seek,
-// size, sync, close, read, rename), and fails the step it was told to. Removing is clean-up
-// and is never failed or counted.
+// size, sync, close, read, rename), and fails the step it was told to. Removing is
+// clean-up and is never failed or counted.
 class FailingFileSystem : public FileSystem {
  public:
   explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -57,6 +59,7 @@ class FailingFileSystem : public FileSystem {
   void FailAtStep(int step) {
     fail_at_ = step;
     steps_.clear();
+    folder_syncs_ = 0;
   }
   // The names of the steps counted so far, in order ("create", "write", ...).
   const std::vector<std::string>& steps() const { return steps_; }
@@ -65,6 +68,13 @@ class FailingFileSystem : public FileSystem {
                                                         std::string* temporary_path) override;
   Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t limit) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  // A folder's flush comes after the point of no return (its failure loses nothing), so it is
+  // only counted apart.
+  Status SyncFolder(const std::string& path) override {
+    ++folder_syncs_;
+    return inner_.SyncFolder(path);
+  }
+  int folder_syncs() const { return folder_syncs_; }
   Status Remove(const std::string& path) override { return inner_.Remove(path); }
 
   // True when this step is the one to fail.
@@ -74,6 +84,7 @@ class FailingFileSystem : public FileSystem {
   FileSystem& inner_;
   int fail_at_ = 0;
   std::vector<std::string> steps_;
+  int folder_syncs_ = 0;
 };
 
 // A file being written to replace `target`. Until Commit the target is untouched; destroying or
@@ -94,9 +105,14 @@ class ReplacingFile {
   Status SeekTo(uint64_t position);
   Result<uint64_t> Size();
 
-  // Syncs, closes and renames the temporary over the target. On failure the temporary is removed
-  // and the target is as it was.
+  // Syncs, closes and renames the temporary over the target, then syncs the folder. On failure
+  // the temporary is removed and the target is as it was.
   Status Commit();
+  // The same in two halves, for committing many files with one folder sync: SyncData flushes the
+  // temporary's bytes, PutInPlace (only after SyncData) closes and renames it over the target; the
+  // caller then syncs the folder. A failure of either removes the temporary.
+  Status SyncData();
+  Status PutInPlace();
   // Closes and removes the temporary; the target is untouched.
   void Discard();
 
@@ -108,6 +124,7 @@ class ReplacingFile {
   std::string target_;
   std::string temporary_;
   std::unique_ptr<WritableFile> file_;
+  bool synced_ = false;
 };
 
 // A picture or other small file whole, for the codecs' callers; the reasons do not name the file,

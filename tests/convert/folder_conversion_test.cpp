@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "convert/format_converter.h"
 #include "editor/open_template.h"
@@ -186,6 +187,56 @@ TEST_F(ConvertFolderTest, CancelStopsBeforeTheNextFile) {
   EXPECT_EQ(seen.front().total, 5);
   EXPECT_FALSE(seen.front().current.empty());
   EXPECT_EQ(seen.back().done, 2);
+}
+
+// Targets are committed together: every new file flushed, then the renames, then one flush of
+// the folder. A failure injected at any step leaves each target as it was or complete, and no
+// temporary behind.
+TEST_F(ConvertFolderTest, AFailureAtAnyStepLeavesEachTargetOldOrComplete) {
+  const std::vector<std::string> names = {"a.v4a", "b.v4a", "c.v4a"};
+  const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+  for (size_t k = 0; k < names.size(); ++k) Put(names[k], SmallLegacy(uint8_t(40 * k)).Build());
+  auto reset_targets = [&] {
+    for (const std::string& name : names)
+      ASSERT_TRUE(WriteFileBytes(destination.File(ConvertedTemplateName(name)), old_bytes));
+  };
+  FailingFileSystem failing(PosixFileSystem());
+  ConvertOptions options;
+  options.files = &failing;
+  reset_targets();
+  failing.FailAtStep(0);
+  auto good = Run(destination.path().string(), options);
+  ASSERT_TRUE(good && good->converted == 3);
+  std::map<std::string, std::vector<uint8_t>> complete;
+  for (const std::string& name : names) {
+    const std::string target = ConvertedTemplateName(name);
+    complete[target] = test::Contents(destination.File(target));
+    ASSERT_NE(complete[target], old_bytes);
+  }
+  const std::vector<std::string> steps = failing.steps();
+  const auto first_rename = std::find(steps.begin(), steps.end(), "rename");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "sync"), 3);
+  EXPECT_EQ(std::count(first_rename, steps.end(), "sync"), 0) << "every flush before a rename";
+  EXPECT_EQ(steps.back(), "rename");
+  EXPECT_EQ(failing.folder_syncs(), 1);
+
+  for (size_t step = 1; step <= steps.size(); ++step) {
+    SCOPED_TRACE(testing::Message() << "failing step " << step << " (" << steps[step - 1] << ")");
+    reset_targets();
+    failing.FailAtStep(int(step));
+    auto summary = Run(destination.path().string(), options);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->converted + summary->failed, 3);
+    int replaced = 0;
+    for (const auto& [target, bytes] : complete) {
+      const std::vector<uint8_t> now = test::Contents(destination.File(target));
+      EXPECT_TRUE(now == old_bytes || now == bytes) << target;
+      replaced += now == bytes;
+    }
+    EXPECT_EQ(replaced, summary->converted);
+    EXPECT_EQ(test::FolderNames(destination.path()),
+              (std::vector<std::string>{"a.w4a", "b.w4a", "c.w4a"}));
+  }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(LayOverTest, EightBitPictureIsExpandedIntoAColourTarget) {
 
 // The row blend takes chunks by what their mask holds (clear, opaque, one level, mixed) and spreads
 // values with vector shuffles; whatever the path, each byte must be the per-pixel rule's.
-TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
+void ExpectRowPathsMatchThePerPixelRule() {
   struct Pattern {
     const char* name;
     uint8_t (*level)(int x, int y, int c);
@@ -182,6 +182,44 @@ TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
       }
     }
   }
+}
+
+TEST(LayOverTest, RowPathsMatchThePerPixelRule) {
+  const PixelPath chosen = CurrentPixelPath();
+  for (PixelPath path : AvailablePixelPaths()) {
+    SCOPED_TRACE(PixelPathName(path));
+    ASSERT_TRUE(UsePixelPath(path));
+    ExpectRowPathsMatchThePerPixelRule();
+  }
+  UsePixelPath(chosen);
+}
+
+// Every target and picture level under every mask level, mixed and uniform, with each instruction
+// set: the vector division must agree with the per-pixel rule everywhere.
+TEST(LayOverTest, EveryLevelTripleMatchesThePerPixelRuleOnEveryPath) {
+  const PixelPath chosen = CurrentPixelPath();
+  PlainPicture picture = MakePicture(256, 256, 8, [](int x, int, int) { return uint8_t(x); });
+  for (PixelPath path : AvailablePixelPaths()) {
+    SCOPED_TRACE(PixelPathName(path));
+    ASSERT_TRUE(UsePixelPath(path));
+    for (bool uniform : {true, false}) {
+      for (int level = 1; level < 255; level += uniform ? 1 : 50) {
+        // A mixed mask varies along the row, so its chunks take the mixed path.
+        auto mask_level = [&](int x, int y) {
+          return uint8_t(uniform ? level : (level + x * 7 + y) % 254 + 1);
+        };
+        PlainPicture mask =
+            MakePicture(256, 256, 8, [&](int x, int y, int) { return mask_level(x, y); });
+        PlainPicture target = MakePicture(256, 256, 8, [](int, int y, int) { return uint8_t(y); });
+        ASSERT_TRUE(LayOver(picture.get(), mask.get(), {0, 0, 256, 256}, target.image()));
+        for (int y = 0; y < 256; ++y)
+          for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(target.Row(y)[x], BlendLevel(uint8_t(y), uint8_t(x), mask_level(x, y)))
+                << "mask " << int(mask_level(x, y)) << " target " << y << " picture " << x;
+      }
+    }
+  }
+  UsePixelPath(chosen);
 }
 
 // Clear runs of the mask are skipped 64 pixels at a time: a single level at either end of a run

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "imaging/compositing.h"
 #include "imaging/raster_image.h"
 #include "tests/support/test_support.h"
 
@@ -166,6 +169,53 @@ TEST(ViewPictureTest, BackgroundIsCopiedOnlyOntoTheSameLayout) {
   EXPECT_FALSE(CopySameLayout(background.image(), other.image()));
   EXPECT_FALSE(CopySameLayout(background.image(), padded.image()));
   EXPECT_EQ(padded.Row(2)[0], 0);
+}
+
+// The render draws bands of rows, on several threads for a large area; each pixel must be the one
+// that laying every item over the whole view in turn gives, inside the area, and untouched outside.
+using test::MakePicture;
+using test::SamePixels;
+
+TEST(RenderViewAreaTest, BandsAndThreadsGiveThePixelsOfDrawingEachItemInTurn) {
+  constexpr int kWidth = 700, kHeight = 600;  // over a megabyte: the threaded case
+  auto level = [](int x, int y, int c) { return uint8_t(x * 3 + y * 5 + c * 70); };
+  PlainPicture background = MakePicture(kWidth, kHeight, 24, level);
+  PlainPicture art =
+      MakePicture(650, 590, 24, [](int x, int y, int c) { return uint8_t(x ^ (y + c)); });
+  PlainPicture soft = MakePicture(650, 590, 8, [](int x, int y, int) { return uint8_t(x + y); });
+  PlainPicture grey = MakePicture(300, 200, 8, [](int x, int, int) { return uint8_t(x); });
+  FrameOnView frame;
+  frame.view = {-20, 100, 400, 560};
+  frame.line_width = 7;
+  frame.locked = true;
+  frame.red = 200;
+  frame.zoom_set = true;
+  const std::vector<ViewItem> items = {ViewLayer{art.get(), soft.get(), {30, -40, 680, 550}},
+                                       ViewLayer{grey.get(), nullptr, {500, 450, 800, 650}}, frame,
+                                       ViewLayer{nullptr, grey.get(), {10, 10, 310, 210}}};
+  PlainPicture whole = PlainPicture::CopyOf(background.image());
+  for (const ViewItem& item : items) {
+    if (const ViewLayer* layer = std::get_if<ViewLayer>(&item))
+      ASSERT_TRUE(DrawViewLayer(*layer, whole.image()));
+    else
+      ASSERT_TRUE(DrawFrameOnView(std::get<FrameOnView>(item), whole.image()));
+  }
+  for (const Rect area : {Rect{0, 0, kWidth, kHeight}, Rect{-5, 33, 480, 590}}) {
+    PlainPicture expected = MakePicture(kWidth, kHeight, 24, [](int, int, int) { return 9; });
+    const ViewRegion inside = RegionOfView(expected.image(), area);
+    const ViewRegion drawn = RegionOfView(whole.image(), area);
+    for (int y = 0; y < inside.pixels.height; ++y)
+      std::memcpy(inside.pixels.Row(y), drawn.pixels.Row(y), size_t(inside.pixels.width) * 3);
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message()
+                   << "area " << area.left << "," << area.top << " threads " << threads);
+      SetViewRenderThreads(threads);
+      PlainPicture view = MakePicture(kWidth, kHeight, 24, [](int, int, int) { return 9; });
+      RenderViewArea(view.image(), &background.image(), area, items);
+      EXPECT_TRUE(SamePixels(view.image(), expected.image()));
+    }
+  }
+  SetViewRenderThreads(4);
 }
 
 }  // namespace

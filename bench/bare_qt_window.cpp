@@ -1,0 +1,31 @@
+// The floor of a Qt Widgets program's start: an empty QMainWindow shown, quitting when the event
+// loop is idle after its first paint, as LumoCvtr does with LUMO_QUIT_WHEN_IDLE set
+// (bench/startup_bench.sh).
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace {
+
+class QuitWhenPainted : public QObject {
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType()) {
+      qApp->removeEventFilter(this);
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QuitWhenPainted quit;
+  app.installEventFilter(&quit);
+  QMainWindow window;
+  window.showMaximized();  // as the frame shows itself
+  return app.exec();
+}
