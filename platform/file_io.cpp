@@ -243,7 +243,6 @@ Status FailingFileSystem::Rename(const std::string& from, const std::string& to)
   return inner_.Rename(from, to);
 }
 
-
 Result<std::unique_ptr<ReplacingFile>> ReplacingFile::Create(FileSystem& files,
                                                              std::string target) {
   if (target.empty()) return Status::Fail("no file name");
