@@ -144,16 +144,16 @@ int RunBatch(const Reporter& report, const ComposeOptions& o, const ProofTemplat
   if (show_progress) err << "\r\033[K" << std::flush;
   if (!summary) {
     report.Say(summary.error());
-    return 2;
+    return kExitFailed;
   }
   for (const ProofBatchFailure& f : summary->failures) report.Reason(f.name, f.reason);
   out << "composed " << summary->composed << " prints from " << summary->photos
       << " photos, passed over " << summary->passed_over << "\n";
   if (summary->cancelled) {
     report.Say("interrupted; the prints not yet started were left out");
-    return 130;
+    return kExitInterrupted;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -164,33 +164,33 @@ int ComposeCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (std::optional<std::string> wrong = ParseOptions(args, &o)) {
     report.Say(*wrong);
     err << kComposeUsage;
-    return 1;
+    return kExitUsage;
   }
   OpenedForProof opened;
-  if (!OpenForProof(report, o.files[0], &opened)) return 2;
+  if (!OpenForProof(report, o.files[0], &opened)) return kExitFailed;
   Result<ProofTemplate> proof = ProofTemplate::FromDocument(*opened.document());
   if (!proof) {
     report.Reason(o.files[0], proof.error());
-    return 2;
+    return kExitFailed;
   }
   if (o.batch_mode) return RunBatch(report, o, *proof, out, err);
 
   Result<std::vector<std::string>> photos = AssignPhotos(*proof, o.photos);
   if (!photos) {
     report.Reason(o.files[0], photos.error());
-    return 2;
+    return kExitFailed;
   }
   LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
   Result<PlainPicture> page = ComposeProof(*proof, *photos, o.fit, scaler.get());
   if (!page) {
     report.Say(page.error());
-    return 2;
+    return kExitFailed;
   }
   if (Status written = WriteProof(o.files[1], page->image(), o.quality); !written) {
     report.Reason(o.files[1], written.message());
-    return 2;
+    return kExitFailed;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -36,7 +36,7 @@ void SayLines(std::ostream& err, const std::string& text) {
 int Failed(std::ostream& err, const TransferStep& step) {
   if (step.message) SayLines(err, step.message->text);
   if (!step.message || step.reason != step.message->text) SayLines(err, step.reason);
-  return 2;
+  return kExitFailed;
 }
 
 std::optional<size_t> ItemNamed(const DownloadSession& session, const std::string& name) {
@@ -52,7 +52,7 @@ std::optional<size_t> ItemNamed(const DownloadSession& session, const std::strin
 int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
     SayLines(err, kUsage);
-    return 1;
+    return kExitUsage;
   }
   const std::string& printer = args[0];
   std::vector<Action> actions;
@@ -65,11 +65,11 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (option != "--add" && option != "--delete" && option != "--save") {
       SayLines(err, "unknown option " + option + "\n" + kUsage);
-      return 1;
+      return kExitUsage;
     }
     if (i + 1 >= args.size()) {
       SayLines(err, option + " needs a value\n" + kUsage);
-      return 1;
+      return kExitUsage;
     }
     const std::string& value = args[++i];
     if (option == "--add") {
@@ -80,7 +80,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
       const size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
         SayLines(err, std::string("--save takes NAME=PATH\n") + kUsage);
-        return 1;
+        return kExitUsage;
       }
       actions.push_back({Action::kSave, value.substr(0, eq), value.substr(eq + 1)});
     }
@@ -89,7 +89,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
   auto made = DownloadSession::Create(SystemTemporaryFolder());
   if (!made) {
     SayLines(err, made.error());
-    return 2;
+    return kExitFailed;
   }
   DownloadSession& session = **made;
   if (TransferStep connected = session.Connect(printer); !connected.ok)
@@ -108,7 +108,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     auto position = ItemNamed(session, action.name);
     if (!position) {
       SayLines(err, "no item " + action.name + " on " + printer);
-      return 2;
+      return kExitFailed;
     }
     if (action.kind == Action::kDelete) {
       if (TransferStep deleted = session.Delete({*position}); !deleted.ok)
@@ -129,11 +129,11 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
       SayLines(err, report.message->text);
       SayLines(err, printer + ": " + report.reason);
       out << "free " << session.free_space() << "\n";
-      return 2;
+      return kExitFailed;
     }
   }
   out << "free " << session.free_space() << "\n";
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli
