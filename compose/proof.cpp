@@ -45,7 +45,7 @@ Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, Sc
     return Status::Ok();
   }
   PlainPicture scaled = PlainPicture::Create(t.right - t.left, t.bottom - t.top, 24);
-  if (!scaled) return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a scaled photo");
+  if (!scaled) return OutOfMemory("a scaled photo");
   if (!ScalePicture(scaler, &source, scaled.get()))
     return Status::Fail("the photo cannot be scaled");
   if (!LayOver(scaled.get(), nullptr, t, page)) return Status::Fail("the photo cannot be placed");
@@ -200,14 +200,12 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   const PictureInfo& info = (*decoder)->info();
   PlainPicture photo = PlainPicture::Create(info.width, info.height, 24);
   if (!photo)
-    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a " +
-                                                      std::to_string(info.width) + " x " +
-                                                      std::to_string(info.height) + " photo");
+    return OutOfMemory("a " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+                       " photo");
   if (Status read = (*decoder)->ReadInto(photo.image()); !read) return read.failure();
   if (turn == QuarterTurn::kNone) return photo;
   PlainPicture upright;
-  if (!RotateBy(photo.image(), turn, upright))
-    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for turning the photo upright");
+  if (Status turned = RotateBy(photo.image(), turn, upright); !turned) return turned.failure();
   return upright;
 }
 
@@ -219,9 +217,8 @@ Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
                         std::string("the scaler ") + kScalerLibrary + " is missing");
   PlainPicture page = PlainPicture::Create(proof.width(), proof.height(), 24);
   if (!page)
-    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for the " +
-                                                      std::to_string(proof.width()) + " x " +
-                                                      std::to_string(proof.height()) + " page");
+    return OutOfMemory("the " + std::to_string(proof.width()) + " x " +
+                       std::to_string(proof.height()) + " page");
   FillPicture(page.image(), 255);
   const std::vector<ProofFrame>& frames = proof.frames();
   for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
