@@ -1,0 +1,274 @@
+# The journeys' small library: a display server of their own, the program started with its
+# geometry hook, and a user's hands (mouse moves, drags, clicks, keys) through xdotool.
+#
+# A journey script sources this file, calls journey_start NAME, drives the program and ends with
+# journey_pass. Every wait polls what the program shows or writes, up to a limit; nothing sleeps a
+# fixed time to let the program catch up.
+#
+# Arguments the tests get from CMake: BIN (the folder with LumoCvtr, lumo and the emulator), OUT
+# (where screenshots and logs are kept).
+
+set -uo pipefail
+
+BIN=${1:?folder of the built programs}
+OUT=${2:?folder for screenshots and logs}
+JOURNEY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Each wait gives up after this many seconds.
+WAIT_LIMIT=${WAIT_LIMIT:-15}
+
+journey_pids=()
+JOURNEY_NAME=journey
+APP_PID=
+
+say() { printf '%s: %s\n' "$JOURNEY_NAME" "$*"; }
+
+# Ends the journey as failed, with a screenshot of the moment.
+fail() {
+  say "FAIL: $*"
+  shot "failure" >/dev/null 2>&1 || true
+  if [ -n "${GEOMETRY:-}" ] && [ -f "$GEOMETRY" ]; then cp "$GEOMETRY" "$OUT/failure-geometry.txt"; fi
+  say "screenshot and geometry in $OUT"
+  exit 1
+}
+
+journey_cleanup() {
+  local pid
+  for ((i = ${#journey_pids[@]} - 1; i >= 0; i--)); do
+    pid=${journey_pids[i]}
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  [ -n "${WORK:-}" ] && rm -rf "$WORK"
+}
+
+# Starts Xvfb on a free display and openbox on it, in a work folder of the journey's own. Without
+# a display server the journey is skipped, saying why.
+journey_start() {
+  JOURNEY_NAME=$1
+  local missing=()
+  for tool in Xvfb xdotool openbox import convert; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "SKIP $JOURNEY_NAME: no display server to drive the program (missing: ${missing[*]}; scripts/install-deps installs them)"
+    exit 77
+  fi
+  rm -rf "$OUT"
+  mkdir -p "$OUT"
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/lumo-journey.XXXXXX")
+  trap journey_cleanup EXIT
+  # Settings, the file dialogs' history and the temporary folder stay inside the work folder.
+  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export TMPDIR=$WORK/tmp
+  mkdir -p "$TMPDIR"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
+  # Qt's own dialogs, the same on every desktop.
+  export QT_QPA_PLATFORMTHEME=generic
+
+  local fifo=$WORK/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >"$OUT/xvfb.log" 2>&1 &
+  journey_pids+=($!)
+  local number
+  read -r -t 20 number <"$fifo" || fail "Xvfb did not start (see $OUT/xvfb.log)"
+  export DISPLAY=:$number
+  openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
+  journey_pids+=($!)
+  wait_until 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
+    "openbox to manage the screen"
+  JOURNEY_T0=$(date +%s.%N)
+  say "display $DISPLAY, work folder $WORK"
+}
+
+journey_pass() {
+  local t1
+  t1=$(date +%s.%N)
+  say "PASS in $(awk -v a="$JOURNEY_T0" -v b="$t1" "BEGIN { printf \"%.1f\", b - a }") s"
+  exit 0
+}
+
+# wait_until COMMAND WHAT [LIMIT]: polls COMMAND (a shell string) until it succeeds.
+wait_until() {
+  local command=$1 what=$2 limit=${3:-$WAIT_LIMIT}
+  local end=$((SECONDS + limit))
+  until eval "$command"; do
+    [ $SECONDS -ge $end ] && fail "waited ${limit}s for $what"
+    sleep 0.05
+  done
+}
+
+# --- the program -------------------------------------------------------------------------------
+
+# start_app [FILE...]: LumoCvtr with the geometry hook, once its main window is up.
+start_app() {
+  GEOMETRY=$WORK/geometry.txt
+  rm -f "$GEOMETRY"
+  LUMO_TEST_GEOMETRY=$GEOMETRY "$BIN/LumoCvtr" "$@" >>"$OUT/app.log" 2>&1 &
+  APP_PID=$!
+  journey_pids+=("$APP_PID")
+  wait_key "window:Lumo Converter"
+  wait_key "DocumentArea"
+}
+
+app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
+
+# Waits for the program to end by itself (Exit) and gives its exit status.
+wait_app_exit() {
+  wait_until '! app_running' "the program to end" "${1:-$WAIT_LIMIT}"
+  wait "$APP_PID" 2>/dev/null
+}
+
+# --- what the hook reports ---------------------------------------------------------------------
+
+# The first line whose key is KEY exactly: "X Y W H<tab>TEXT"; nothing when there is none.
+geometry_line() {
+  [ -f "$GEOMETRY" ] || return 1
+  awk -F'\t' -v key="$1" '$1 == key { print $2 " " $3 " " $4 " " $5 "\t" $6; found = 1; exit }
+    END { exit !found }' "$GEOMETRY"
+}
+
+# Keys matching an extended regular expression, one a line.
+keys_matching() {
+  [ -f "$GEOMETRY" ] && awk -F'\t' -v re="$1" '$1 ~ re { print $1 }' "$GEOMETRY"
+}
+
+has_key() { geometry_line "$1" >/dev/null; }
+wait_key() { wait_until "has_key $(printf '%q' "$1")" "\"$1\" on screen"; }
+wait_gone() { wait_until "! has_key $(printf '%q' "$1")" "\"$1\" to go"; }
+
+# The rectangle "X Y W H" of KEY, waiting for it.
+rect_of() {
+  wait_key "$1"
+  geometry_line "$1" | cut -f1
+}
+
+# The text the hook reports beside KEY.
+text_of() {
+  wait_key "$1"
+  geometry_line "$1" | cut -f2-
+}
+
+# The centre "X Y" of KEY.
+centre_of() {
+  local x y w h
+  read -r x y w h <<<"$(rect_of "$1")"
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# wait_text KEY PATTERN: until the text beside KEY matches the extended regular expression.
+wait_text() {
+  wait_until "geometry_line $(printf '%q' "$1") | cut -f2- | grep -Eq $(printf '%q' "$2")" \
+    "\"$1\" to read /$2/"
+}
+
+# --- hands ---------------------------------------------------------------------------------------
+
+# Moves the pointer there in a few steps, as a hand does, so hover and drag thresholds see it.
+move_to() {
+  local x=$1 y=$2 from_x from_y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^(X|Y)=')"
+  from_x=${X:-0}
+  from_y=${Y:-0}
+  for step in 1 2 3 4; do
+    xdotool mousemove $((from_x + (x - from_x) * step / 4)) $((from_y + (y - from_y) * step / 4))
+  done
+}
+
+click_at() {
+  move_to "$1" "$2"
+  xdotool click "${3:-1}"
+}
+
+double_click_at() {
+  move_to "$1" "$2"
+  xdotool click --repeat 2 --delay 80 1
+}
+
+# click KEY: the left button in the middle of what the hook calls KEY.
+click() {
+  wait_until "geometry_line $(printf '%q' "$1") | cut -f2 | grep -vq disabled" "\"$1\" enabled"
+  # shellcheck disable=SC2046
+  click_at $(centre_of "$1") "${2:-1}"
+}
+
+# drag X1 Y1 X2 Y2: press, move in steps, release.
+drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4
+  move_to "$x1" "$y1"
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((x1 + (x2 - x1) * step / 10)) $((y1 + (y2 - y1) * step / 10))
+    sleep 0.02
+  done
+  # The last position once more, so a drag-and-drop target sees the pointer settle over it.
+  xdotool mousemove "$x2" "$y2"
+  sleep 0.05
+  xdotool mousemove "$x2" "$y2"
+  xdotool mouseup 1
+}
+
+key() { xdotool key --clearmodifiers "$@"; }
+type_text() { xdotool type --delay 5 -- "$1"; }
+
+# menu TOP ITEM: opens the menu-bar menu and clicks its item (texts without ampersands; ITEM may
+# be the start of the text, as keys stand after it).
+menu() {
+  click "menu:$1"
+  local item
+  wait_until "keys_matching '^menu:$2' | grep -q ." "menu item \"$2\""
+  item=$(keys_matching "^menu:$2" | head -1)
+  click "$item"
+}
+
+# Waits for the top-level window titled TITLE and gives its rectangle.
+wait_window() { wait_key "window:$1"; }
+
+# answer_file_dialog PATH [TITLE]: the program's file dialog, a path typed in its name field.
+answer_file_dialog() {
+  wait_key QFileDialog
+  if [ -n "${2:-}" ]; then wait_window "$2"; fi
+  wait_key fileNameEdit
+  click fileNameEdit
+  key ctrl+a
+  type_text "$1"
+  wait_until "[[ \"\$(text_of fileNameEdit)\" == *$(printf '%q' "$(basename "$1")") ]]" \
+    "the name typed in the file dialog"
+  key Return
+  wait_gone QFileDialog
+}
+
+# message_box_text: the text of the message box on screen.
+message_text() { text_of qt_msgbox_label; }
+
+# --- what the screen shows ------------------------------------------------------------------------
+CONVERT=$(command -v convert-im6.q16 || command -v convert)
+
+# shot NAME: a screenshot of the whole screen as OUT/NAME.png; gives its path.
+shot() {
+  local path=$OUT/$1.png
+  import -window root "$path"
+  echo "$path"
+}
+
+# pixel PNG X Y: "R G B" of a screenshot's pixel.
+pixel() {
+  "$CONVERT" "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)] %[fx:int(255*p{'"$2"','"$3"'}.g)] %[fx:int(255*p{'"$2"','"$3"'}.b)]' info:
+}
+
+# --- files ---------------------------------------------------------------------------------------
+
+wait_file() { wait_until "[ -s $(printf '%q' "$1") ]" "file $1" "${2:-$WAIT_LIMIT}"; }
+
+# The JSON the command-line tool prints for a template or page-layout file.
+info_json() { "$BIN/lumo" info "$1" --json; }
+
+# json_get EXPR: a value of the JSON on standard input, EXPR in Python (d is the document).
+json_get() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"; }
+
+# choose COMBO TEXT: opens the combo box named COMBO and clicks its item TEXT.
+choose() {
+  click "$1"
+  click "item:QComboBoxListView:$2"
+  wait_gone "item:QComboBoxListView:$2"
+}
