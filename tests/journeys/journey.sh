@@ -192,15 +192,27 @@ click() {
   click_at $(centre_of "$1") "${2:-1}"
 }
 
-# drag X1 Y1 X2 Y2: press, move in steps, release.
-drag() {
+# Moves the pointer with a button held, in steps slow enough for drag and drop to follow.
+drag_path() {
   local x1=$1 y1=$2 x2=$3 y2=$4
-  move_to "$x1" "$y1"
-  xdotool mousedown 1
   for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((x1 + (x2 - x1) * step / 10)) $((y1 + (y2 - y1) * step / 10))
     sleep 0.02
   done
+}
+
+# drag X1 Y1 [XW YW]... X2 Y2: press, move in steps (through the waypoints), release.
+drag() {
+  local x1=$1 y1=$2
+  shift 2
+  move_to "$x1" "$y1"
+  xdotool mousedown 1
+  while [ $# -ge 2 ]; do
+    drag_path "$x1" "$y1" "$1" "$2"
+    x1=$1 y1=$2
+    shift 2
+  done
+  local x2=$x1 y2=$y1
   # The last position once more, so a drag-and-drop target sees the pointer settle over it.
   xdotool mousemove "$x2" "$y2"
   sleep 0.05
