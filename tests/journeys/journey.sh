@@ -134,7 +134,8 @@ keys_matching() {
 }
 
 has_key() { geometry_line "$1" >/dev/null; }
-wait_key() { wait_until "has_key $(printf '%q' "$1")" "\"$1\" on screen"; }
+# wait_key KEY [LIMIT]
+wait_key() { wait_until "has_key $(printf '%q' "$1")" "\"$1\" on screen" "${2:-$WAIT_LIMIT}"; }
 wait_gone() { wait_until "! has_key $(printf '%q' "$1")" "\"$1\" to go"; }
 
 # The rectangle "X Y W H" of KEY, waiting for it.
