@@ -66,11 +66,11 @@ class GeometryWriter {
   }
 
  private:
-  void Line(const QString& key, const QRect& r, const QString& text) {
+  void Line(const QString& key, const QRect& r, const QString& text, bool enabled = true) {
     out_ +=
         OneLine(key) +
         QStringLiteral("\t%1\t%2\t%3\t%4\t").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()) +
-        OneLine(text) + QLatin1Char('\n');
+        OneLine(text) + (enabled ? QStringLiteral("\tenabled\n") : QStringLiteral("\tdisabled\n"));
   }
 
   static QRect Global(const QWidget* widget, const QRect& local) {
@@ -91,9 +91,10 @@ class GeometryWriter {
       text = plain->toPlainText();
     else if (auto* rich = qobject_cast<QTextEdit*>(widget))
       text = rich->toPlainText();
-    if (!widget->objectName().isEmpty()) Line(widget->objectName(), rect, text);
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-      Line(QStringLiteral("button:") + text, rect, button->isEnabled() ? "enabled" : "disabled");
+    if (!widget->objectName().isEmpty())
+      Line(widget->objectName(), rect, text, widget->isEnabled());
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr)
+      Line(QStringLiteral("button:") + text, rect, text, widget->isEnabled());
     if (auto* bar = qobject_cast<QMenuBar*>(widget)) Actions(bar, bar->actions());
     if (auto* menu = qobject_cast<QMenu*>(widget)) Actions(menu, menu->actions());
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) Rows(view, view->rootIndex());
@@ -107,7 +108,7 @@ class GeometryWriter {
       const QRect r = menu->actionGeometry(action);
       if (r.isEmpty()) continue;
       Line(QStringLiteral("menu:") + Readable(action->text()), Global(menu, r),
-           action->isEnabled() ? "enabled" : "disabled");
+           Readable(action->text()), action->isEnabled());
     }
   }
 

@@ -3,7 +3,7 @@
 // LUMO_TEST_GEOMETRY=FILE set, the program keeps FILE up to date with one line per visible
 // widget, menu item, list row, layer and region:
 //
-//   KEY <tab> X <tab> Y <tab> WIDTH <tab> HEIGHT <tab> TEXT
+//   KEY <tab> X <tab> Y <tab> WIDTH <tab> HEIGHT <tab> TEXT <tab> enabled|disabled
 //
 // in global screen pixels. KEY is the widget's object name, "window:TITLE" for a top-level
 // window, "button:TEXT" for a button, "menu:TEXT" for a menu item (mnemonic ampersands dropped),

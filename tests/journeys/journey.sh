@@ -121,10 +121,11 @@ wait_app_exit() {
 
 # --- what the hook reports ---------------------------------------------------------------------
 
-# The first line whose key is KEY exactly: "X Y W H<tab>TEXT"; nothing when there is none.
+# The first line whose key is KEY exactly: "X Y W H<tab>TEXT<tab>enabled|disabled"; nothing when
+# there is none.
 geometry_line() {
   [ -f "$GEOMETRY" ] || return 1
-  awk -F'\t' -v key="$1" '$1 == key { print $2 " " $3 " " $4 " " $5 "\t" $6; found = 1; exit }
+  awk -F'\t' -v key="$1" '$1 == key { print $2 " " $3 " " $4 " " $5 "\t" $6 "\t" $7; found = 1; exit }
     END { exit !found }' "$GEOMETRY"
 }
 
@@ -147,7 +148,7 @@ rect_of() {
 # The text the hook reports beside KEY.
 text_of() {
   wait_key "$1"
-  geometry_line "$1" | cut -f2-
+  geometry_line "$1" | cut -f2
 }
 
 # The centre "X Y" of KEY.
@@ -159,7 +160,7 @@ centre_of() {
 
 # wait_text KEY PATTERN: until the text beside KEY matches the extended regular expression.
 wait_text() {
-  wait_until "geometry_line $(printf '%q' "$1") | cut -f2- | grep -Eq $(printf '%q' "$2")" \
+  wait_until "geometry_line $(printf '%q' "$1") | cut -f2 | grep -Eq $(printf '%q' "$2")" \
     "\"$1\" to read /$2/"
 }
 
@@ -188,7 +189,7 @@ double_click_at() {
 
 # click KEY: the left button in the middle of what the hook calls KEY.
 click() {
-  wait_until "geometry_line $(printf '%q' "$1") | cut -f2 | grep -vq disabled" "\"$1\" enabled"
+  wait_until "geometry_line $(printf '%q' "$1") | cut -f3 | grep -q '^enabled'" "\"$1\" enabled"
   # shellcheck disable=SC2046
   click_at $(centre_of "$1") "${2:-1}"
 }

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The Download dialog against the printer emulator: the printer's templates listed, one added,
+# one deleted, one saved to disk, the rest sent. The first send fails on the printer's side: the
+# dialog stays with the changes, and OK sends them again. Then Cancel with unsent changes asks
+# before it throws them away.
+source "$(dirname "$0")/journey.sh"
+journey_start Download
+
+storage=$WORK/printer
+mkdir -p "$storage"
+"$CONVERT" -size 408x612 gradient:'#d04040'-'#4040d0' "$WORK/card.jpg"
+"$CONVERT" -size 408x612 xc:white -fill black -draw 'rectangle 25,25 200,275' "$WORK/mask.png"
+make_card() { # FILE PAPER
+  "$BIN/lumo" make "$1" --printer 0 --paper "$2" --template "$WORK/card.jpg" \
+    --mask "$WORK/mask.png" --frame A:100,100,800,1100 >/dev/null || fail "lumo make $1"
+}
+make_card "$storage/01.w4a" 0
+make_card "$storage/02.w4b" 1
+make_card "$WORK/new.w4a" 0
+cp "$storage/01.w4a" "$WORK/old-01.w4a"
+
+# The emulator's first write fails, as a printer that runs out of room does.
+socket=$WORK/printer.sock
+"$BIN/lumo-printer-sim" --storage "$storage" --socket "$socket" --fail write:1 \
+  >"$OUT/printer.log" 2>&1 &
+journey_pids+=($!)
+wait_until "[ -S $(printf '%q' "$socket") ]" "the printer emulator"
+mkdir -p "$XDG_CONFIG_HOME/Vexa"
+cat >"$XDG_CONFIG_HOME/Vexa/Nalo Maruvel Deluxe.conf" <<EOF
+[Printers]
+1\\name=Studio KX-R900
+1\\driver=Vexa KX-R900
+1\\socket=$socket
+1\\timeout=5000
+size=1
+EOF
+
+start_app
+
+# open_download: Download, the printer chosen, the dialog up with the printer's templates.
+open_download() {
+  click 30011
+  wait_window "Select Printer"
+  choose 1014 "Studio KX-R900"
+  click button:OK
+  wait_key 1017
+  wait_key "item:1017:01.w4a"
+}
+
+open_download
+shot listed >/dev/null
+has_key "item:1017:02.w4b" || fail "the printer's 02.w4b is not listed"
+
+# Add: the new card takes the first free number.
+click 20003
+answer_file_dialog "$WORK/new.w4a"
+wait_key "item:1017:03.w4a"
+
+# Delete 02.w4b.
+click "item:1017:02.w4b"
+wait_text "item:1017:02.w4b" selected
+click 20004
+wait_gone "item:1017:02.w4b"
+
+# Save 01.w4a to disk.
+click "item:1017:01.w4a"
+wait_text "item:1017:01.w4a" selected
+click 20005
+answer_file_dialog "$WORK/saved-01.w4a"
+wait_file "$WORK/saved-01.w4a"
+cmp -s "$WORK/saved-01.w4a" "$WORK/old-01.w4a" || fail "the saved 01.w4a differs from the printer's"
+
+# OK: the printer refuses the first write. The box says what happened; the dialog and its
+# changes stay.
+click 20001
+wait_key qt_msgbox_label 30
+failure=$(message_text)
+shot send-failed >/dev/null
+say "the failed send said: $failure"
+click button:OK
+wait_gone qt_msgbox_label
+has_key 1017 || fail "the Download dialog closed after the send failed"
+has_key "item:1017:03.w4a" && ! has_key "item:1017:02.w4b" ||
+  fail "the dialog lost the changes after the send failed"
+# The printer still holds what it had: never a part of the new set.
+[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4b " ] &&
+  cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" ||
+  fail "after the failed send the printer holds a part of the new set: $(ls "$storage" | tr '\n' ' ')"
+
+# OK again: this time the printer takes them, renumbered in name order.
+click 20001
+wait_gone 1017 30
+[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
+  fail "the printer holds $(ls "$storage" | tr '\n' ' '), not 01.w4a 02.w4a"
+cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" || fail "the printer's 01.w4a is not the old 01.w4a"
+cmp -s "$storage/02.w4a" "$WORK/new.w4a" || fail "the printer's 02.w4a is not the added card"
+
+# Cancel with a change not sent asks first; No keeps the dialog, Yes leaves the printer as it was.
+open_download
+click "item:1017:02.w4a"
+wait_text "item:1017:02.w4a" selected
+click 20004
+wait_gone "item:1017:02.w4a"
+click 20002
+wait_key qt_msgbox_label
+wait_text qt_msgbox_label "The printer still holds its old templates\\. Discard your changes\\?"
+shot cancel-asked >/dev/null
+click button:No
+wait_gone qt_msgbox_label
+has_key 1017 || fail "No closed the Download dialog"
+click 20002
+wait_key qt_msgbox_label
+click button:Yes
+wait_gone 1017
+[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
+  fail "Cancel changed the printer: it holds $(ls "$storage" | tr '\n' ' ')"
+app_running || fail "the program ended"
+journey_pass
