@@ -19,15 +19,14 @@ menu File Open
 answer_file_dialog "$WORK/card.w4a"
 wait_text page 'card\.w4a'
 
-# The frame nudged one page pixel right and down at 1 : 1, so it covers its hole exactly.
+# The frame nudged one page pixel right and down with the arrow keys, so it covers its hole
+# exactly.
 click layer:Shape
 wait_text pane1 'Group A'
-click 20004
 wait_text layer:Shape '^100,100,800,1100$'
 key Right
 key Down
 wait_text layer:Shape '^101,101,801,1101$'
-click 20003
 # Away from the frame: the template is selected instead.
 read -r x y w h <<<"$(rect_of page)"
 click_at $((x + w - 20)) $((y + 20))

@@ -20,7 +20,8 @@ journey_pids=()
 JOURNEY_NAME=journey
 APP_PID=
 
-say() { printf '%s: %s\n' "$JOURNEY_NAME" "$*"; }
+# On standard error, so a failure inside $(...) is still seen.
+say() { printf '%s: %s\n' "$JOURNEY_NAME" "$*" >&2; }
 
 # Ends the journey as failed, with a screenshot of the moment.
 fail() {

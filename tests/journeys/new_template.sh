@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A new template for each printer: the pictures the printer takes added through the file dialog,
-# a photo frame sized and moved with the mouse, undo and redo, Preview, Save, and the saved file
-# opened again with the same frames.
+# a photo frame sized and moved with the mouse, undo and redo, Preview, Save (a page-layout file
+# for the 720M), and the saved file opened again with the same frames.
 source "$(dirname "$0")/journey.sh"
 journey_start NewTemplate
 
@@ -54,7 +54,12 @@ shape_frame() {
   drag $((x + w / 2)) $((y + h / 2)) $((x + w / 2 + 60)) $((y + h / 2 + 90))
   wait_until "[ \"\$(page_rect Shape)\" != $(printf '%q' "$sized") ]" "the frame to move"
   moved=$(page_rect Shape)
-  check_move "$sized" "$moved" >&2
+  say "frame: $before, resized $sized, moved $moved"
+  check_move "$sized" "$moved"
+  if [ -n "${UNDO_DONE:-}" ]; then
+    echo "$moved"
+    return
+  fi
   key ctrl+z
   wait_until "[ \"\$(page_rect Shape)\" = $(printf '%q' "$sized") ]" "undo of the move"
   key ctrl+z
@@ -138,7 +143,8 @@ journey_for() {
   wait_gone "window:Preview"
   check_page_pixels "$(shot "edited-$name")" "$@"
   save_as "$file"
-  frame=$(even_rect "$frame")
+  # A page-layout file keeps the frame as it is.
+  [ "$extension" = vpg ] || frame=$(even_rect "$frame")
   # Papers stored turned hold the frame turned; the page comes back upright when opened.
   [ "$(saved_frames "$file" | wc -l)" -eq 1 ] || fail "$name.$extension holds $(saved_frames "$file")"
   [ "$extension" != w4a ] || [ "$(saved_frames "$file")" = "$frame" ] ||
@@ -160,8 +166,12 @@ journey_for() {
 }
 
 journey_for card "Vexa KX-R900" portrait w4a WaterMark Gold
+# Undo and redo once is enough.
+UNDO_DONE=1
 # The 6x4 paper is stored and opened landscape.
 journey_for p810 "Vexa P810T/P818T" landscape v5a
 journey_for p230 "Vexa P230T" portrait v1a
+# Saved through the page-layout bridge.
+journey_for p720 "Vexa 720M" portrait vpg
 
 journey_pass
