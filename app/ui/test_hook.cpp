@@ -36,12 +36,20 @@ QString Readable(QString text) {
   return text;
 }
 
-class GeometryWriter {
+class GeometryWriter : public QObject {
  public:
   explicit GeometryWriter(QString path) : path_(std::move(path)) {}
 
+  // A script that drags waits for its release to have been handled before it reads where things
+  // went: moves on the way change the document too.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ++releases_;
+    return QObject::eventFilter(watched, event);
+  }
+
   void Write() {
     out_.clear();
+    Line(QStringLiteral("releases"), QRect(), QString::number(releases_));
     QList<QWidget*> windows;
     if (QWidget* modal = QApplication::activeModalWidget()) windows << modal;
     if (QWidget* active = QApplication::activeWindow(); active && !windows.contains(active))
@@ -180,6 +188,7 @@ class GeometryWriter {
   QString path_;
   QString out_;
   QString written_;
+  int64_t releases_ = 0;
 };
 
 }  // namespace
@@ -188,10 +197,11 @@ void StartTestHook() {
   const QString path = qEnvironmentVariable("LUMO_TEST_GEOMETRY");
   if (path.isEmpty()) return;
   auto* writer = new GeometryWriter(path);
-  auto* timer = new QTimer(qApp);
+  writer->setParent(qApp);
+  qApp->installEventFilter(writer);
+  auto* timer = new QTimer(writer);
   // Modal dialogs run their own loops; the timer keeps firing in them.
-  QObject::connect(timer, &QTimer::timeout, qApp, [writer] { writer->Write(); });
-  QObject::connect(qApp, &QObject::destroyed, [writer] { delete writer; });
+  QObject::connect(timer, &QTimer::timeout, writer, [writer] { writer->Write(); });
   timer->start(50);
 }
 

@@ -9,8 +9,9 @@
 // window, "button:TEXT" for a button, "menu:TEXT" for a menu item (mnemonic ampersands dropped),
 // "item:VIEW:TEXT" for a list row of the view named VIEW, "layer:NAME" for a layer of the active
 // editor (TEXT its page rectangle "left,top,right,bottom"), "page" for that editor's page picture
-// and "region:N" for the regions of the active Template Maker. The modal dialog comes first, then
-// the active window. Without the variable nothing runs.
+// and "region:N" for the regions of the active Template Maker. The first line, "releases", counts
+// the mouse button releases handled so far. The modal dialog comes first, then the active window.
+// Without the variable nothing runs.
 
 namespace lumo::ui {
 

@@ -73,7 +73,7 @@ cmp -s "$WORK/saved-01.w4a" "$WORK/old-01.w4a" || fail "the saved 01.w4a differs
 # OK: the printer refuses the first write. The box says what happened; the dialog and its
 # changes stay.
 click 20001
-wait_key qt_msgbox_label 30
+wait_key qt_msgbox_label $((WAIT_LIMIT * 2))
 failure=$(message_text)
 shot send-failed >/dev/null
 say "the failed send said: $failure"
@@ -89,7 +89,7 @@ has_key "item:1017:03.w4a" && ! has_key "item:1017:02.w4b" ||
 
 # OK again: this time the printer takes them, renumbered in name order.
 click 20001
-wait_gone 1017 30
+wait_gone 1017 $((WAIT_LIMIT * 2))
 [ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
   fail "the printer holds $(ls "$storage" | tr '\n' ' '), not 01.w4a 02.w4a"
 cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" || fail "the printer's 01.w4a is not the old 01.w4a"

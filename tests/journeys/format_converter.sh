@@ -82,9 +82,9 @@ legacy_files "$WORK/many" $total
 mkdir -p "$WORK/many-out"
 convert_folders "$WORK/many" "$WORK/many-out"
 # The progress window comes up once the run takes a moment; its Cancel stops the run.
-wait_until '[ "$(ls "$WORK/many-out" | wc -l)" -ge 5 ]' "the first files converted" 30
+wait_until '[ "$(ls "$WORK/many-out" | wc -l)" -ge 5 ]' "the first files converted" $((WAIT_LIMIT * 2))
 click button:Cancel
-wait_key ConvertResult 30
+wait_key ConvertResult $((WAIT_LIMIT * 2))
 summary=$(text_of summary)
 shot cancelled >/dev/null
 say "cancelled: $summary"

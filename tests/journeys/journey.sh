@@ -46,11 +46,11 @@ journey_cleanup() {
 journey_start() {
   JOURNEY_NAME=$1
   local missing=()
-  for tool in Xvfb xdotool openbox import convert; do
+  for tool in Xvfb xdotool openbox xprop import convert python3; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "SKIP $JOURNEY_NAME: no display server to drive the program (missing: ${missing[*]}; scripts/install-deps installs them)"
+    echo "SKIP $JOURNEY_NAME: no display server or input tools to drive the program (missing: ${missing[*]}; scripts/install-deps installs them)"
     exit 77
   fi
   rm -rf "$OUT"
@@ -66,6 +66,12 @@ journey_start() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
   # Qt's own dialogs, the same on every desktop.
   export QT_QPA_PLATFORMTHEME=generic
+  # Under the sanitizers: the X keyboard library hands strndup a length past its string's end,
+  # which strndup allows and the strict string check stops the program for as it starts.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$JOURNEY_DIR/lsan.supp
+  fi
 
   local fifo=$WORK/displayfd
   mkfifo "$fifo"
@@ -82,8 +88,26 @@ journey_start() {
   say "display $DISPLAY, work folder $WORK"
 }
 
+# Ends the program as a user does, with File > Exit, changes thrown away where it asks; it must
+# end by itself with status 0 (under the sanitizers a report at the end fails the journey too).
+quit_app() {
+  app_running || fail "the program is not running any more"
+  menu File Exit
+  while true; do
+    wait_until '! app_running || has_key qt_msgbox_label' "the program to end after Exit" 30
+    app_running || break
+    wait_text qt_msgbox_label '^Save changes to'
+    click button:Discard
+    wait_until '! app_running || ! has_key qt_msgbox_label' "the question to go"
+  done
+  local status=0
+  wait_app_exit || status=$?
+  [ "$status" -eq 0 ] || fail "the program ended with status $status after Exit (see $OUT/app.log)"
+}
+
 journey_pass() {
   local t1
+  if [ -n "$APP_PID" ]; then quit_app; fi
   t1=$(date +%s.%N)
   say "PASS in $(awk -v a="$JOURNEY_T0" -v b="$t1" "BEGIN { printf \"%.1f\", b - a }") s"
   exit 0
@@ -117,7 +141,10 @@ app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
 # Waits for the program to end by itself (Exit) and gives its exit status.
 wait_app_exit() {
   wait_until '! app_running' "the program to end" "${1:-$WAIT_LIMIT}"
-  wait "$APP_PID" 2>/dev/null
+  local status=0
+  wait "$APP_PID" 2>/dev/null || status=$?
+  APP_PID=
+  return $status
 }
 
 # --- what the hook reports ---------------------------------------------------------------------
@@ -215,13 +242,24 @@ drag() {
     x1=$1 y1=$2
     shift 2
   done
-  local x2=$x1 y2=$y1
+  local x2=$x1 y2=$y1 released
   # The last position once more, so a drag-and-drop target sees the pointer settle over it.
   xdotool mousemove "$x2" "$y2"
   sleep 0.05
   xdotool mousemove "$x2" "$y2"
+  released=$(text_of releases)
   xdotool mouseup 1
+  # What the moves did on the way is not the end of it: wait for the release to be handled.
+  # (Drag and drop ends in the drag's own loop; its caller waits for the drop's effect.)
+  if [ -z "${DROPPING:-}" ]; then
+    wait_until "[ \"\$(text_of releases)\" != $released ]" "the mouse release to be handled"
+  fi
 }
+
+# drag_and_drop X1 Y1 ... X2 Y2: a drag that ends in a drop; the caller waits for what it does.
+drag_and_drop() { DROPPING=1 drag "$@"; }
+# drag_window X1 Y1 X2 Y2: a window dragged by its title bar, which the window manager handles.
+drag_window() { DROPPING=1 drag "$@"; }
 
 key() { xdotool key --clearmodifiers "$@"; }
 type_text() { xdotool type --delay 5 -- "$1"; }

@@ -64,7 +64,7 @@ drop() {
   local from
   from=$(centre_of "$1")
   # shellcheck disable=SC2046,SC2086
-  drag $from $(waypoint $from) $(centre_of "$2")
+  drag_and_drop $from $(waypoint $from) $(centre_of "$2")
   wait_key qt_msgbox_label
   wait_text qt_msgbox_label "Do you apply to template\\? If No , apply to mask\\."
   shot "asked-${3}" >/dev/null

@@ -76,7 +76,9 @@ click button:Save
 answer_file_dialog "$WORK/beta.w4a"
 wait_window Success
 click button:OK
-wait_app_exit 20 || fail "the program ended with status $? after Save"
+status=0
+wait_app_exit 20 || status=$?
+[ $status -eq 0 ] || fail "the program ended with status $status after Save"
 [ -s "$WORK/beta.w4a" ] || fail "Save in the question wrote no beta.w4a"
 [ "$(info_json "$WORK/beta.w4a" | json_get 'd["frame_count"]')" = 1 ] ||
   fail "beta.w4a does not read back with its frame"
