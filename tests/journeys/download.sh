@@ -87,9 +87,14 @@ has_key "item:1017:03.w4a" && ! has_key "item:1017:02.w4b" ||
   cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" ||
   fail "after the failed send the printer holds a part of the new set: $(ls "$storage" | tr '\n' ' ')"
 
-# OK again: this time the printer takes them, renumbered in name order.
+# OK again: this time the printer takes them, renumbered in name order. A box may say so.
 click 20001
-wait_gone 1017 $((WAIT_LIMIT * 2))
+wait_until '! has_key 1017 || has_key qt_msgbox_label' "the send to end" $((WAIT_LIMIT * 2))
+if has_key qt_msgbox_label; then
+  say "the send said: $(message_text)"
+  click button:OK
+fi
+wait_gone 1017
 [ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
   fail "the printer holds $(ls "$storage" | tr '\n' ' '), not 01.w4a 02.w4a"
 cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" || fail "the printer's 01.w4a is not the old 01.w4a"
