@@ -202,7 +202,7 @@ void StartTestHook() {
   auto* timer = new QTimer(writer);
   // Modal dialogs run their own loops; the timer keeps firing in them.
   QObject::connect(timer, &QTimer::timeout, writer, [writer] { writer->Write(); });
-  timer->start(50);
+  timer->start(30);
 }
 
 }  // namespace lumo::ui

@@ -119,7 +119,7 @@ wait_until() {
   local end=$((SECONDS + limit))
   until eval "$command"; do
     [ $SECONDS -ge $end ] && fail "waited ${limit}s for $what"
-    sleep 0.05
+    sleep 0.03
   done
 }
 
@@ -210,11 +210,6 @@ click_at() {
   xdotool click "${3:-1}"
 }
 
-double_click_at() {
-  move_to "$1" "$2"
-  xdotool click --repeat 2 --delay 80 1
-}
-
 # click KEY: the left button in the middle of what the hook calls KEY.
 click() {
   wait_until "geometry_line $(printf '%q' "$1") | cut -f3 | grep -q '^enabled'" "\"$1\" enabled"
@@ -262,7 +257,7 @@ drag_and_drop() { DROPPING=1 drag "$@"; }
 drag_window() { DROPPING=1 drag "$@"; }
 
 key() { xdotool key --clearmodifiers "$@"; }
-type_text() { xdotool type --delay 5 -- "$1"; }
+type_text() { xdotool type --delay 2 -- "$1"; }
 
 # menu TOP ITEM: opens the menu-bar menu and clicks its item (texts without ampersands; ITEM may
 # be the start of the text, as keys stand after it).

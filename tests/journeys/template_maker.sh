@@ -23,6 +23,16 @@ wait_key TemplateMakerView
 wait_key region:16
 menu File Browser
 wait_key PictureDetails
+# The browser opens beside the Template Maker window, not over the regions it feeds.
+read -r bx by bw bh <<<"$(rect_of 101)"
+for n in $(seq 1 16); do
+  read -r x y w h <<<"$(rect_of "region:$n")"
+  if [ "$x" -lt $((bx + bw)) ] && [ $((x + w)) -gt "$bx" ] && [ "$y" -lt $((by + bh)) ] &&
+    [ $((y + h)) -gt "$by" ]; then
+    shot browser-over-regions >/dev/null
+    fail "the photo browser opens over region $n of the Template Maker window"
+  fi
+done
 # The user goes to the folder and picks the photo first, so the browser has the focus.
 click item:10001:Photos
 click item:PictureDetails:red.jpg

@@ -73,6 +73,9 @@ wait_text page '^Beta '
 menu File "Exit"
 asked Beta
 click button:Save
+# The Save dialog proposes the document's name with its kind's extension.
+wait_key fileNameEdit
+wait_text fileNameEdit '(^|/)Beta\.w4a$'
 answer_file_dialog "$WORK/beta.w4a"
 wait_window Success
 click button:OK
