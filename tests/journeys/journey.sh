@@ -19,6 +19,9 @@ WAIT_LIMIT=${WAIT_LIMIT:-15}
 journey_pids=()
 JOURNEY_NAME=journey
 APP_PID=
+# A failure inside $(...) ends the journey too, not just its subshell.
+JOURNEY_PID=$BASHPID
+trap 'exit 1' USR1
 
 # On standard error, so a failure inside $(...) is still seen.
 say() { printf '%s: %s\n' "$JOURNEY_NAME" "$*" >&2; }
@@ -29,6 +32,7 @@ fail() {
   shot "failure" >/dev/null 2>&1 || true
   if [ -n "${GEOMETRY:-}" ] && [ -f "$GEOMETRY" ]; then cp "$GEOMETRY" "$OUT/failure-geometry.txt"; fi
   say "screenshot and geometry in $OUT"
+  [ "$BASHPID" = "$JOURNEY_PID" ] || kill -USR1 "$JOURNEY_PID"
   exit 1
 }
 
@@ -269,7 +273,14 @@ menu() {
   click "$item"
 }
 
-# Waits for the top-level window titled TITLE and gives its rectangle.
+# choose COMBO TEXT: opens the combo box named COMBO and clicks its item TEXT.
+choose() {
+  click "$1"
+  click "item:QComboBoxListView:$2"
+  wait_gone "item:QComboBoxListView:$2"
+}
+
+# Waits for the top-level window titled TITLE.
 wait_window() { wait_key "window:$1"; }
 
 # answer_file_dialog PATH [TITLE]: the program's file dialog, a path typed in its name field.
@@ -286,7 +297,7 @@ answer_file_dialog() {
   wait_gone QFileDialog
 }
 
-# message_box_text: the text of the message box on screen.
+# The text of the message box on screen.
 message_text() { text_of qt_msgbox_label; }
 
 # --- what the screen shows ------------------------------------------------------------------------
@@ -314,9 +325,3 @@ info_json() { "$BIN/lumo" info "$1" --json; }
 # json_get EXPR: a value of the JSON on standard input, EXPR in Python (d is the document).
 json_get() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"; }
 
-# choose COMBO TEXT: opens the combo box named COMBO and clicks its item TEXT.
-choose() {
-  click "$1"
-  click "item:QComboBoxListView:$2"
-  wait_gone "item:QComboBoxListView:$2"
-}
