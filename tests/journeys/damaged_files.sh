@@ -7,12 +7,9 @@ journey_start DamagedFiles
 
 files=$WORK/files
 mkdir -p "$files"
-"$CONVERT" -size 408x612 gradient:'#d04040'-'#4040d0' "$files/card.jpg"
-"$CONVERT" -size 408x612 xc:white -fill black -draw 'rectangle 25,25 200,275' "$files/mask.png"
-"$BIN/lumo" make "$files/good.w4a" --printer 0 --paper 0 --template "$files/card.jpg" \
-  --mask "$files/mask.png" --frame A:100,100,800,1100 >/dev/null || fail "lumo make good.w4a"
-"$BIN/lumo" make "$files/good.vpg" --printer 3 --paper 0 --template "$files/card.jpg" \
-  --mask "$files/mask.png" --frame A:100,100,800,1100 >/dev/null || fail "lumo make good.vpg"
+card_pictures
+make_card "$files/good.w4a" 0 0
+make_card "$files/good.vpg" 3 0
 head -c 30000 "$files/good.w4a" >"$files/cut.w4a"
 printf 'Shopping list\nmilk\nbread\n' >"$files/notes.w4a"
 head -c 2000 "$files/good.vpg" >"$files/cut.vpg"

@@ -8,15 +8,10 @@ journey_start Download
 
 storage=$WORK/printer
 mkdir -p "$storage"
-"$CONVERT" -size 408x612 gradient:'#d04040'-'#4040d0' "$WORK/card.jpg"
-"$CONVERT" -size 408x612 xc:white -fill black -draw 'rectangle 25,25 200,275' "$WORK/mask.png"
-make_card() { # FILE PAPER
-  "$BIN/lumo" make "$1" --printer 0 --paper "$2" --template "$WORK/card.jpg" \
-    --mask "$WORK/mask.png" --frame A:100,100,800,1100 >/dev/null || fail "lumo make $1"
-}
-make_card "$storage/01.w4a" 0
-make_card "$storage/02.w4b" 1
-make_card "$WORK/new.w4a" 0
+card_pictures
+make_card "$storage/01.w4a" 0 0
+make_card "$storage/02.w4b" 0 1
+make_card "$WORK/new.w4a" 0 0
 cp "$storage/01.w4a" "$WORK/old-01.w4a"
 
 # The emulator's first write fails, as a printer that runs out of room does.

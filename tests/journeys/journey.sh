@@ -315,6 +315,37 @@ pixel() {
   "$CONVERT" "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)] %[fx:int(255*p{'"$2"','"$3"'}.g)] %[fx:int(255*p{'"$2"','"$3"'}.b)]' info:
 }
 
+# --- documents -----------------------------------------------------------------------------------
+
+# new_document NAME [PRINTER [ORIENTATION [PAPER]]]: File > New, the dialog answered.
+new_document() {
+  menu File New
+  wait_key 1013
+  click 1013
+  key ctrl+a
+  type_text "$1"
+  if [ -n "${2:-}" ]; then choose 1000 "$2"; fi
+  if [ "${3:-}" = landscape ]; then click 1005; fi
+  if [ -n "${4:-}" ]; then choose 1002 "$4"; fi
+  click button:OK
+  wait_gone 1013
+  wait_text page "^$1[. ]"
+}
+
+# card_pictures: WORK/card.jpg, a template of a 4x6 page's shape, and WORK/mask.png with one hole
+# (page pixels 100,100 to 800,1100 of a 1632 x 2448 page).
+card_pictures() {
+  "$CONVERT" -size 408x612 gradient:'#d04040'-'#4040d0' "$WORK/card.jpg"
+  "$CONVERT" -size 408x612 xc:white -fill black -draw 'rectangle 25,25 199,274' "$WORK/mask.png"
+}
+
+# make_card FILE PRINTER PAPER: a template with those pictures and a frame over the hole, saved
+# by the command-line tool as the editor saves it.
+make_card() {
+  "$BIN/lumo" make "$1" --printer "$2" --paper "$3" --template "$WORK/card.jpg" \
+    --mask "$WORK/mask.png" --frame A:100,100,800,1100 >/dev/null || fail "lumo make $1"
+}
+
 # --- files ---------------------------------------------------------------------------------------
 
 wait_file() { wait_until "[ -s $(printf '%q' "$1") ]" "file $1" "${2:-$WAIT_LIMIT}"; }

@@ -14,20 +14,6 @@ mkdir -p "$pictures"
 
 start_app
 
-# new_document NAME PRINTER [ORIENTATION]: the New dialog answered.
-new_document() {
-  menu File New
-  wait_key 1013
-  click 1013
-  key ctrl+a
-  type_text "$1"
-  choose 1000 "$2"
-  if [ "${3:-}" = landscape ]; then click 1005; fi
-  click button:OK
-  wait_gone 1013
-  wait_text page "^$1"
-}
-
 # add_picture BUTTON FILE ROW: an Add button, the picture chosen in the file dialog, its row in
 # the Layer window.
 add_picture() {

@@ -12,13 +12,7 @@ mkdir -p "$pictures"
 
 start_app
 
-menu File New
-wait_key 1013
-click 1013
-key ctrl+a
-type_text album
-choose 1000 "Vexa 720M"
-click button:OK
+new_document album "Vexa 720M"
 wait_text page '^album\.vpg --> P720M 4x6 Photo'
 
 for picture in 30001:card.jpg 30002:mask.png; do

@@ -13,10 +13,7 @@ mkdir -p "$HOME/Photos"
 
 start_app
 
-menu File New
-wait_key 1013
-choose 1002 "Vexa 4x6 Sticker 4X4"
-click button:OK
+new_document Stickers "Vexa KX-R900" portrait "Vexa 4x6 Sticker 4X4"
 wait_text page 'Sticker'
 menu File "Lumo  Template Maker"
 wait_key TemplateMakerView

@@ -4,23 +4,10 @@
 source "$(dirname "$0")/journey.sh"
 journey_start UnsavedChanges
 
-"$CONVERT" -size 408x612 gradient:'#d04040'-'#4040d0' "$WORK/card.jpg"
-"$CONVERT" -size 408x612 xc:white -fill black -draw 'rectangle 40,40 360,560' "$WORK/mask.png"
-
+card_pictures
 start_app
 
-new_document() {
-  menu File New
-  wait_key 1013
-  click 1013
-  key ctrl+a
-  type_text "$1"
-  click button:OK
-  wait_gone 1013
-  wait_text page "^$1 "
-}
-
-# A template, a mask and a frame over the hole: a document Save takes without a question.
+# A template, a mask and a frame: a document Save takes without a question.
 change_document() {
   click 30001
   answer_file_dialog "$WORK/card.jpg"

@@ -18,14 +18,19 @@ namespace {
 
 using namespace lumo::command;
 
-TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
-  ui::MainFrame& frame = MakeFrame();
-  NewDocument(3, 0, 1, "Card");
+// A 720M document "Card" with a template, a mask and a frame of group A.
+void MakePage(FrameTest& test, ui::MainFrame& frame) {
+  test.NewDocument(3, 0, 1, "Card");
   ASSERT_NE(frame.ActiveDocument(), nullptr);
-  file_answers_ = {PictureFile("t.jpg", 124, 184), PictureFile("m.bmp", 124, 184)};
+  test.file_answers_ = {test.PictureFile("t.jpg", 124, 184), test.PictureFile("m.bmp", 124, 184)};
   frame.HandleCommand(kAddTemplate);
   frame.HandleCommand(kAddMask);
   frame.HandleCommand(kAddGroupA);
+}
+
+TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
+  ui::MainFrame& frame = MakeFrame();
+  MakePage(*this, frame);
   const std::string target = scratch_.File("Spring.vpg");
   file_answers_ = {target};
   file_titles_.clear();
@@ -55,11 +60,7 @@ TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
 TEST_F(FrameTest, OpenOfACutPageLayoutFileNamesTheFileAndTheReason) {
   ui::MainFrame& frame = MakeFrame();
   frame.dialogs().warning = nullptr;
-  NewDocument(3, 0, 1, "Card");
-  file_answers_ = {PictureFile("t.jpg", 124, 184), PictureFile("m.bmp", 124, 184)};
-  frame.HandleCommand(kAddTemplate);
-  frame.HandleCommand(kAddMask);
-  frame.HandleCommand(kAddGroupA);
+  MakePage(*this, frame);
   const std::string whole = scratch_.File("whole.vpg");
   file_answers_ = {whole};
   frame.HandleCommand(kSaveKey);
