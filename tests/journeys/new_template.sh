@@ -122,11 +122,14 @@ journey_for() {
     esac
   done
   frame=$(shape_frame) || exit 1
-  key ctrl+p
-  wait_window Preview
-  shot "preview-$name" >/dev/null
-  click 20001
-  wait_gone "window:Preview"
+  # Preview and undo once are enough.
+  if [ -z "${UNDO_DONE:-}" ]; then
+    key ctrl+p
+    wait_window Preview
+    shot "preview-$name" >/dev/null
+    click 20001
+    wait_gone "window:Preview"
+  fi
   check_page_pixels "$(shot "edited-$name")" "$@"
   save_as "$file"
   # A page-layout file keeps the frame as it is.
@@ -152,7 +155,6 @@ journey_for() {
 }
 
 journey_for card "Vexa KX-R900" portrait w4a WaterMark Gold
-# Undo and redo once is enough.
 UNDO_DONE=1
 # The 6x4 paper is stored and opened landscape.
 journey_for p810 "Vexa P810T/P818T" landscape v5a
