@@ -1,6 +1,7 @@
-// The cost of the printer protocol: writing and fetching templates through the device library
+// The cost of the printer protocol: sending and fetching templates through the device library
 // and the emulator process, against doing the same storage work locally (a whole-file write with
-// sync and rename; a read and a write with rename), measured in the same run.
+// sync and rename; a read and a write with rename), measured in the same run. The send is the
+// one-step send: staged writes and a journalled commit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -104,15 +105,20 @@ void StoreWhole(const fs::path& folder, const std::string& name, const std::vect
   fs::rename(temporary, folder / name);
 }
 
+// A whole send as the transfer makes it: clear, end, the writes, end; the printer stages the
+// writes and commits them in one step through its journal.
 void BM_WriteThroughPrinter(benchmark::State& state) {
   Setup& s = TheSetup();
   for (auto _ : state) {
+    if (s.device->Command(0x8506) != 0 || s.device->Command(0x8507) != 0)
+      state.SkipWithError(s.device->LastError());
     for (int i = 0; i < kFiles; ++i) {
       const std::string name = Name(i);
       if (s.device->WriteFile(1, name.c_str(), int32_t(name.size()), s.files[size_t(i)].data(),
                               int32_t(kFileBytes)) != 0)
         state.SkipWithError(s.device->LastError());
     }
+    if (s.device->Command(0x8507) != 0) state.SkipWithError(s.device->LastError());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * int64_t(kFileBytes));
 }

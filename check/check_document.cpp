@@ -4,6 +4,7 @@
 
 #include "check/template_check.h"
 #include "fileformat/embedded_pictures.h"
+#include "fileformat/stored_layout.h"
 
 namespace lumo {
 namespace {
@@ -32,6 +33,12 @@ PlainPicture ComposedMask(const TemplateDocument& document, const PictureLayer& 
 
 }  // namespace
 
+Rect SavedFrameRect(const Rect& page_rect) {
+  // Save makes the stored rectangle even after turning it and moving it below the sticker band.
+  // Every page side and the band are even, so that is the same as making it even on the page.
+  return EvenRect(page_rect);
+}
+
 std::vector<Finding> CheckDocument(const TemplateDocument& document) {
   const PageSize page = document.GetPageSize();
   CheckInput in;
@@ -40,7 +47,7 @@ std::vector<Finding> CheckDocument(const TemplateDocument& document) {
   int index = 0;
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     if (const PhotoFrame* frame = e->frame())
-      in.frames.push_back({index++, frame->group(), frame->page_rect()});
+      in.frames.push_back({index++, frame->group(), SavedFrameRect(frame->page_rect())});
   }
   PlainPicture mask;
   if (const PictureLayer* layer = TemplateLayer(document)) mask = ComposedMask(document, *layer);

@@ -1,6 +1,6 @@
 #pragma once
-// Checking the document of an editor window: its photo frames, and the mask as Save would store
-// it, composed from the "Template" layer.
+// Checking the document of an editor window as Save would store it: its photo frames made even,
+// and the mask composed from the "Template" layer.
 
 #include <vector>
 
@@ -8,6 +8,10 @@
 #include "document/template_document.h"
 
 namespace lumo {
+
+// A frame's page rectangle as the saved file gives it back: left and top raised, right and bottom
+// lowered to even values.
+Rect SavedFrameRect(const Rect& page_rect);
 
 // Frames are numbered in stacking order, bottom up, among the photo frames only. Without a
 // "Template" layer that has a mask only the frame checks run (Save refuses such a document anyway).

@@ -5,8 +5,8 @@
 #include "check/template_check.h"
 #include "document/page_size_table.h"
 #include "document/template_document.h"
-#include "fileformat/file_io.h"
 #include "fileformat/template_tags.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {
@@ -78,7 +78,7 @@ void ReadingProblems(const OpenedTemplate& t, std::span<const uint8_t> bytes, co
   for (size_t i = 0; i < t.frames.size(); ++i) {
     const FrameRecord& frame = t.frames[i];
     Finding f;
-    if (frame.group < 1 || frame.group > 4) {
+    if (!IsPhotoGroup(frame.group)) {
       f = Warning(FindingCode::kFrameLeftOut,
                   CheckText("Photo frame %1 belongs to no group, so Open leaves it out and it "
                             "receives no photo.",
@@ -148,7 +148,7 @@ std::vector<Finding> CheckOpenedTemplate(const OpenedTemplate& t, std::span<cons
   for (size_t i = 0; i < t.frames.size(); ++i) {
     const FrameRecord& f = t.frames[i];
     // Frames that Open leaves out are not on the page it makes.
-    if (f.group < 1 || f.group > 4) continue;
+    if (!IsPhotoGroup(f.group)) continue;
     in.frames.push_back({int(i), uint32_t(f.group), Rect{f.left, f.top, f.right, f.bottom}});
   }
   std::vector<Finding> more = CheckTemplate(in);

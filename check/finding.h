@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/photo_group.h"
 #include "platform/raster_record.h"
 
 namespace lumo {
@@ -50,7 +51,5 @@ struct Finding {
 // The short code scripts see: "frame-off-page", "hole-without-frame", ...
 std::string_view FindingCodeName(FindingCode code);
 std::string_view FindingLevelName(FindingLevel level);
-// "A" to "D"; "?" outside.
-std::string GroupLetter(uint32_t group);
 
 }  // namespace lumo

@@ -11,10 +11,6 @@
 namespace lumo {
 namespace {
 
-bool IsEmpty(const Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
 void Include(Rect& into, const Rect& r) {
   if (IsEmpty(r)) return;
   if (IsEmpty(into)) {

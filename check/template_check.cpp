@@ -10,23 +10,8 @@
 namespace lumo {
 namespace {
 
-constexpr uint32_t kGroups = 4;
-
 std::string Num(int64_t value) {
   return std::to_string(value);
-}
-
-bool IsEmpty(const Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-int64_t Area(const Rect& r) {
-  return IsEmpty(r) ? 0 : (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
 }
 
 // "12 px on the left, 3 px at the bottom" for the positive amounts.
@@ -150,15 +135,15 @@ void CheckFramesOverHoles(const CheckInput& in, const MaskScan& scan, std::vecto
   }
 }
 
-void CheckGroups(const CheckInput& in, std::vector<Finding>& out) {
-  bool used[kGroups + 1] = {};
+void CheckPhotoGroupCount(const CheckInput& in, std::vector<Finding>& out) {
+  bool used[kPhotoGroupCount + 1] = {};
   for (const CheckedFrame& frame : in.frames)
-    if (frame.group >= 1 && frame.group <= kGroups) used[frame.group] = true;
-  for (uint32_t g = 1; g <= kGroups; ++g) {
+    if (frame.group >= 1 && frame.group <= kPhotoGroupCount) used[frame.group] = true;
+  for (uint32_t g = 1; g <= kPhotoGroupCount; ++g) {
     if (used[g]) continue;
     uint32_t above = g + 1;
-    while (above <= kGroups && !used[above]) ++above;
-    if (above > kGroups) break;
+    while (above <= kPhotoGroupCount && !used[above]) ++above;
+    if (above > kPhotoGroupCount) break;
     out.push_back(Make(FindingLevel::kWarning, FindingCode::kGroupGap,
                        CheckText("There are photo frames of group %1 but none of group %2; older "
                                  "readers of the format refuse such a file.",
@@ -219,7 +204,7 @@ std::vector<Finding> CheckTemplate(const CheckInput& in) {
     CheckHoles(in, scan, out);
     CheckFramesOverHoles(in, scan, out);
   }
-  CheckGroups(in, out);
+  CheckPhotoGroupCount(in, out);
   CheckOverlaps(in, out);
   CheckSize(in, out);
   return out;
@@ -229,7 +214,8 @@ std::string CheckText(const char* english, const std::vector<std::string>& args)
   std::string text = LookupText(kCheckSection, english);
   // From the highest number down, so that %1 does not eat the start of %10.
   for (size_t i = args.size(); i > 0; --i) {
-    const std::string mark = "%" + std::to_string(i);
+    // Appended, not "%" + number: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+    const std::string mark = std::string(1, '%').append(std::to_string(i));
     for (size_t at = text.find(mark); at != std::string::npos;
          at = text.find(mark, at + args[i - 1].size()))
       text.replace(at, mark.size(), args[i - 1]);
@@ -271,10 +257,6 @@ std::string_view FindingCodeName(FindingCode code) {
 
 std::string_view FindingLevelName(FindingLevel level) {
   return level == FindingLevel::kError ? "error" : "warning";
-}
-
-std::string GroupLetter(uint32_t group) {
-  return group >= 1 && group <= kGroups ? std::string(1, char('A' + group - 1)) : "?";
 }
 
 }  // namespace lumo

@@ -15,11 +15,6 @@
 namespace lumo::cli {
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitUnopened = 2;
-constexpr int kExitErrors = 3;
-
 std::string JsonRect(const Rect& r) {
   return "\"left\": " + std::to_string(r.left) + ", \"top\": " + std::to_string(r.top) +
          ", \"right\": " + std::to_string(r.right) + ", \"bottom\": " + std::to_string(r.bottom);
@@ -124,8 +119,8 @@ int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     if (unopened > 0) out << "; " << Counted(unopened, "file", "files") << " could not be opened";
     out << "\n";
   }
-  if (unopened > 0) return kExitUnopened;
-  return with_errors > 0 ? kExitErrors : kExitClean;
+  if (unopened > 0) return kExitFailed;
+  return with_errors > 0 ? kExitCheckErrors : kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -16,11 +16,25 @@ class Reporter {
   Reporter(std::ostream& err, std::string command)
       : err_(err), prefix_("lumo " + std::move(command) + ": ") {}
 
-  // The program's message, a usage problem, a refusal.
-  void Say(const std::string& text) const { err_ << prefix_ << text << "\n"; }
+  // The program's message, a usage problem, a refusal; each of its lines starts as every line does.
+  void Say(const std::string& text) const {
+    for (size_t from = 0;;) {
+      const size_t end = text.find('\n', from);
+      err_ << prefix_ << text.substr(from, end - from) << "\n";
+      if (end == std::string::npos) return;
+      from = end + 1;
+    }
+  }
   // "PATH: reason".
   void Reason(const std::string& path, const std::string& reason) const {
     err_ << prefix_ << path << ": " << reason << "\n";
+  }
+  // A failure about the file at `path`: its text as it stands when it names the file already.
+  void Failed(const std::string& path, const Status& failure) const {
+    if (failure.message().rfind(path + ": ", 0) == 0)
+      Say(failure.message());
+    else
+      Reason(path, failure.message());
   }
   std::ostream& stream() const { return err_; }
 
@@ -28,11 +42,6 @@ class Reporter {
   std::ostream& err_;
   std::string prefix_;
 };
-
-// Why a picture file could not be taken, found by reading it again as the loaders would; only
-// asked after a failure, so the second read costs nothing on the way that works. `refused` says
-// the command showed a message of its own, which then explains a file that reads well.
-std::string PictureFileProblem(const std::string& path, bool refused = false);
 
 // A whole decimal number filling all of `text`; nothing when it is not one or does not fit.
 std::optional<long long> ParseWholeNumber(const std::string& text);

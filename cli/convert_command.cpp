@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "convert/folder_conversion.h"
 #include "convert/format_converter.h"
 
@@ -55,30 +56,29 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
   std::vector<std::string> folders;
   ConvertOptions options;
   options.jobs = DefaultConvertJobs();
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--rotate-180") {
+  for (OptionScanner scan(args); scan.Next();) {
+    if (scan.Is("--rotate-180")) {
       options.rotate_half = true;
-    } else if (a == "--jobs") {
-      if (i + 1 >= args.size() || !ParseJobs(args[i + 1], &options.jobs)) {
+    } else if (scan.Is("--jobs")) {
+      const std::optional<std::string> jobs = scan.TakeValue();
+      if (!jobs || !ParseJobs(*jobs, &options.jobs)) {
         err << "lumo convert: --jobs takes a number from 1 to 9999\n" << kUsage;
-        return 1;
+        return kExitUsage;
       }
-      ++i;
-    } else if (!a.empty() && a[0] == '-') {
-      err << "lumo convert: unknown option '" << a << "'\n" << kUsage;
-      return 1;
+    } else if (scan.IsOption()) {
+      err << "lumo convert: unknown option '" << scan.arg() << "'\n" << kUsage;
+      return kExitUsage;
     } else {
-      folders.push_back(a);
+      folders.push_back(scan.arg());
     }
   }
   if (folders.size() != 2) {
     err << kUsage;
-    return 1;
+    return kExitUsage;
   }
   if (std::string wrong = CheckConvertFolders(folders[0], folders[1]); !wrong.empty()) {
     err << "lumo convert: " << wrong << "\n";
-    return 2;
+    return kExitFailed;
   }
 
   // The progress line only where a person watches it.
@@ -96,7 +96,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!summary) {
     err << "lumo convert: " << kConvertErrorMessage << "\n"
         << "lumo convert: " << summary.error() << "\n";
-    return 2;
+    return kExitFailed;
   }
   for (const ConvertFailure& f : summary->failures)
     err << "lumo convert: " << f.name << ": " << f.reason << "\n";
@@ -104,9 +104,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
       << ", failed " << summary->failed << "\n";
   if (summary->cancelled) {
     err << "lumo convert: interrupted; the files not yet started were left out\n";
-    return 130;
+    return kExitInterrupted;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -94,7 +94,7 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (path.empty()) {
     err << "Usage: lumo info FILE [--json]\n";
-    return 1;
+    return kExitUsage;
   }
   if (NameEndsWithKind(path, "vpg")) return PageLayoutInfo(path, json, out, err);
   const Reporter report(err, "info");
@@ -109,13 +109,13 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (json)
       out << "{\"error\": " << JsonString(message) << ", \"reason\": " << JsonString(outcome.detail)
           << "}\n";
-    return 2;
+    return kExitFailed;
   }
   if (json)
     PrintJson(*outcome.opened, out);
   else
     PrintText(*outcome.opened, out);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -173,16 +173,16 @@ void PrintCommandHelp(const Command& c, std::ostream& out) {
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     PrintHelp(err);
-    return 1;
+    return kExitUsage;
   }
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || first == "help") {
     PrintHelp(out);
-    return 0;
+    return kExitSuccess;
   }
   if (first == "--version") {
     out << "lumo " << kLumoVersion << " (" << kLumoReleaseDate << ")\n";
-    return 0;
+    return kExitSuccess;
   }
   for (const Command& c : kCommands) {
     if (first == c.name) {
@@ -190,14 +190,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       for (const std::string& a : rest) {
         if (a == "--help" || a == "-h") {
           PrintCommandHelp(c, out);
-          return 0;
+          return kExitSuccess;
         }
       }
       return c.run(rest, out, err);
     }
   }
   err << "lumo: unknown command '" << first << "'. Try 'lumo --help'.\n";
-  return 1;
+  return kExitUsage;
 }
 
 }  // namespace lumo::cli

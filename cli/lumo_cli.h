@@ -7,7 +7,15 @@
 
 namespace lumo::cli {
 
-// Exit status: 0 success, 1 usage error, 2 the operation failed.
+// The exit status of every command.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,        // a usage error or a refused option
+  kExitFailed = 2,       // the operation failed
+  kExitCheckErrors = 3,  // lumo check: a file has an error
+  kExitInterrupted = 130,
+};
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 int PictureInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -16,7 +24,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
 int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// Exit 3 when a file has an error.
+// kExitCheckErrors when a file has an error.
 int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PrintersCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -9,6 +9,7 @@
 #include "cli/cli_editor_host.h"
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "cli/page_layout_cli.h"
 #include "editor/commands.h"
 #include "editor/editor_drag.h"
@@ -16,6 +17,7 @@
 #include "editor/save_quality.h"
 #include "editor/save_template.h"
 #include "fileformat/file_kind.h"
+#include "platform/ascii.h"
 #include "settings/localisation.h"
 
 namespace lumo::cli {
@@ -31,8 +33,8 @@ constexpr const char* kMakeUsage =
 struct AddCommand {
   const char* option;
   int command;
-  void (EditorWindow::*run)();  // null for a photo frame
-  const char* menu_text;        // as the Add menu names it
+  Status (EditorWindow::*run)();  // null for a photo frame
+  const char* menu_text;          // as the Add menu names it
 };
 
 constexpr AddCommand kPictureCommands[] = {
@@ -73,8 +75,9 @@ std::optional<Step> ParseFrame(const std::string& text) {
   const char letter = text[0];
   Step frame;
   frame.value = text;
-  if (letter >= 'A' && letter <= 'D') frame.group = uint32_t(letter - 'A' + 1);
-  if (letter >= 'a' && letter <= 'd') frame.group = uint32_t(letter - 'a' + 1);
+  for (uint32_t group = 1; group <= kPhotoGroupCount; ++group) {
+    if (AsciiLower(letter) == AsciiLower(GroupLetter(group)[0])) frame.group = group;
+  }
   if (frame.group == 0) return std::nullopt;
   int32_t values[4];
   std::size_t start = 2;
@@ -94,22 +97,21 @@ std::optional<Step> ParseFrame(const std::string& text) {
 
 // A usage problem's text, or nothing when the options are complete.
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, MakeOptions* o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+  for (OptionScanner scan(args); scan.Next();) {
+    const std::string& a = scan.arg();
     const AddCommand* picture = nullptr;
     for (const AddCommand& c : kPictureCommands)
       if (a == c.option) picture = &c;
     if (picture != nullptr) {
-      const std::string* v = value();
-      if (v == nullptr || v->empty()) return a + " needs a file";
+      const std::optional<std::string> v = scan.TakeValue();
+      if (!v || v->empty()) return a + " needs a file";
       Step step;
       step.picture = picture;
       step.value = *v;
       o->steps.push_back(step);
     } else if (a == "--printer" || a == "--paper" || a == "--quality") {
-      const std::string* v = value();
-      std::optional<int32_t> n = v != nullptr ? ParseInt(*v) : std::nullopt;
+      const std::optional<std::string> v = scan.TakeValue();
+      std::optional<int32_t> n = v ? ParseInt(*v) : std::nullopt;
       if (!n) return a + " needs a number";
       if (a == "--printer") o->printer = PrinterModel(*n);
       if (a == "--paper") o->paper = PaperKind(*n);
@@ -117,11 +119,11 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ma
     } else if (a == "--landscape") {
       o->orientation = kLandscape;
     } else if (a == "--frame") {
-      const std::string* v = value();
-      std::optional<Step> frame = v != nullptr ? ParseFrame(*v) : std::nullopt;
+      const std::optional<std::string> v = scan.TakeValue();
+      std::optional<Step> frame = v ? ParseFrame(*v) : std::nullopt;
       if (!frame) return "--frame needs G:L,T,R,B with a group A-D and a non-empty rectangle";
       o->steps.push_back(*frame);
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (scan.IsOption()) {
       return "unknown option " + a;
     } else if (o->out.empty()) {
       o->out = a;
@@ -226,24 +228,24 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
   const std::string option = step.picture != nullptr ? step.picture->option : "--frame";
   if (!host.IsEnabled(command)) {
     report.Say(option + " " + step.value + ": " + GreyedReason(step, editor.printer()));
-    return 1;
+    return kExitUsage;
   }
   if (step.picture == nullptr) {
     if (std::optional<std::string> problem =
             FrameProblem(step.rect, editor.document()->GetPageSize())) {
       report.Say("--frame " + step.value + ": " + *problem);
-      return 1;
+      return kExitUsage;
     }
-    if (!editor.AddPhotoFrame(step.rect, step.group)) {
-      report.Say("--frame " + step.value + ": the frame cannot be added (out of memory?)");
-      return 2;
+    if (Status added = editor.AddPhotoFrame(step.rect, step.group); !added) {
+      report.Say("--frame " + step.value + ": the frame cannot be added: " + added.message());
+      return kExitFailed;
     }
     return std::nullopt;
   }
   const int loaded = editor.pictures_loaded();
   const int messages = host.messages;
   host.open_answers = {step.value};
-  (editor.*step.picture->run)();
+  const Status added = (editor.*step.picture->run)();
   if (editor.pictures_loaded() > loaded) return std::nullopt;
   // A refusal the editor shows ("Image file incorrect!") says enough; a file that would not load
   // gets its reason.
@@ -251,8 +253,8 @@ std::optional<int> RunStep(EditorWindow& editor, CliEditorHost& host, const Step
   if (!refused)
     report.Say(option + " " + step.value + ": not added; " + step.picture->menu_text +
                " could not take it");
-  report.Reason(step.value, PictureFileProblem(step.value, refused));
-  return 2;
+  report.Failed(step.value, added.ok() ? Status::Fail("nothing was loaded from it") : added);
+  return kExitFailed;
 }
 
 }  // namespace
@@ -263,23 +265,23 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (std::optional<std::string> problem = ParseOptions(args, &options)) {
     report.Say(*problem);
     err << kMakeUsage;
-    return 1;
+    return kExitUsage;
   }
   const bool page_layout = options.printer == kPrinter720M;
   const FileKind* kind = page_layout ? nullptr : SaveKindFor(options.printer, options.paper);
   if (page_layout && !NameEndsWithKind(options.out, "vpg")) {
     report.Say("printer 3 makes .vpg page-layout files; OUT is " + options.out);
-    return 1;
+    return kExitUsage;
   }
   if (!page_layout && (kind == nullptr || !NameEndsWithKind(options.out, kind->extension))) {
     report.Say(PrinterName(options.printer) + " with paper " +
                std::to_string(Index(options.paper)) + " makes ." +
                (kind != nullptr ? kind->extension : "?") + " files; OUT is " + options.out);
-    return 1;
+    return kExitUsage;
   }
 
   std::unique_ptr<MemoryManager> memory = StartMemoryManager(report);
-  if (!memory) return 2;
+  if (!memory) return kExitFailed;
   CliEditorHost host(report);
   host.printer = options.printer;
   host.name = options.out;
@@ -287,12 +289,17 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   std::unique_ptr<EditorWindow> editor = CreateNewDocument(host, memory.get(), choice);
   if (!editor) {
     report.Say("the page pictures cannot be made (out of memory?)");
-    return 2;
+    return kExitFailed;
   }
   // The new window becomes the active one, which sets the group commands from what it holds.
   editor->Activate();
   for (const Step& step : options.steps)
     if (std::optional<int> failed = RunStep(*editor, host, step, report)) return *failed;
+  if (page_layout)
+    if (Status s = CheckGroupFrameSizes(*editor->document()); !s) {
+      report.Say(s.message());
+      return kExitUsage;
+    }
 
   CliSaveHost save_host(options.out, out, report);
   SaveRequest request;
@@ -303,20 +310,20 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!page_layout) {
     // Nothing goes on to a page-layout export: the composed pictures are not wanted.
     const SaveResult result = SaveTemplate(request, save_host, nullptr);
-    return result == SaveResult::kSaved ? 0 : 2;
+    return result == SaveResult::kSaved ? kExitSuccess : kExitFailed;
   }
   ComposedPictures kept;
   const SaveResult result = SaveTemplate(request, save_host, &kept);
   if (result != SaveResult::kComposed) {
     if (result == SaveResult::kComposeFailed) err << "lumo make: the page cannot be composed\n";
-    return 2;
+    return kExitFailed;
   }
   editor->composed_picture() = std::move(kept.template_picture);
   editor->composed_mask() = std::move(kept.mask);
-  CliPageLayoutDialogs dialogs(options.out, err);
+  CliPageLayoutDialogs dialogs("make", options.out, err);
   host.success_out = &out;
   const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
-  return exported.written ? 0 : 2;
+  return exported.written ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace lumo::cli

@@ -7,6 +7,7 @@
 #include "cli/cli_editor_host.h"
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "templatemaker/template_maker.h"
 
 namespace lumo::cli {
@@ -40,13 +41,13 @@ std::optional<Drop> ParseDrop(const std::string& text, DropTarget target) {
 }
 
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, MakerOptions* o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string* value = nullptr;
+  for (OptionScanner scan(args); scan.Next();) {
+    const std::string& a = scan.arg();
+    std::optional<std::string> value;
     if (a == "--paper" || a == "--photo" || a == "--mask" || a == "--template-out" ||
         a == "--mask-out") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
-      value = &args[++i];
+      value = scan.TakeValue();
+      if (!value || value->empty()) return a + " needs a value";
     }
     if (a == "--paper") {
       std::optional<long long> paper = ParseWholeNumber(*value);
@@ -81,15 +82,15 @@ int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   MakerOptions options;
   if (std::optional<std::string> problem = ParseOptions(args, &options)) {
     err << "lumo maker: " << *problem << "\n" << kMakerUsage;
-    return 1;
+    return kExitUsage;
   }
   std::unique_ptr<MemoryManager> memory = StartMemoryManager("maker", err);
-  if (!memory) return 2;
+  if (!memory) return kExitFailed;
   CliEditorHost host(Reporter(err, "maker"));
   TemplateMaker maker(host, memory.get());
   if (!maker.Open(int32_t(options.paper), options.orientation)) {
     err << "lumo maker: the page pictures cannot be made\n";
-    return 2;
+    return kExitFailed;
   }
   const std::vector<LayerEntry*> regions = maker.Regions();
   if (options.regions) {
@@ -103,13 +104,13 @@ int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::o
       err << "lumo maker: region " << drop.region << " is out of range; paper " << options.paper
           << (options.orientation == Index(kLandscape) ? " landscape" : "") << " has regions 1-"
           << regions.size() << "\n";
-      return 2;
+      return kExitFailed;
     }
     if (Status loaded =
             maker.LoadIntoRegion(*regions[std::size_t(drop.region - 1)], drop.file, drop.target);
         !loaded) {
       err << "lumo maker: " << loaded.message() << "\n";
-      return 2;
+      return kExitFailed;
     }
   }
   const std::pair<const std::string&, SavedPicture> saves[] = {
@@ -118,10 +119,10 @@ int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     if (path.empty()) continue;
     if (Status saved = maker.SavePicture(which, path); !saved) {
       err << "lumo maker: " << saved.message() << "\n";
-      return 2;
+      return kExitFailed;
     }
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -11,21 +11,23 @@
 
 namespace lumo::cli {
 
+// `command` names the command in every line, as the tool's other lines do.
 class CliPageLayoutDialogs : public PageLayoutDialogs {
  public:
-  CliPageLayoutDialogs(std::string target, std::ostream& err)
-      : target_(std::move(target)), err_(err) {}
+  CliPageLayoutDialogs(std::string command, std::string target, std::ostream& err)
+      : prefix_("lumo " + std::move(command) + ": "), target_(std::move(target)), err_(err) {}
   std::optional<std::string> AskSavePath(const std::vector<FileFilter>&, const std::string&,
                                          const std::string&) override {
     if (target_.empty()) return std::nullopt;
     return target_;
   }
   void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
-    err_ << "lumo: " << caption << ": " << text << "\n";
+    err_ << prefix_ << caption << ": " << text << "\n";
   }
-  void ReportDetail(const std::string& text) override { err_ << "lumo: " << text << "\n"; }
+  void ReportDetail(const std::string& text) override { err_ << prefix_ << text << "\n"; }
 
  private:
+  std::string prefix_;
   std::string target_;
   std::ostream& err_;
 };

@@ -5,6 +5,7 @@
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
 #include "cli/page_layout_cli.h"
+#include "pagelayout/page_layout_rules.h"
 
 namespace lumo::cli {
 namespace {
@@ -25,7 +26,8 @@ void PrintJson(const ImportedPageLayout& page, std::ostream& out) {
   const PageModeData& r = page.copy->record();
   const PageContent* c = r.content;
   out << "{\"kind\": \"vpg\", \"printer\": " << Index(kPrinter720M) << ", \"paper\": " << page.paper
-      << ", \"orientation\": " << page.orientation << ", \"name\": " << JsonString(page.name)
+      << ", \"orientation\": " << page.orientation
+      << ", \"name\": " << JsonString(ValidUtf8(page.name))
       << ", \"paper_code\": " << int(r.paper_code) << ", \"page\": {\"width\": " << r.page_width
       << ", \"height\": " << r.page_height << "}, \"frame_count\": " << (c ? c->frame_count : 0)
       << ", \"group_count\": " << (c ? c->group_count : 0) << ", \"groups\": [";
@@ -55,7 +57,7 @@ void PrintText(const ImportedPageLayout& page, std::ostream& out) {
   out << "kind vpg (page-layout file)\n"
       << "printer 3, paper " << page.paper << ", orientation " << page.orientation
       << (page.orientation == Index(kLandscape) ? " (landscape)" : " (portrait)") << "\n"
-      << "name " << page.name << "\n"
+      << "name " << ValidUtf8(page.name) << "\n"
       << "paper code " << int(r.paper_code) << "\n"
       << "page " << r.page_width << " x " << r.page_height << "\n"
       << "frame count " << (c ? c->frame_count : 0) << ", group count " << (c ? c->group_count : 0)
@@ -87,7 +89,7 @@ std::optional<ImportedPageLayout> ImportForCli(const char* command, const std::s
   page.memory = std::move(memory);
   page.host = std::make_unique<CliEditorHost>(Reporter(err, command));
   page.copy = std::make_unique<PageModeCopy>();
-  CliPageLayoutDialogs dialogs({}, err);
+  CliPageLayoutDialogs dialogs(command, {}, err);
   PageLayoutImportOutcome outcome =
       ImportPageLayout(*page.host, page.memory.get(), path, dialogs, *page.copy, zoom);
   if (!outcome.page_read || !outcome.editor) {
@@ -107,12 +109,12 @@ std::optional<ImportedPageLayout> ImportForCli(const char* command, const std::s
 
 int PageLayoutInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
   std::optional<ImportedPageLayout> page = ImportForCli("info", path, 0.0, err);
-  if (!page) return 2;
+  if (!page) return kExitFailed;
   if (json)
     PrintJson(*page, out);
   else
     PrintText(*page, out);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -9,13 +9,13 @@ namespace lumo::cli {
 int PrintersCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty()) {
     err << "Usage: lumo printers\n";
-    return 1;
+    return kExitUsage;
   }
   IniSettingsStore settings(SettingsFilePath());
   for (const std::string& name :
        SelectablePrinterNames(InstalledPrinters(CupsPrinters(), &settings)))
     out << name << "\n";
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace lumo::cli

@@ -6,6 +6,7 @@
 #include "cli/cli_editor_host.h"
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "cli/page_layout_cli.h"
 #include "editor/open_into_editor.h"
 #include "fileformat/file_kind.h"
@@ -24,34 +25,35 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
   const Reporter report(err, "render");
   std::vector<std::string> files;
   double zoom = 1.0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--zoom") {
+  for (OptionScanner scan(args); scan.Next();) {
+    if (scan.Is("--zoom")) {
       char* end = nullptr;
-      const char* text = i + 1 < args.size() ? args[++i].c_str() : "";
+      const std::string value = scan.TakeValue().value_or("");
+      const char* text = value.c_str();
       zoom = std::strtod(text, &end);
       if (*text == '\0' || *end != '\0' || !std::isfinite(zoom) || zoom <= 0 || zoom > kMaxZoom) {
         report.Say("--zoom needs a number above 0 and at most 4");
         err << kRenderUsage;
-        return 1;
+        return kExitUsage;
       }
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      report.Say("unknown option " + args[i]);
+    } else if (scan.IsOption()) {
+      report.Say("unknown option " + scan.arg());
       err << kRenderUsage;
-      return 1;
+      return kExitUsage;
     } else {
-      files.push_back(args[i]);
+      files.push_back(scan.arg());
     }
   }
   if (files.size() != 2) {
     err << kRenderUsage;
-    return 1;
+    return kExitUsage;
   }
   const std::string& path = files[0];
   const std::string& output = files[1];
   const PictureType type = PictureTypeFromName(output.c_str());
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
     report.Reason(output, "the view is written as .png, .bmp or .jpg");
-    return 1;
+    return kExitUsage;
   }
 
   std::optional<ImportedPageLayout> imported;
@@ -60,22 +62,23 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream&, std::ostr
   OpenIntoEditorOutcome opened;
   if (NameEndsWithKind(path, "vpg")) {
     imported = ImportForCli("render", path, zoom, err);
-    if (!imported) return 2;
+    if (!imported) return kExitFailed;
   } else {
     memory = StartMemoryManager(report);
-    if (!memory) return 2;
+    if (!memory) return kExitFailed;
     host.emplace(report);
     opened = OpenIntoEditor(*host, memory.get(), path, zoom);
     if (!opened.editor) {
-      report.Reason(path, opened.detail);
-      return 2;
+      // A refused file's message already names it and the reason.
+      if (host->messages == 0) report.Reason(path, opened.detail);
+      return kExitFailed;
     }
   }
   EditorWindow& editor = imported ? *imported->editor : *opened.editor;
   const RasterImage* view = editor.document()->GetViewPicture();
   if (view == nullptr) {
     report.Reason(path, "no view picture at zoom " + std::to_string(zoom));
-    return 2;
+    return kExitFailed;
   }
   return WritePictureOut(report, output, type, *view);
 }

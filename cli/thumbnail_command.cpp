@@ -6,6 +6,7 @@
 
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "fileformat/template_file.h"
 #include "imaging/picture_codec.h"
 #include "platform/qk_scaler.h"
@@ -32,7 +33,7 @@ Result<PlainPicture> FitThumbnail(PlainPicture thumbnail, int32_t size) {
     return Status::Fail("the scaler refused " + std::to_string(width) + " x " +
                         std::to_string(height));
   PlainPicture small = PlainPicture::Create(width, height, t.bits);
-  if (!small) return Status::Fail("out of memory for the thumbnail");
+  if (!small) return OutOfMemory("the thumbnail");
   if (!scaler->Resample(t, small.image())) return Status::Fail("the scaler failed");
   return small;
 }
@@ -43,27 +44,27 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   const Reporter report(err, "thumbnail");
   std::vector<std::string> files;
   int32_t size = 0;  // 0: as stored
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--size") {
-      const std::string text = i + 1 < args.size() ? args[++i] : "";
+  for (OptionScanner scan(args); scan.Next();) {
+    if (scan.Is("--size")) {
+      const std::string text = scan.TakeValue().value_or("");
       const std::optional<long long> n = ParseWholeNumber(text);
       if (!n || *n < 1 || *n > 4096) {
         report.Say("--size needs a number of pixels, 1-4096");
         err << kThumbnailUsage;
-        return 1;
+        return kExitUsage;
       }
       size = int32_t(*n);
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      report.Say("unknown option " + args[i]);
+    } else if (scan.IsOption()) {
+      report.Say("unknown option " + scan.arg());
       err << kThumbnailUsage;
-      return 1;
+      return kExitUsage;
     } else {
-      files.push_back(args[i]);
+      files.push_back(scan.arg());
     }
   }
   if (files.size() != 2) {
     err << kThumbnailUsage;
-    return 1;
+    return kExitUsage;
   }
   const std::string& path = files[0];
   const std::string& output = files[1];
@@ -72,7 +73,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   if (type == PictureType::kUnknown) type = PictureType::kPng;
   if (type != PictureType::kPng && type != PictureType::kBmp && type != PictureType::kJpeg) {
     report.Reason(output, "the thumbnail is written as .png, .bmp or .jpg");
-    return 1;
+    return kExitUsage;
   }
   // The transfer dialog's steps: open, check, thumbnail.
   TemplateFile file(nullptr);
@@ -80,21 +81,21 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream&, std::o
   if (opened) opened = file.IsTemplateFile();
   if (!opened) {
     report.Reason(path, "no thumbnail: " + opened.message());
-    return 2;
+    return kExitFailed;
   }
   Result<PlainPicture> thumbnail = file.ReadThumbnail();
   if (!thumbnail) {
     report.Reason(path, thumbnail.code() == StatusCode::kOutOfMemory
                             ? thumbnail.error()
                             : "no thumbnail: " + thumbnail.error());
-    return 2;
+    return kExitFailed;
   }
   PlainPicture picture = std::move(*thumbnail);
   if (size > 0) {
     auto fitted = FitThumbnail(std::move(picture), size);
     if (!fitted) {
       report.Reason(path, fitted.error());
-      return 2;
+      return kExitFailed;
     }
     picture = std::move(*fitted);
   }

@@ -5,13 +5,14 @@
 #include "cli/lumo_cli.h"
 #include "settings/startup.h"
 #include "transfer/download_session.h"
+#include "transfer/protocol/printer_protocol.h"
 
 namespace lumo::cli {
 namespace {
 
 constexpr const char* kUsage =
     "Usage: lumo transfer PRINTER [--add FILE]... [--delete NAME]... [--save NAME=PATH]... "
-    "[--send]\n";
+    "[--send]";
 
 struct Action {
   enum Kind { kAdd, kDelete, kSave } kind;
@@ -19,9 +20,22 @@ struct Action {
   std::string path;  // where a saved item goes
 };
 
+// Every line of standard error starts with the tool's prefix, whatever the text holds; texts
+// that came from the printer are shown without their control characters.
+void SayLines(std::ostream& err, const std::string& text) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    err << "lumo transfer: " << printer::CleanText(line) << "\n";
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
 int Failed(std::ostream& err, const TransferStep& step) {
-  if (step.message) err << "lumo transfer: " << step.message->text << "\n";
-  err << "lumo transfer: " << step.reason << "\n";
+  if (step.message) SayLines(err, step.message->text);
+  if (!step.message || step.reason != step.message->text) SayLines(err, step.reason);
   return 2;
 }
 
@@ -37,7 +51,7 @@ std::optional<size_t> ItemNamed(const DownloadSession& session, const std::strin
 
 int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
-    err << kUsage;
+    SayLines(err, kUsage);
     return 1;
   }
   const std::string& printer = args[0];
@@ -50,11 +64,11 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
       continue;
     }
     if (option != "--add" && option != "--delete" && option != "--save") {
-      err << "lumo transfer: unknown option " << option << "\n" << kUsage;
+      SayLines(err, "unknown option " + option + "\n" + kUsage);
       return 1;
     }
     if (i + 1 >= args.size()) {
-      err << "lumo transfer: " << option << " needs a value\n" << kUsage;
+      SayLines(err, option + " needs a value\n" + kUsage);
       return 1;
     }
     const std::string& value = args[++i];
@@ -65,7 +79,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     } else {
       const size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
-        err << "lumo transfer: --save takes NAME=PATH\n" << kUsage;
+        SayLines(err, std::string("--save takes NAME=PATH\n") + kUsage);
         return 1;
       }
       actions.push_back({Action::kSave, value.substr(0, eq), value.substr(eq + 1)});
@@ -74,7 +88,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   auto made = DownloadSession::Create(SystemTemporaryFolder());
   if (!made) {
-    err << "lumo transfer: " << made.error() << "\n";
+    SayLines(err, made.error());
     return 2;
   }
   DownloadSession& session = **made;
@@ -93,7 +107,7 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     auto position = ItemNamed(session, action.name);
     if (!position) {
-      err << "lumo transfer: no item " << action.name << " on " << printer << "\n";
+      SayLines(err, "no item " + action.name + " on " + printer);
       return 2;
     }
     if (action.kind == Action::kDelete) {
@@ -112,7 +126,8 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
     for (size_t i = 0; i < report.sent.size(); ++i)
       out << "sent " << report.sent[i] << " as " << report.sent_as[i] << "\n";
     if (report.message) {
-      err << "lumo transfer: " << report.message->text << "\n";
+      SayLines(err, report.message->text);
+      SayLines(err, printer + ": " + report.reason);
       out << "free " << session.free_space() << "\n";
       return 2;
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "convert/format_converter.h"
@@ -64,9 +65,11 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
   Status done;
   try {
     done = ConvertLegacyFile(task.source, task.target, options.rotate_half, options.files);
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // An allocation the core does not check: this file fails, the others go on.
-    done = Status::Fail(std::string("out of memory (") + e.what() + ")");
+    done = OutOfMemory("converting this file");
+  } catch (const std::exception& e) {
+    done = Status::Fail(std::string("the conversion stopped: ") + e.what());
   }
   task.outcome = done ? Outcome::kConverted : Outcome::kFailed;
   task.reason = done.message();
@@ -74,13 +77,22 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
 
 }  // namespace
 
+FailureSchedule& ListingReadFailures() {
+  static FailureSchedule schedule;
+  return schedule;
+}
+
 Result<std::vector<std::string>> ListFolderNames(const std::string& folder) {
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return SystemFailure(errno, "cannot list " + folder);
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir.get());
+    const dirent* entry = nullptr;
+    if (ListingReadFailures().Next())
+      errno = EIO;  // a listing that breaks off
+    else
+      entry = ::readdir(dir.get());
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/file_io.h"
+#include "platform/failure_injection.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {
 
 // Every name of the folder in listing order, "." and ".." included where the listing has them.
+// A listing that breaks off fails as a whole: a part of a folder is not converted.
 Result<std::vector<std::string>> ListFolderNames(const std::string& folder);
+// For tests: reads of the listing that fail as a broken-off listing does.
+FailureSchedule& ListingReadFailures();
 
 // The number of workers when none is asked for: one per core.
 int DefaultConvertJobs();

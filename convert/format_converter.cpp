@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "fileformat/file_kind.h"
+#include "fileformat/stored_layout.h"
 #include "imaging/rotation.h"
 
 namespace lumo {
@@ -53,7 +54,7 @@ Status TurnPictureHalf(PlainPicture& picture, const char* what) {
   if (bits != 8 && bits != 24) return Status::Ok();
   PlainPicture turned;
   if (!RotateHalf(picture.image(), turned))
-    return Status::Fail(std::string("the ") + what + " cannot be turned: out of memory");
+    return OutOfMemory(std::string("the ") + what + " turned");
   picture = std::move(turned);
   return Status::Ok();
 }
@@ -148,6 +149,18 @@ Status TurnContentHalf(LegacyContent& content) {
 }
 
 Status WriteConvertedContent(LegacyContent& content, const std::string& target, FileSystem* files) {
+  // Legacy files may let a frame hang over the picture's edge; what lies inside is converted.
+  for (std::size_t k = 0; k < content.frames.size(); ++k) {
+    FrameRecord& f = content.frames[k];
+    Result<Rect> inside = ClipFrameToPicture(int(k) + 1, Rect{f.left, f.top, f.right, f.bottom},
+                                             content.template_picture.image().width,
+                                             content.template_picture.image().height);
+    if (!inside) return inside.status();
+    f.left = inside->left;
+    f.top = inside->top;
+    f.right = inside->right;
+    f.bottom = inside->bottom;
+  }
   if (Status s = CheckTargetWritable(target); !s) return s;
   TemplateFile writer(nullptr, files);
   if (Status s = writer.OpenFile(target.c_str(), FileAccess::kWrite); !s) return s;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {
@@ -23,6 +23,9 @@ inline constexpr const char* kConvertButtonText = "Convert";
 inline constexpr const char* kConvertCancelText = "Cancel";
 inline constexpr const char* kConvertSourceLabel = "Source";
 inline constexpr const char* kConvertDestinationLabel = "Destination";
+// The labels above the two fields.
+inline constexpr const char* kConvertSourceFieldLabel = "Source folder";
+inline constexpr const char* kConvertDestinationFieldLabel = "Destination folder";
 // The progress window of a run.
 inline constexpr const char* kConvertProgressText = "Converting";
 // Shown as they are, without a lookup; %s stands for the field's text.

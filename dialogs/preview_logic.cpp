@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "document/photo_group.h"
 #include "imaging/picture_codec.h"
 
 namespace lumo {
@@ -21,11 +22,11 @@ bool IsSample(const LayerEntry& entry) {
 
 }  // namespace
 
-std::string SampleFileName(bool portrait, uint32_t group, const Rect& rect) {
-  const char set = portrait ? 'P' : 'L';
-  const char letter = group >= 2 && group <= 4 ? char('A' + group - 1) : 'A';
+std::string SampleFileName(Orientation set, uint32_t group, const Rect& rect) {
+  const char set_letter = set == kPortrait ? 'P' : 'L';
+  const char letter = GroupLetter(IsPhotoGroup(group) ? group : 1)[0];
   const char shape = rect.Width() > rect.Height() ? '1' : '2';
-  return std::string{set, letter, shape} + ".jpg";
+  return std::string{set_letter, letter, shape} + ".jpg";
 }
 
 PreviewLayout PreviewLayoutFor(int32_t w, int32_t h) {
@@ -61,7 +62,7 @@ PreviewSession::PreviewSession(TemplateDocument& document, std::string folder)
     layer->SetName(kPreviewLayerName);
     if (document_.view_enabled()) layer->SetZoom(document_.zoom());
     layer->SetPageRect(it->page);
-    if (!LoadSample(*layer, SamplePath(false, it->group, it->page))) break;
+    if (!LoadSample(*layer, SamplePath(kLandscape, it->group, it->page))) break;
     below = document_.InsertEntry(
         std::make_unique<LayerEntry>(LayerKind::kPicture, std::move(layer)), below);
     document_.MarkViewStale();
@@ -92,13 +93,13 @@ void PreviewSession::ShowSet(bool portrait) {
     const uint32_t group = n < frames_.size() ? frames_[n].group : 1;
     ++n;
     PictureLayer& layer = *e->picture();
-    if (LoadSample(layer, SamplePath(portrait, group, layer.page_rect())))
+    if (LoadSample(layer, SamplePath(portrait ? kPortrait : kLandscape, group, layer.page_rect())))
       document_.MarkViewStale();
   }
 }
 
-std::string PreviewSession::SamplePath(bool portrait, uint32_t group, const Rect& rect) const {
-  const std::string name = SampleFileName(portrait, group, rect);
+std::string PreviewSession::SamplePath(Orientation set, uint32_t group, const Rect& rect) const {
+  const std::string name = SampleFileName(set, group, rect);
   if (folder_.empty()) return name;
   return folder_.back() == '/' ? folder_ + name : folder_ + "/" + name;
 }

@@ -26,9 +26,9 @@ inline constexpr int kPortraitIcon = 1018, kLandscapeIcon = 1019;
 inline constexpr int kOk = 20001;
 }  // namespace preview_dialog
 
-// "LA1.jpg": L or P for the set, the group's letter (groups other than 2-4 give A), 1 for a
-// rectangle wider than high, else 2.
-std::string SampleFileName(bool portrait, uint32_t group, const Rect& rect);
+// "LA1.jpg": L or P for the landscape or portrait set, the group's letter (groups other than 2-4
+// give A), 1 for a rectangle wider than high, else 2.
+std::string SampleFileName(Orientation set, uint32_t group, const Rect& rect);
 
 // The dialog's items in dialog pixels for a view of W x H.
 struct PreviewLayout {
@@ -67,7 +67,7 @@ class PreviewSession {
     uint8_t visibility = 0;
   };
 
-  std::string SamplePath(bool portrait, uint32_t group, const Rect& rect) const;
+  std::string SamplePath(Orientation set, uint32_t group, const Rect& rect) const;
 
   TemplateDocument& document_;
   std::string folder_;

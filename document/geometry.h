@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/clamp.h"
 #include "platform/raster_record.h"
 
 namespace lumo {
@@ -16,12 +17,6 @@ inline int32_t TruncateToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return int32_t(value);
-}
-
-inline int32_t ClampToInt32(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return int32_t(value);
 }
 

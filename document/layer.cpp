@@ -169,7 +169,7 @@ PhotoFrame::PhotoFrame(uint32_t group, UndoHistory* undo)
 }
 
 uint32_t PhotoFrame::SetGroup(uint32_t group) {
-  if (group >= 1 && group <= 4) colour_ = GroupColour(group);
+  if (IsPhotoGroup(group)) colour_ = GroupColour(group);
   return std::exchange(group_, group);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document/photo_group.h"
 #include "imaging/layer_images.h"
 #include "platform/memory_manager.h"
 #include "platform/raster_record.h"

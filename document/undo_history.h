@@ -4,9 +4,9 @@
 // and goes with it: no other record can still bring it back, since records replay as a stack.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <variant>
 #include <vector>
 
@@ -131,13 +131,52 @@ class UndoHistory {
   // Releases every record with the entries it parked.
   void Clear();
 
-  // The entries parked in the records, oldest slot index first.
-  auto parked() const {
-    return slots_ | std::views::transform(&UndoRecord::parked) |
-           std::views::filter([](const auto& entry) { return entry != nullptr; });
-  }
+  // The entries parked in the records, oldest slot index first. Walked by hand: clang 14 cannot
+  // compile libstdc++ 12's range adaptors.
+  class ParkedEntries {
+   public:
+    class Iterator {
+     public:
+      using value_type = std::unique_ptr<LayerEntry>;
+      using difference_type = std::ptrdiff_t;
+      Iterator() = default;
+      Iterator(const UndoRecord* at, const UndoRecord* end) : at_(at), end_(end) { Skip(); }
+      const value_type& operator*() const { return at_->parked; }
+      Iterator& operator++() {
+        ++at_;
+        Skip();
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator before = *this;
+        ++*this;
+        return before;
+      }
+      bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+     private:
+      void Skip() {
+        while (at_ != end_ && at_->parked == nullptr) ++at_;
+      }
+      const UndoRecord* at_ = nullptr;
+      const UndoRecord* end_ = nullptr;
+    };
+    explicit ParkedEntries(const std::array<UndoRecord, kUndoSlots>& records)
+        : begin_(records.data()), end_(records.data() + records.size()) {}
+    Iterator begin() const { return {begin_, end_}; }
+    Iterator end() const { return {end_, end_}; }
+
+   private:
+    const UndoRecord* begin_;
+    const UndoRecord* end_;
+  };
+  ParkedEntries parked() const { return ParkedEntries(slots_); }
   bool IsParked(const LayerEntry* entry) const;
-  int ParkedCount() const { return int(std::ranges::distance(parked())); }
+  int ParkedCount() const {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : parked()) ++count;
+    return count;
+  }
   // The entry is about to be deleted for good: records that refer to it can never be replayed,
   // so the history is cleared, and no parked entry keeps it as its former neighbour.
   void ForgetEntry(const LayerEntry* entry);

@@ -19,7 +19,7 @@ inline constexpr int kRedo = 40031, kRedoKey = 40032;
 inline constexpr int kAddTools = 40002, kImageTools = 40003, kStatusBar = 40004, kLayers = 40005;
 inline constexpr int kPreview = 40034, kPreviewKey = 40033, kPreviewButton = 30009;
 // Added with the template checker, outside every older range.
-inline constexpr int kCheckTemplate = 41001;
+inline constexpr int kCheckTemplate = 41001, kCheckTemplateKey = 41002;
 // Add
 inline constexpr int kAddTemplate = 40011, kAddTemplateKey = 40013, kAddTemplateButton = 30001;
 inline constexpr int kAddMask = 40014, kAddMaskKey = 40018, kAddMaskButton = 30002;
@@ -49,7 +49,6 @@ inline constexpr int kContextLock = 55006, kContextUnlock = 55007;
 inline constexpr int kContextGroupA = 55008;  // +1 for B, C, D
 inline constexpr int kContextTemplateMaker = 55055;
 // Frame messages
-inline constexpr int kMessageOpenTemplateMaker = 55055;
 inline constexpr int kMessageVisibilityChanged = 60001;
 inline constexpr int kMessageDeleteLayer = 60002;
 

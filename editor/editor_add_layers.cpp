@@ -1,5 +1,8 @@
 // The add commands: template, mask, watermark and gold pictures from files or decoded pictures,
 // and photo frames.
+#include <cmath>
+
+#include "document/geometry.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/editor_window.h"
@@ -25,7 +28,8 @@ constexpr PictureRole kTemplateRole{kTemplateName, false, "\tTemplate & Mask", k
 constexpr PictureRole kWaterMarkRole{kWaterMarkName, true, "\tWater Mark", nullptr, false};
 constexpr PictureRole kGoldRole{kGoldName, false, "\tGold", kPictureHelp, true};
 
-constexpr uint32_t kGroupCount = 4;
+// How far right a copied frame lands.
+constexpr int32_t kCopyStep = 10;
 
 // The stored depth as the picture library reports it; nothing when the library is missing.
 std::optional<int> StoredBits(const std::string& path) {
@@ -77,22 +81,39 @@ LayerEntry* EditorWindow::PlaceRoleLayer(const PictureRole& role,
   return entry;
 }
 
-bool EditorWindow::Loaded(const Status& load) {
-  if (load.code() == StatusCode::kMissingComponent) ShowUncaptioned(host_, kWithoutPictureLibrary);
-  return load.ok();
+namespace {
+
+Failure NoDocument() {
+  return Status::Fail("no document is open");
 }
 
-bool EditorWindow::AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
-                                  FailedLoad failed) {
-  if (!document_) return false;
+Failure NotPlaced() {
+  return Status::Fail("the layer cannot be placed on the page");
+}
+
+// The add commands' own refusal, told after the message they show.
+Failure Refused(const std::string& path) {
+  return Status::Fail(path + ": a JPEG file of 32 bits per pixel, refused for the reason above");
+}
+
+}  // namespace
+
+Status EditorWindow::Loaded(Status load) {
+  if (load.code() == StatusCode::kMissingComponent) ShowUncaptioned(host_, kWithoutPictureLibrary);
+  return load;
+}
+
+Status EditorWindow::AddRolePicture(const PictureRole& role, LayerPart part,
+                                    const PictureLoad& load, FailedLoad failed) {
+  if (!document_) return NoDocument();
   BusyCursor busy(host_);
   LayerEntry* entry = nullptr;
   if (PictureLayer* layer = RolePicture(*document_, role, &entry)) {
     PictureLayerState before = layer->TakeState();
-    const bool loaded = Loaded(load(layer->images()));
+    const Status loaded = Loaded(load(layer->images()));
     // The loaders drop what they replace before they decode, so a failure is undone here.
     if (!loaded) layer->RestoreState(before);
-    if (!loaded && failed == FailedLoad::kNotRecorded) return false;
+    if (!loaded && failed == FailedLoad::kNotRecorded) return loaded;
     document_->MarkViewStale();
     host_.Repaint();
     if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry, part);
@@ -103,75 +124,76 @@ bool EditorWindow::AddRolePicture(const PictureRole& role, LayerPart part, const
     return loaded;
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
-  if (!Loaded(load(layer->images())) || PlaceRoleLayer(role, std::move(layer)) == nullptr)
-    return false;
+  if (Status loaded = Loaded(load(layer->images())); !loaded) return loaded;
+  if (PlaceRoleLayer(role, std::move(layer)) == nullptr) return NotPlaced();
   AfterRecordedChange();
   ++pictures_loaded_;
-  return true;
+  return Status::Ok();
 }
 
-bool EditorWindow::ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load) {
-  if (!document_) return false;
+Status EditorWindow::ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load) {
+  if (!document_) return NoDocument();
   LayerEntry* old = nullptr;
   if (RolePicture(*document_, role, &old) != nullptr) {
     if (LayerWindowModel* rows = host_.layer_window()) rows->LayerWindowRemoveRows(old);
     document_->DeleteLayer(old);
   }
   auto layer = std::make_unique<PictureLayer>(memory_, undo_.get());
-  if (!Loaded(load(layer->images())) || PlaceRoleLayer(role, std::move(layer)) == nullptr)
-    return false;
+  if (Status loaded = Loaded(load(layer->images())); !loaded) return loaded;
+  if (PlaceRoleLayer(role, std::move(layer)) == nullptr) return NotPlaced();
   AfterRecordedChange();
-  return true;
+  return Status::Ok();
 }
 
-void EditorWindow::AddTemplateCommand() {
+Status EditorWindow::AddTemplateCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenTemplateTitle);
-  if (!path) return;
+  if (!path) return Status::Fail("no file was chosen");
   if (PathNamesJpeg(*path) && StoredBits(*path) == 32) {
     ShowUncaptioned(host_, kImageFileIncorrect);
-    return;
+    return Refused(*path);
   }
-  if (!AddTemplateFromFile(*path)) return;
+  if (Status added = AddTemplateFromFile(*path); !added) return added;
   // A 32-bit picture's fourth channel becomes the mask.
   std::optional<int> bits = StoredBits(*path);
   if (!bits)
     ShowUncaptioned(host_, kWithoutPictureLibrary);
   else if (*bits == 32)
-    AddMaskFromFile(*path);
+    (void)AddMaskFromFile(*path);
+  return Status::Ok();
 }
 
-void EditorWindow::AddMaskCommand() {
+Status EditorWindow::AddMaskCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenMaskTitle);
-  if (!path) return;
+  if (!path) return Status::Fail("no file was chosen");
   if (StoredBits(*path) == 32) {
     if (PathNamesJpeg(*path)) {
       ShowUncaptioned(host_, kImageFileIncorrect);
-      return;
+      return Refused(*path);
     }
-    AddTemplateFromFile(*path);
+    (void)AddTemplateFromFile(*path);
   }
-  AddMaskFromFile(*path);
+  return AddMaskFromFile(*path);
 }
 
-bool EditorWindow::AddTemplateFromFile(const std::string& path) {
+Status EditorWindow::AddTemplateFromFile(const std::string& path) {
   return AddRolePicture(
       kTemplateRole, LayerPart::kPicture,
       [&](LayerImages& images) { return images.LoadTemplatePicture(path); },
       FailedLoad::kNotRecorded);
 }
 
-bool EditorWindow::AddMaskFromFile(const std::string& path) {
+Status EditorWindow::AddMaskFromFile(const std::string& path) {
   return AddRolePicture(
       kTemplateRole, LayerPart::kMask,
       [&](LayerImages& images) { return images.LoadMaskPicture(path); }, FailedLoad::kRecorded);
 }
 
-void EditorWindow::AddWatermarkCommand() {
-  if (!document_) return;
+Status EditorWindow::AddWatermarkCommand() {
+  if (!document_) return NoDocument();
   std::optional<std::string> path = AskPicture(host_, kOpenWatermarkTitle);
-  if (!path) return;
+  if (!path) return Status::Fail("no file was chosen");
   const PageSize page = document_->GetPageSize();
-  AddRolePicture(
+  return AddRolePicture(
       kWaterMarkRole, LayerPart::kPicture,
       [&](LayerImages& images) {
         return images.LoadWatermark(*path, int32_t(page.width), int32_t(page.height));
@@ -179,31 +201,31 @@ void EditorWindow::AddWatermarkCommand() {
       FailedLoad::kNotRecorded);
 }
 
-void EditorWindow::AddGoldCommand() {
+Status EditorWindow::AddGoldCommand() {
   std::optional<std::string> path = AskPicture(host_, kOpenGoldTitle);
-  if (!path) return;
-  AddRolePicture(
+  if (!path) return Status::Fail("no file was chosen");
+  return AddRolePicture(
       kGoldRole, LayerPart::kPicture, [&](LayerImages& images) { return images.LoadGold(*path); },
       FailedLoad::kNotRecorded);
 }
 
-bool EditorWindow::SetTemplatePictures(const RasterImage* picture, const RasterImage* mask) {
-  if (picture == nullptr && mask == nullptr) return false;
+Status EditorWindow::SetTemplatePictures(const RasterImage* picture, const RasterImage* mask) {
+  if (picture == nullptr && mask == nullptr) return Status::Fail("neither picture nor mask");
   return ReplaceRoleLayer(
       kTemplateRole, [&](LayerImages& images) { return images.SetLayerPictures(picture, mask); });
 }
 
-bool EditorWindow::SetWatermarkPicture(const RasterImage& picture) {
+Status EditorWindow::SetWatermarkPicture(const RasterImage& picture) {
   return ReplaceRoleLayer(kWaterMarkRole,
                           [&](LayerImages& images) { return images.SetWatermark(picture); });
 }
 
-bool EditorWindow::SetGoldPicture(const RasterImage& picture) {
+Status EditorWindow::SetGoldPicture(const RasterImage& picture) {
   return ReplaceRoleLayer(kGoldRole, [&](LayerImages& images) { return images.SetGold(picture); });
 }
 
 void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
-  if (!document_ || group < 1 || group > kGroupCount) return;
+  if (!document_ || !IsPhotoGroup(group)) return;
   const PageSize page = document_->GetPageSize();
   const int64_t W = page.width, H = page.height;
   Rect rect{0, 0, int32_t(W), int32_t(H)};
@@ -215,23 +237,26 @@ void EditorWindow::AddPhotoGroupCommand(uint32_t group) {
       return;
     rect = Rect{0, 0, r.Width(), r.Height()};
   }
-  AddPhotoFrame(rect, group);
+  (void)AddPhotoFrame(rect, group);
 }
 
-bool EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
-  if (!document_ || group < 1 || group > kGroupCount) return false;
+Status EditorWindow::AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock) {
+  if (!document_) return NoDocument();
+  if (!IsPhotoGroup(group))
+    return Status::Fail("group " + std::to_string(group) + " is no photo group");
   auto frame = std::make_unique<PhotoFrame>(group, undo_.get());
   frame->SetLineWidth(kEditorFrameLineWidth);
   frame->SetLocked(lock == LayerLock::kLocked);
   LayerEntry* entry = document_->AddLayer(std::move(frame), LayerKind::kPhotoFrame, rect, nullptr);
-  if (entry == nullptr) return false;
+  if (entry == nullptr) return NotPlaced();
   host_.Repaint();
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(entry);
   AfterRecordedChange();
-  host_.SetStatusText(1, "\t" + GroupName(group));
+  // Appended, not "\t" + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+  host_.SetStatusText(1, std::string(1, '\t').append(GroupName(group)));
   host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
   EnableNextGroup(group);
-  return true;
+  return Status::Ok();
 }
 
 void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
@@ -240,14 +265,19 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
   const PhotoFrame* source = entry != nullptr ? entry->frame() : nullptr;
   if (source == nullptr || !document_->IsInList(entry)) return;
   const Rect& r = source->page_rect();
-  if (int64_t(r.right) + 10 > int64_t(document_->GetPageSize().width)) return;
+  // Ten pixels as the user sees them, and never fewer on the page: ten page pixels at a third of
+  // the size would leave the copy under its source.
+  const double zoom = document_->zoom();
+  const int32_t step =
+      zoom > 0 && zoom < 1 ? ClampToInt32(int64_t(std::ceil(kCopyStep / zoom - 1e-9))) : kCopyStep;
+  if (int64_t(r.right) + step > int64_t(document_->GetPageSize().width)) return;
   auto copy = std::make_unique<PhotoFrame>(source->group(), undo_.get());
   copy->SetLineWidth(kEditorFrameLineWidth);
   const FrameColour colour = source->colour();
   copy->SetColour(colour.red, colour.green, colour.blue);
   LayerEntry* added =
       document_->AddLayer(std::move(copy), LayerKind::kPhotoFrame,
-                          Rect{r.left + 10, r.top, r.right + 10, r.bottom}, nullptr);
+                          Rect{r.left + step, r.top, r.right + step, r.bottom}, nullptr);
   if (added == nullptr) return;
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(added);
   host_.Repaint();
@@ -255,7 +285,7 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
 }
 
 void EditorWindow::EnableNextGroup(uint32_t group) {
-  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kGroupCount) {
+  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kPhotoGroupCount) {
     host_.EnableCommand(command::kAddGroupA + int(group), true);
     host_.EnableCommand(command::kAddGroupAButton + int(group), true);
   }

@@ -1,7 +1,6 @@
 // The context menus and what their items do: deleting with the photo groups' order, rotating a
 // picture layer, locking, and moving a frame to another group.
 #include <algorithm>
-#include <cstdio>
 
 #include "document/geometry.h"
 #include "editor/commands.h"
@@ -13,8 +12,6 @@
 namespace lumo {
 
 namespace {
-
-constexpr uint32_t kGroupCount = 4;
 
 MenuItem Item(const char* english, int command) {
   return MenuItem{LookupText("Menu", english), command};
@@ -45,13 +42,12 @@ std::vector<MenuItem> EditorWindow::ContextMenuFor(const LayerEntry& entry) cons
     uint32_t highest = HighestGroup(*document_);
     const bool shared = CountFramesOfGroup(*document_, group) > 1;
     // A lone frame may only leave the highest group, or the groups below would have a gap.
-    if (shared) highest = std::min(highest + 1, kGroupCount);
+    if (shared) highest = std::min(highest + 1, kPhotoGroupCount);
     if (shared || group == highest) {
       for (uint32_t n = 1; n <= highest; ++n) {
         if (n == group) continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "Grouping %c", char('A' + n - 1));
-        items.push_back(Item(text, command::kContextGroupA + int(n) - 1));
+        const std::string text = "Grouping " + GroupLetter(n);
+        items.push_back(Item(text.c_str(), command::kContextGroupA + int(n) - 1));
       }
     }
   }
@@ -104,8 +100,7 @@ void EditorWindow::RotateSelected(QuarterTurn turn) {
   if (selected == nullptr || selected->picture() == nullptr) return;
   Layer* layer = selected->layer();
   const uint8_t before = layer->rotation();
-  const uint8_t after = turn == QuarterTurn::kClockwise ? uint8_t((before + 1) % 4)
-                                                        : uint8_t(before == 0 ? 3 : before - 1);
+  const uint8_t after = uint8_t((before + uint8_t(turn)) % 4);
   const bool recorded = undo_->Record(UndoRecord::RotationChanged(*selected, before, after));
   layer->SetRotation(after);
   document_->MarkViewStale();
@@ -118,12 +113,14 @@ void EditorWindow::LockSelected(LayerLock lock) {
   LayerEntry* selected = document_->selected();
   if (selected == nullptr) return;
   selected->layer()->SetLocked(lock == LayerLock::kLocked);
+  // Neither is recorded for undo, but both are saved.
+  changed_ = true;
   document_->MarkViewStale();
   host_.Repaint();
 }
 
 void EditorWindow::MoveToGroup(uint32_t group) {
-  if (!document_ || group < 1 || group > kGroupCount) return;
+  if (!document_ || !IsPhotoGroup(group)) return;
   LayerEntry* selected = document_->selected();
   if (selected == nullptr || selected->frame() == nullptr) return;
   PhotoFrame* frame = selected->frame();
@@ -146,6 +143,7 @@ void EditorWindow::MoveToGroup(uint32_t group) {
     }
   }
   frame->SetGroup(group);
+  changed_ = true;
   document_->MarkViewStale();
   if (LayerWindowModel* rows = LayerWindow()) rows->LayerWindowAddRows(selected);
   EnableNextGroup(group);

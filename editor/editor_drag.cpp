@@ -226,8 +226,7 @@ bool InsideView(const Rect& r, int32_t view_width, int32_t view_height) {
 
 std::pair<int32_t, int32_t> ViewAreaSize(const TemplateDocument& doc) {
   const PageSize page = doc.GetPageSize();
-  return ZoomedSize(int32_t(std::min<uint32_t>(page.width, INT32_MAX)),
-                    int32_t(std::min<uint32_t>(page.height, INT32_MAX)), doc.zoom());
+  return ZoomedSize(ClampToInt32(page.width), ClampToInt32(page.height), doc.zoom());
 }
 
 std::vector<LayerEntry*> GroupMates(const TemplateDocument& doc, const LayerEntry& entry) {

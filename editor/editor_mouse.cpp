@@ -294,9 +294,10 @@ void EditorWindow::UpdateGroupCommands() {
   // How many of the add-group commands (A first) are on.
   int open_groups = 1;
   if (document_ && document_->first() != nullptr && model0) {
-    bool present[5] = {};
+    bool present[kPhotoGroupCount + 1] = {};
     for (const LayerEntry* e = document_->first(); e != nullptr; e = e->next())
-      if (const PhotoFrame* frame = e->frame(); frame != nullptr && frame->group() <= 4)
+      if (const PhotoFrame* frame = e->frame();
+          frame != nullptr && frame->group() <= kPhotoGroupCount)
         present[frame->group()] = true;
     open_groups = present[3] ? 4 : present[2] ? 3 : present[1] ? 2 : 1;
   }

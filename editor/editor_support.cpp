@@ -12,7 +12,7 @@ std::vector<FileFilter> PictureFileFilters() {
 }
 
 std::string GroupName(uint32_t group) {
-  return std::string("Group ") + char('A' + (group >= 1 && group <= 4 ? group - 1 : 0));
+  return "Group " + GroupLetter(IsPhotoGroup(group) ? group : 1);
 }
 
 LayerEntry* FirstFrameOfGroup(const TemplateDocument& document, uint32_t group) {

@@ -61,6 +61,7 @@ std::pair<int32_t, int32_t> EditorWindow::WindowSize() const {
 }
 
 void EditorWindow::AfterRecordedChange() {
+  changed_ = true;
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, false);
 }
@@ -89,7 +90,8 @@ void EditorWindow::ShowLayerStatus(const LayerEntry* entry) {
     return;
   }
   if (const PhotoFrame* frame = entry->frame()) {
-    host_.SetStatusText(1, "\t" + GroupName(frame->group()));
+    // Appended, not "\t" + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that operator.
+    host_.SetStatusText(1, std::string(1, '\t').append(GroupName(frame->group())));
     host_.SetStatusText(2, LookupText(kStatusSection, kFrameHelp));
     return;
   }
@@ -110,8 +112,8 @@ void EditorWindow::Activate() {
 }
 
 void EditorWindow::GroupLeft(uint32_t group) {
-  if (!document_ || group < 1 || group > 4 || CountFramesOfGroup(*document_, group) > 0) return;
-  for (uint32_t n = group + 1; n <= 4; ++n) {
+  if (!document_ || !IsPhotoGroup(group) || CountFramesOfGroup(*document_, group) > 0) return;
+  for (uint32_t n = group + 1; n <= kPhotoGroupCount; ++n) {
     host_.EnableCommand(command::kAddGroupA + int(n) - 1, false);
     host_.EnableCommand(command::kAddGroupAButton + int(n) - 1, false);
   }
@@ -169,6 +171,7 @@ void EditorWindow::Undo() {
   const UndoReplay replay = document_->UndoStep();
   if (!replay.replayed) return;
   AfterReplay(replay, ReplayDirection::kUndo);
+  changed_ = true;
   host_.Repaint();
   host_.EnableCommand(command::kUndo, undo_->CurrentDistance() >= 0);
   host_.EnableCommand(command::kRedo, true);
@@ -185,6 +188,7 @@ void EditorWindow::Redo() {
   const UndoReplay replay = document_->RedoStep();
   if (!replay.replayed) return;
   AfterReplay(replay, ReplayDirection::kRedo);
+  changed_ = true;
   host_.Repaint();
   host_.EnableCommand(command::kUndo, true);
   host_.EnableCommand(command::kRedo, undo_->CanRedo());
@@ -216,22 +220,22 @@ bool EditorWindow::HandleCommand(int id) {
     case kAddTemplate:
     case kAddTemplateKey:
     case kAddTemplateButton:
-      AddTemplateCommand();
+      (void)AddTemplateCommand();
       return true;
     case kAddMask:
     case kAddMaskKey:
     case kAddMaskButton:
-      AddMaskCommand();
+      (void)AddMaskCommand();
       return true;
     case kAddWatermark:
     case kAddWatermarkKey:
     case kAddWatermarkButton:
-      AddWatermarkCommand();
+      (void)AddWatermarkCommand();
       return true;
     case kAddGold:
     case kAddGoldKey:
     case kAddGoldButton:
-      AddGoldCommand();
+      (void)AddGoldCommand();
       return true;
     case kFitWidth:
     case kFitWidthButton:
@@ -270,7 +274,7 @@ bool EditorWindow::HandleCommand(int id) {
       RotateSelected(QuarterTurn::kClockwise);
       return true;
     case kContextRotateMinus90:
-      RotateSelected(QuarterTurn::kAnticlockwise);
+      RotateSelected(QuarterTurn::kCounterClockwise);
       return true;
     case kContextLock:
       LockSelected(LayerLock::kLocked);

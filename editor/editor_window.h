@@ -24,12 +24,12 @@
 #include "document/undo_history.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_host.h"
+#include "imaging/rotation.h"
 #include "platform/memory_manager.h"
 
 namespace lumo {
 
 enum class FitMode { kWidth, kHeight, kPage, kOneToOne };
-enum class QuarterTurn { kClockwise, kAnticlockwise };
 
 // The role of a picture layer ("Template", "WaterMark", "Gold") as the add commands treat it.
 struct PictureRole;
@@ -73,17 +73,19 @@ class EditorWindow {
   bool HandleCommand(int command);
 
   // --- editor_add_layers.cpp ---------------------------------------------------------------
-  void AddTemplateCommand();
-  void AddMaskCommand();
-  void AddWatermarkCommand();
-  void AddGoldCommand();
+  // The add commands ask for their file; a failure carries the loader's reason (or says why the
+  // command refused the file, after the message it showed).
+  Status AddTemplateCommand();
+  Status AddMaskCommand();
+  Status AddWatermarkCommand();
+  Status AddGoldCommand();
   void AddPhotoGroupCommand(uint32_t group);
-  bool AddTemplateFromFile(const std::string& path);
-  bool AddMaskFromFile(const std::string& path);
-  bool SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
-  bool SetWatermarkPicture(const RasterImage& picture);
-  bool SetGoldPicture(const RasterImage& picture);
-  bool AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock = LayerLock::kUnlocked);
+  Status AddTemplateFromFile(const std::string& path);
+  Status AddMaskFromFile(const std::string& path);
+  Status SetTemplatePictures(const RasterImage* picture, const RasterImage* mask);
+  Status SetWatermarkPicture(const RasterImage& picture);
+  Status SetGoldPicture(const RasterImage& picture);
+  Status AddPhotoFrame(const Rect& rect, uint32_t group, LayerLock lock = LayerLock::kUnlocked);
   void CopyPhotoFrame(LayerEntry* entry);
   // Enables the next group's add command after a frame of `group` was added.
   void EnableNextGroup(uint32_t group);
@@ -146,6 +148,9 @@ class EditorWindow {
   // The page picture and mask of the last save, kept for the page-layout export.
   PlainPicture& composed_picture() { return composed_picture_; }
   PlainPicture& composed_mask() { return composed_mask_; }
+  // Edited since it was made, opened or saved: every change, undo and redo counts.
+  bool changed() const { return changed_; }
+  void MarkUnchanged() { changed_ = false; }
 
  private:
   // Status panes 1 and 2 for a layer (or cleared for none), as after a hit.
@@ -168,11 +173,11 @@ class EditorWindow {
   // undone, and recorded for undo only if asked.
   enum class FailedLoad { kNotRecorded, kRecorded };
   using PictureLoad = std::function<Status(LayerImages&)>;
-  bool AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
-                      FailedLoad failed);
-  bool ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
-  // Tells the user what only they can mend (the missing picture reader); true when loaded.
-  bool Loaded(const Status& load);
+  Status AddRolePicture(const PictureRole& role, LayerPart part, const PictureLoad& load,
+                        FailedLoad failed);
+  Status ReplaceRoleLayer(const PictureRole& role, const PictureLoad& load);
+  // Tells the user what only they can mend (the missing picture reader); passes the load on.
+  Status Loaded(Status load);
   LayerEntry* PlaceRoleLayer(const PictureRole& role, std::unique_ptr<PictureLayer> layer);
   void ShowRoleStatus(const PictureRole& role);
   // Drag steps (editor_mouse.cpp).
@@ -210,6 +215,7 @@ class EditorWindow {
   PlainPicture composed_mask_;
   double fixed_zoom_ = 0.0;
   int pictures_loaded_ = 0;
+  bool changed_ = false;
 };
 
 }  // namespace lumo

@@ -142,8 +142,7 @@ LayerRow LayerWindowModel::MakeRow(LayerEntry* entry, LayerRowKind kind) const {
   row.entry = entry;
   row.part = kind == LayerRowKind::kMask ? LayerPart::kMask : LayerPart::kPicture;
   if (const PhotoFrame* frame = entry->frame()) {
-    row.name =
-        std::string("Group ") + char('A' + int(std::clamp<uint32_t>(frame->group(), 1, 4)) - 1);
+    row.name = "Group " + GroupLetter(std::clamp<uint32_t>(frame->group(), 1, kPhotoGroupCount));
     row.colour = frame->colour();
   } else {
     row.name = RowName(kind);

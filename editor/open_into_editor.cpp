@@ -11,8 +11,10 @@
 namespace lumo {
 namespace {
 
-OpenIntoEditorOutcome Refuse(EditorHost& host, const char* message, std::string detail) {
-  host.ShowMessage(LookupText("Error", message), LookupText("Error", "Error"), MessageButtons::kOk);
+OpenIntoEditorOutcome Refuse(EditorHost& host, const char* message, const std::string& path,
+                             std::string detail) {
+  host.ShowMessage(OpenFailureText(message, path, detail), LookupText("Error", "Error"),
+                   MessageButtons::kOk);
   OpenIntoEditorOutcome outcome;
   outcome.detail = std::move(detail);
   return outcome;
@@ -34,6 +36,13 @@ bool Fill(EditorWindow& editor, const OpenedTemplate& opened) {
 
 }  // namespace
 
+std::string OpenFailureText(const char* message, const std::string& path,
+                            const std::string& detail) {
+  std::string text = LookupText("Error", message);
+  if (!detail.empty()) text += "\n" + path + ": " + detail;
+  return text;
+}
+
 OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
                                      const std::string& path, double fixed_zoom) {
   OpenIntoEditorOutcome outcome;
@@ -47,7 +56,7 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
   OpenTemplateOutcome read = OpenTemplate(path);
   if (!read.ok()) {
     busy.reset();
-    return Refuse(host, read.message.c_str(), read.detail);
+    return Refuse(host, read.message.c_str(), path, read.detail);
   }
   const OpenedTemplate& opened = *read.opened;
   std::unique_ptr<EditorWindow> editor = OpenEditorWindow(
@@ -58,7 +67,7 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
   if (problem != nullptr) {
     editor.reset();
     busy.reset();
-    return Refuse(host, kFormatErrorMessage, problem);
+    return Refuse(host, kFormatErrorMessage, path, problem);
   }
   EnableAfterOpen(host, editor->printer());
   outcome.editor = std::move(editor);

@@ -21,6 +21,11 @@ struct OpenIntoEditorOutcome {
   std::string detail;
 };
 
+// The box of a refused file: the program's message, then the path and what was wrong with it, as
+// the command-line tool prints them.
+std::string OpenFailureText(const char* message, const std::string& path,
+                            const std::string& detail);
+
 // `fixed_zoom` (when positive) replaces the zoom that fits the document area. The frame counts
 // the document on success.
 OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,

@@ -10,9 +10,9 @@
 
 #include "document/template_document.h"
 #include "editor/save_quality.h"
-#include "fileformat/file_io.h"
 #include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 

@@ -2,41 +2,50 @@
 
 namespace lumo {
 
-bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
-                     RasterImage* page) {
-  MemoryManager* memory = document.memory();
-  if (memory == nullptr || document.page_picture() == 0 || page == nullptr) return false;
-  const bool held = lock.has_value() && lock->locked();
-  lock.reset();
-  auto finish = [&](bool ok) {
-    if (held && !lock) lock.emplace(*memory);
-    if (!held) lock.reset();
-    return ok;
-  };
-
+Status BuildOutputCaches(TemplateDocument& document) {
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
-    if (PictureLayer* layer = e->picture(); layer != nullptr && !layer->images().BuildOutputCache())
-      return finish(false);
+    PictureLayer* layer = e->picture();
+    if (layer != nullptr && !layer->images().BuildOutputCache())
+      return Status::Fail("the " + layer->name() + " layer's output picture cannot be made");
   }
-
-  lock.emplace(*memory);
-  if (!lock->locked()) return finish(false);
-  if (!ComposeCachedSavePage(document, *lock, page)) return finish(false);
-  return finish(true);
+  return Status::Ok();
 }
 
-bool ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page) {
-  if (document.memory() == nullptr || page == nullptr || !lock.locked()) return false;
+Status ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
+                       RasterImage* page) {
+  MemoryManager* memory = document.memory();
+  if (memory == nullptr) return Status::Fail("no memory manager");
+  if (document.page_picture() == 0) return Status::Fail("the document has no page picture");
+  if (page == nullptr) return Status::Fail("no page to compose into");
+  const bool held = lock.has_value() && lock->locked();
+  lock.reset();
+  auto finish = [&](Status status) {
+    if (held && !lock) lock.emplace(*memory);
+    if (!held) lock.reset();
+    return status;
+  };
+
+  if (Status built = BuildOutputCaches(document); !built) return finish(built);
+  lock.emplace(*memory);
+  if (!lock->locked()) return finish(Status::Fail("cannot lock the memory manager"));
+  return finish(ComposeCachedSavePage(document, *lock, page));
+}
+
+Status ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page) {
+  if (document.memory() == nullptr) return Status::Fail("no memory manager");
+  if (page == nullptr) return Status::Fail("no page to compose into");
+  if (!lock.locked()) return Status::Fail("the memory manager is not locked");
   std::optional<RasterImage> working =
       document.WorkingPage(lock, TemplateDocument::PageContent::kClean);
-  if (!working) return false;
+  if (!working) return Status::Fail("the working page cannot be made");
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     PictureLayer* layer = e->picture();
     if (layer == nullptr || layer->name() != kTemplateName) continue;
-    if (!layer->images().ComposeLayerOnPage(*working, &lock)) return false;
+    if (!layer->images().ComposeLayerOnPage(*working, &lock))
+      return Status::Fail("the " + layer->name() + " layer cannot be laid on the page");
   }
   *page = *working;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace lumo

@@ -7,6 +7,7 @@
 #include "document/template_document.h"
 #include "platform/memory_manager.h"
 #include "platform/raster_record.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -14,11 +15,14 @@ namespace lumo {
 // locks), then locks again and composes into the working page. A caller that came with the lock
 // held gets it back held, on failure too when it can be taken; `page` then points into the locked
 // page block. A caller without the lock finds it released, and the page is only a header.
-bool ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
-                     RasterImage* page);
+Status ComposeSavePage(TemplateDocument& document, std::optional<MemoryLock>& lock,
+                       RasterImage* page);
 
 // The same composition under the caller's held lock, for a caller that has just built every
 // picture layer's output cache; the lock stays held.
-bool ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page);
+Status ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, RasterImage* page);
+
+// Every picture layer's output cache, or the first layer whose cache cannot be made.
+Status BuildOutputCaches(TemplateDocument& document);
 
 }  // namespace lumo

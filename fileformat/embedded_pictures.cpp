@@ -277,9 +277,9 @@ Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
   return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
 }
 
-Status TurnPicture(PlainPicture& picture, Turn turn) {
-  if (turn == Turn::kNone) return Status::Ok();
-  if (picture.empty() || !RotateByCode(picture.image(), int(turn), picture))
+Status TurnPicture(PlainPicture& picture, QuarterTurn turn) {
+  if (turn == QuarterTurn::kNone) return Status::Ok();
+  if (picture.empty() || !RotateBy(picture.image(), turn, picture))
     return Status::Fail("the picture cannot be turned");
   return Status::Ok();
 }
@@ -296,10 +296,10 @@ Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterIma
 }
 
 Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at,
-                                  Turn turn) {
-  if (turn == Turn::kNone) return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
+                                  QuarterTurn turn) {
+  if (turn == QuarterTurn::kNone) return LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
   if (Status s = CheckPlacement(picture, at.rect); !s) return s.failure();
-  const bool quarter = turn != Turn::kHalf;
+  const bool quarter = turn != QuarterTurn::kHalf;
   const int32_t w = at.width, h = at.height;
   PlainPicture turned = WhiteCanvas(quarter ? h : w, quarter ? w : h, picture.bits);
   if (!turned) return Status::Fail("no memory for a canvas");
@@ -308,11 +308,11 @@ Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacem
   // Where the covered part lands once the canvas is turned.
   int64_t left = 0, top = 0;
   switch (turn) {
-    case Turn::kClockwise:  // (x, y) goes to (h - 1 - y, x)
+    case QuarterTurn::kClockwise:  // (x, y) goes to (h - 1 - y, x)
       left = h - c.y1;
       top = c.x0;
       break;
-    case Turn::kCounterClockwise:  // (x, y) goes to (y, w - 1 - x)
+    case QuarterTurn::kCounterClockwise:  // (x, y) goes to (y, w - 1 - x)
       left = c.y0;
       top = w - c.x1;
       break;
@@ -326,16 +326,16 @@ Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacem
   to.width = quarter ? from.height : from.width;
   to.height = quarter ? from.width : from.height;
   to.pixels = turned.Row(int32_t(top)) + left * (picture.bits / 8);
-  if (!RotateByCodeInto(from, int(turn), to)) return Status::Fail("the picture cannot be turned");
+  if (!RotateInto(from, turn, to)) return Status::Fail("the picture cannot be turned");
   return turned;
 }
 
 Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
-                                                const CanvasPlacement& at, Turn turn, bool gold,
-                                                ImageFilterObject* filter, int quality) {
+                                                const CanvasPlacement& at, QuarterTurn turn,
+                                                bool gold, ImageFilterObject* filter, int quality) {
   if (gold && filter == nullptr)
     return Status::Fail("no image-filter component for the gold picture");
-  if (turn != Turn::kNone) {
+  if (turn != QuarterTurn::kNone) {
     auto canvas = TurnedCanvas(picture, at, turn);
     if (!canvas) return canvas.failure();
     if (gold) {
@@ -383,19 +383,19 @@ Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
   return EncodeJpegRows(at.width, at.height, picture.bits, quality, band);
 }
 
-Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high) {
+QuarterTurn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high) {
   if (landscape_page) {
-    if (printer == kPrinterKxR900) return Turn::kCounterClockwise;
-    if (!high) return Turn::kNone;
-    return paper == PaperKind::kPhoto ? Turn::kClockwise : Turn::kCounterClockwise;
+    if (printer == kPrinterKxR900) return QuarterTurn::kCounterClockwise;
+    if (!high) return QuarterTurn::kNone;
+    return paper == PaperKind::kPhoto ? QuarterTurn::kClockwise : QuarterTurn::kCounterClockwise;
   }
-  if (printer == kPrinterKxR900) return Turn::kNone;
-  if (high) return Turn::kClockwise;
-  return paper == PaperKind::kPhoto ? Turn::kHalf : Turn::kNone;
+  if (printer == kPrinterKxR900) return QuarterTurn::kNone;
+  if (high) return QuarterTurn::kClockwise;
+  return paper == PaperKind::kPhoto ? QuarterTurn::kHalf : QuarterTurn::kNone;
 }
 
 Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& source, const Rect& rect,
-                                  Turn turn, int32_t fitted_width, int32_t fitted_height) {
+                                  QuarterTurn turn, int32_t fitted_width, int32_t fitted_height) {
   if (!Usable(source)) return Status::Fail("the crop source is not an 8- or 24-bit picture");
   const int64_t w = Width64(rect), h = Height64(rect);
   if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "document/page_size_table.h"
-#include "fileformat/file_io.h"
 #include "fileformat/stored_layout.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/qk_image_filter.h"
 #include "platform/qk_scaler.h"
 #include "platform/result.h"
@@ -61,28 +61,29 @@ Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
                                   const Rect& layer_rect, int32_t page_width, int32_t page_height,
                                   PrinterModel printer, PaperKind paper);
 // Replaces the picture by its turned copy; no turn leaves it as it is.
-Status TurnPicture(PlainPicture& picture, Turn turn);
+Status TurnPicture(PlainPicture& picture, QuarterTurn turn);
 
 // Foil light, the rest dark, through the image-filter component's level inversion.
 Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterImage& gold);
 
 // The layer picture laid on its canvas and turned in one pass: the same pixels as StorePicture
 // followed by TurnPicture, without the unturned canvas.
-Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at, Turn turn);
+Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacement& at,
+                                  QuarterTurn turn);
 // The JPEG stream of a layer picture on its canvas, in stored orientation and, for gold, in
 // stored form (through `filter`): byte for byte the stream of the canvas made whole. Unturned,
 // the canvas is never held whole: its rows are made a band at a time, or read straight from the
 // picture where it covers them.
 Result<std::vector<uint8_t>> EncodeStoredCanvas(const RasterImage& picture,
-                                                const CanvasPlacement& at, Turn turn, bool gold,
-                                                ImageFilterObject* filter, int quality);
+                                                const CanvasPlacement& at, QuarterTurn turn,
+                                                bool gold, ImageFilterObject* filter, int quality);
 
 // How the editor's writer turns a frame crop; `high` when the frame is higher than wide.
-Turn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high);
+QuarterTurn CropTurn(bool landscape_page, PrinterModel printer, PaperKind paper, bool high);
 // The part of the source inside `rect` (source coordinates; outside the source stays white),
 // turned, then resampled to the fitted size.
 Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& source, const Rect& rect,
-                                  Turn turn, int32_t fitted_width, int32_t fitted_height);
+                                  QuarterTurn turn, int32_t fitted_width, int32_t fitted_height);
 
 // Each template byte t becomes trunc(m / 255 t + 255 - m) through the mask level m: opaque keeps
 // the pixel, transparent turns white. Template 8 or 24 bits, mask 8 bits, the same size.

@@ -1,6 +1,6 @@
 #include "fileformat/file_kind.h"
 
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace lumo {
 namespace {
@@ -34,10 +34,6 @@ constexpr FileKind kTable[] = {
 constexpr FileKind kOtherName = {"",        kNoPrinter, kNoPaper, kPrinterKxR900, PaperKind(0),
                                  kPortrait, nullptr,    nullptr,  false,          false};
 
-char Lower(char c) {
-  return char(std::tolower(static_cast<unsigned char>(c)));
-}
-
 }  // namespace
 
 std::span<const FileKind> FileKindTable() {
@@ -45,9 +41,7 @@ std::span<const FileKind> FileKindTable() {
 }
 
 std::string NameKind(std::string_view name) {
-  std::string tail(name.size() < 3 ? name : name.substr(name.size() - 3));
-  for (char& c : tail) c = Lower(c);
-  return tail;
+  return AsciiLowerCopy(name.size() < 3 ? name : name.substr(name.size() - 3));
 }
 
 bool NameEndsWithKind(std::string_view name, std::string_view extension) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "document/photo_group.h"
 #include "fileformat/read_support.h"
 #include "fileformat/template_file.h"
 #include "fileformat/template_tags.h"
@@ -104,9 +105,9 @@ Walk ReadFrameChunk(const Chunk& chunk, ByteCursor& in, std::string* problem,
   }
   uint8_t groups = 0;
   if (!in.Byte(&groups, "group count")) return Refuse(problem, in.error());
-  if (groups < 1 || groups > 4)
+  if (!IsPhotoGroup(groups))
     return Refuse(problem, "group count " + std::to_string(groups) + where + "; 1 to 4 expected");
-  uint8_t counts[4] = {};
+  uint8_t counts[kPhotoGroupCount] = {};
   int total = 0;
   for (int j = 0; j < groups; ++j) {
     if (!in.Byte(&counts[j], "frame count")) return Refuse(problem, in.error());

@@ -109,24 +109,19 @@ Result<std::unique_ptr<PictureDecoder>> OpenStream(std::span<const uint8_t> stre
 
 namespace {
 
-Status OutOfMemory(int32_t width, int32_t height) {
-  return Status::Fail("out of memory for a " + std::to_string(width) + " x " +
-                      std::to_string(height) + " picture");
+Failure NoRoomFor(int32_t width, int32_t height) {
+  return OutOfMemory("a " + std::to_string(width) + " x " + std::to_string(height) + " picture");
 }
 
 }  // namespace
 
-Status DecodeStream(std::span<const uint8_t> stream, PlainPicture* out, bool* out_of_memory) {
-  if (out_of_memory != nullptr) *out_of_memory = false;
+Status DecodeStream(std::span<const uint8_t> stream, PlainPicture* out) {
   out->Reset();
   auto decoder = OpenStream(stream);
   if (!decoder) return decoder.status();
   const PictureInfo& info = (*decoder)->info();
   PlainPicture picture = PlainPicture::Create(info.width, info.height, info.bits);
-  if (!picture) {
-    if (out_of_memory != nullptr) *out_of_memory = true;
-    return OutOfMemory(info.width, info.height);
-  }
+  if (!picture) return NoRoomFor(info.width, info.height);
   if (Status read = (*decoder)->ReadInto(picture.image()); !read) return read;
   *out = std::move(picture);
   return Status::Ok();
@@ -146,7 +141,7 @@ Status DecodeFittedToWidth(std::span<const uint8_t> stream, int32_t width, uint8
                         " rows are more than the picture's " + std::to_string(stream.size()) +
                         " bytes can fill");
   PlainPicture fitted = PlainPicture::Create(width, info.height, 8);
-  if (!fitted) return OutOfMemory(width, info.height);
+  if (!fitted) return NoRoomFor(width, info.height);
   const RasterImage& f = fitted.image();
   if (info.width <= width) {
     // Straight into place: a view of the fitted rows, starting at the centring column.
@@ -159,7 +154,7 @@ Status DecodeFittedToWidth(std::span<const uint8_t> stream, int32_t width, uint8
     const RasterImage& s = scratch->image();
     if (!*scratch || s.width != info.width || s.height != info.height || s.bits != 8)
       *scratch = PlainPicture::Create(info.width, info.height, 8);
-    if (!*scratch) return OutOfMemory(info.width, info.height);
+    if (!*scratch) return NoRoomFor(info.width, info.height);
     if (Status read = (*decoder)->ReadInto(scratch->image()); !read) return read;
     int32_t from = (info.width - width) / 2;
     for (int32_t y = 0; y < f.height; ++y)
@@ -194,7 +189,7 @@ Result<PlainPicture> DropTopRows(const RasterImage& source, int32_t rows) {
                         " rows, not more than the " + std::to_string(rows) +
                         " rows of the sticker margin");
   PlainPicture kept = PlainPicture::Create(source.width, source.height - rows, source.bits);
-  if (!kept) return Status::Fail("out of memory for the picture without its margin");
+  if (!kept) return OutOfMemory("the picture without its margin");
   size_t row_bytes = size_t(source.width) * (source.bits / 8);
   for (int32_t y = 0; y < kept.image().height; ++y)
     std::memcpy(kept.Row(y), source.Row(y + rows), row_bytes);

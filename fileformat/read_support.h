@@ -57,10 +57,9 @@ inline constexpr uint64_t kMaxPixelsPerStreamByte = 1024;
 Result<std::unique_ptr<PictureDecoder>> OpenStream(std::span<const uint8_t> stream);
 
 // Decodes the JPEG stream that starts the span (the decoder finds its end) into a new plain
-// picture of the stream's own depth, 8 or 24 bits. When only the allocation fails, the result is
-// a failure and *out_of_memory is set.
-Status DecodeStream(std::span<const uint8_t> stream, PlainPicture* out,
-                    bool* out_of_memory = nullptr);
+// picture of the stream's own depth, 8 or 24 bits; StatusCode::kOutOfMemory when only the
+// allocation fails.
+Status DecodeStream(std::span<const uint8_t> stream, PlainPicture* out);
 
 // Decodes an 8-bit stream into a picture of `width` columns and the stream's height: each row the
 // decoded row's middle when the stream is wider, else the decoded row centred on `pad`. A wider

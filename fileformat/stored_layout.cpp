@@ -26,10 +26,12 @@ int32_t Narrow(int64_t v) {
 
 }  // namespace
 
-Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper) {
+QuarterTurn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer,
+                       PaperKind paper) {
   const bool landscape = IsLandscapePage(page_width, page_height);
-  if (StoresLandscape(printer, paper)) return landscape ? Turn::kNone : Turn::kClockwise;
-  return landscape ? Turn::kCounterClockwise : Turn::kNone;
+  if (StoresLandscape(printer, paper))
+    return landscape ? QuarterTurn::kNone : QuarterTurn::kClockwise;
+  return landscape ? QuarterTurn::kCounterClockwise : QuarterTurn::kNone;
 }
 
 Rect EvenRect(const Rect& r) {
@@ -50,10 +52,10 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
                      PrinterModel printer, PaperKind paper) {
   Rect r = page_rect;
   switch (StoredTurn(page_width, page_height, printer, paper)) {
-    case Turn::kCounterClockwise:
+    case QuarterTurn::kCounterClockwise:
       r = TurnRectCounterClockwise(r, page_width);
       break;
-    case Turn::kClockwise:
+    case QuarterTurn::kClockwise:
       r = TurnRectClockwise(r, page_height);
       break;
     default:
@@ -68,14 +70,14 @@ Rect StoredFrameRect(const Rect& page_rect, int32_t page_width, int32_t page_hei
 
 int32_t StoredTemplateWidth(int32_t page_width, int32_t page_height, PrinterModel printer,
                             PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  return turn == Turn::kNone ? page_width : page_height;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  return turn == QuarterTurn::kNone ? page_width : page_height;
 }
 
 int32_t StoredTemplateHeight(int32_t page_width, int32_t page_height, PrinterModel printer,
                              PaperKind paper) {
-  const Turn turn = StoredTurn(page_width, page_height, printer, paper);
-  const int32_t height = turn == Turn::kNone ? page_height : page_width;
+  const QuarterTurn turn = StoredTurn(page_width, page_height, printer, paper);
+  const int32_t height = turn == QuarterTurn::kNone ? page_height : page_width;
   return HasStickerMargin(printer, paper) ? Narrow(int64_t(height) + kStickerMargin) : height;
 }
 
@@ -92,6 +94,17 @@ Status CheckStoredFrame(int number, const Rect& r, int32_t stored_width, int32_t
   if ((int64_t(r.left) + int64_t(r.top) * stored_width) * 2 > int64_t(UINT32_MAX))
     return text("starts beyond what the frame record can address");
   return Status::Ok();
+}
+
+Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
+                                int32_t stored_height) {
+  const Rect inside = Intersect(frame, Rect{0, 0, stored_width, stored_height});
+  // A frame wholly outside is told as it stands, not as the empty rest.
+  if (Status s = CheckStoredFrame(number, IsEmpty(inside) ? frame : EvenRect(inside), stored_width,
+                                  stored_height);
+      !s)
+    return s.failure();
+  return inside;
 }
 
 uint32_t FramePosition(const Rect& stored, int32_t stored_width) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/page_size_table.h"
+#include "imaging/rotation.h"
 #include "platform/raster_record.h"
 #include "platform/result.h"
 
@@ -28,11 +29,9 @@ inline bool IsLandscapePage(int32_t page_width, int32_t page_height) {
   return page_width > page_height;
 }
 
-// Quarter turns by the rotation primitives' codes.
-enum class Turn : int { kNone = 0, kClockwise = 1, kHalf = 2, kCounterClockwise = 3 };
-
 // How a page picture is turned into stored orientation.
-Turn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer, PaperKind paper);
+QuarterTurn StoredTurn(int32_t page_width, int32_t page_height, PrinterModel printer,
+                       PaperKind paper);
 
 // Left and top raised, right and bottom lowered to even values.
 Rect EvenRect(const Rect& r);
@@ -57,6 +56,11 @@ uint32_t FramePosition(const Rect& stored, int32_t stored_width);
 // (`number` counts from 1) and what is wrong with it.
 Status CheckStoredFrame(int number, const Rect& stored, int32_t stored_width,
                         int32_t stored_height);
+// A frame that hangs over the picture's edges, cut to the part inside it as its crop is. Fails,
+// naming the frame, when nothing of it lies inside the picture or CheckStoredFrame refuses the
+// part that does.
+Result<Rect> ClipFrameToPicture(int number, const Rect& frame, int32_t stored_width,
+                                int32_t stored_height);
 
 // The frame preview list's box: the page seen portrait, scaled to fit L x S.
 struct PreviewBox {

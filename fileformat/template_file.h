@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "document/page_size_table.h"
-#include "fileformat/file_io.h"
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/library.h"
 #include "platform/memory_manager.h"
 #include "platform/qk_image_filter.h"

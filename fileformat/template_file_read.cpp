@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "document/photo_group.h"
 #include "fileformat/read_support.h"
 #include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
@@ -152,7 +153,7 @@ Result<std::vector<FrameRecord>> TemplateFile::ReadFramesCurrent(int32_t stored_
   if (header.groups == 0) return Status::Fail("the header's group count (offset 5) is 0");
   if (header.group_previews == 0)
     return Status::Fail("the header's group preview count (offset 6) is 0");
-  if (header.groups > 4)
+  if (header.groups > kPhotoGroupCount)
     return Status::Fail("the header's group count (offset 5) is " + std::to_string(header.groups) +
                         "; there are only groups A to D");
 
@@ -245,10 +246,8 @@ Result<PlainPicture> TemplateFile::ReadThumbnail() {
   auto stream = std::span<const uint8_t>(input_).subspan(
       size_t(block) + 4 + kThumbnailSegmentHeader, length - kThumbnailSegmentHeader);
   PlainPicture thumbnail;
-  bool out_of_memory = false;
-  if (Status s = fileread::DecodeStream(stream, &thumbnail, &out_of_memory); !s) {
-    if (out_of_memory)
-      return Status::Fail(StatusCode::kOutOfMemory, "out of memory for the thumbnail");
+  if (Status s = fileread::DecodeStream(stream, &thumbnail); !s) {
+    if (s.code() == StatusCode::kOutOfMemory) return OutOfMemory("the thumbnail");
     return Status::Fail("thumbnail at offset " +
                         std::to_string(block + 4 + kThumbnailSegmentHeader) + ": " + s.message());
   }

@@ -62,7 +62,7 @@ Status IndexPixels(const RasterImage& picture, std::vector<GifByteType>& indices
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   indices.assign(w * h, 0);
   map.reset(GifMakeMapObject(256, nullptr));
-  if (!map) return Status::Fail("out of memory for the GIF palette");
+  if (!map) return OutOfMemory("the GIF palette");
   if (picture.bits == 8) {
     for (int i = 0; i < 256; ++i) map->Colors[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
     for (size_t y = 0; y < h; ++y) std::memcpy(&indices[y * w], picture.Row(int32_t(y)), w);

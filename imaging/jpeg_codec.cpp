@@ -225,7 +225,7 @@ class JpegDecoder final : public PictureDecoder {
     std::unique_ptr<uint8_t[]> scan;
     if (plan.path != RowPath::kDirect) {
       scan.reset(new (std::nothrow) uint8_t[size_t(destination.width) * 4]);
-      if (!scan) return Status::Fail("out of memory for a JPEG scanline");
+      if (!scan) return OutOfMemory("a JPEG scanline");
     }
     JpegDecompressor* state = state_.get();
     uint8_t* row = scan.get();
@@ -321,7 +321,7 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
     return Status::Fail("only 8- and 24-bit pictures can be written as JPEG");
   const size_t row_bytes = size_t(width) * size_t(bits / 8);
   std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[row_bytes * kRowsPerCall]);
-  if (!band) return Status::Fail("out of memory for the rows to encode");
+  if (!band) return OutOfMemory("the rows to encode");
   uint8_t* scratch[kRowsPerCall];
   for (int i = 0; i < kRowsPerCall; ++i) scratch[i] = band.get() + row_bytes * size_t(i);
   auto state = std::make_unique<JpegCompressor>();

@@ -41,7 +41,7 @@ bool LayerImages::Orient(PlainPicture& picture) const {
 bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
   if (rotation == 0) return true;
   PlainPicture turned;
-  if (!RotateByCode(picture.image(), rotation, turned)) return false;
+  if (!RotateBy(picture.image(), QuarterTurn(rotation), turned)) return false;
   picture = std::move(turned);
   return true;
 }
@@ -49,9 +49,8 @@ bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
 namespace {
 
 Failure NoRoomFor(int32_t width, int32_t height, int bits) {
-  return Status::Fail(StatusCode::kOutOfMemory,
-                      "out of memory for a " + std::to_string(width) + " x " +
-                          std::to_string(height) + " picture of " + std::to_string(bits) + " bits");
+  return OutOfMemory("a " + std::to_string(width) + " x " + std::to_string(height) +
+                     " picture of " + std::to_string(bits) + " bits");
 }
 
 }  // namespace
@@ -174,7 +173,7 @@ void LayerImages::Turn(uint8_t previous_code, uint8_t new_code) {
       if (picture->empty()) continue;
       PlainPicture turned;
       // A failed turn keeps the old pixels.
-      if (RotateByCode(picture->image(), code, turned)) *picture = std::move(turned);
+      if (RotateBy(picture->image(), QuarterTurn(code), turned)) *picture = std::move(turned);
     }
   }
 }

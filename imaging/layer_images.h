@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/raster_image.h"
+#include "imaging/rotation.h"
 #include "imaging/view_render.h"
 #include "platform/library.h"
 #include "platform/memory_manager.h"
@@ -157,14 +158,15 @@ class LayerImages {
   // A part's output-size header (pixels unset) and the turn its copy still needs.
   struct OutputShape {
     RasterImage header;
-    uint8_t turn = 0;
+    QuarterTurn turn = QuarterTurn::kNone;
   };
   std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
   bool FillOutput(const OutputShape& shape, const RasterImage& source,
                   const RasterImage& destination) const;
   // A part read in place needs `lock` only when it is managed.
   std::optional<RasterImage> CachedPart(MemoryLock* lock, int which) const;
-  bool Compose(const RasterImage& page, MemoryLock* lock, bool want_picture, bool want_mask);
+  // `wanted_parts`: kHasPicture, kHasMask or both.
+  bool Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts);
 
   MemoryManager* memory_;
   const LayerGeometry& geometry_;

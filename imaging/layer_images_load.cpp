@@ -38,9 +38,9 @@ struct Decoded {
 
 Result<Decoded> OpenFile(const std::string& path) {
   PictureType type = PictureTypeFromName(path);
-  if (type == PictureType::kUnknown) return Status::Fail(path + ": not a picture file name");
+  if (type == PictureType::kUnknown) return Status::Fail(path + ": " + kNotAPictureName);
   auto bytes = ReadFileBytes(path);
-  if (!bytes) return bytes.failure();
+  if (!bytes) return Failure(path + ": " + bytes.error(), bytes.code());
   Decoded decoded;
   decoded.bytes = std::move(*bytes);
   auto decoder = OpenPictureDecoder(decoded.bytes, type);
@@ -58,8 +58,7 @@ Result<PlainPicture> DecodeLevelSource(const std::string& path) {
   if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
   PlainPicture picture = PlainPicture::Create(info.width, info.height, info.bits == 8 ? 8 : 24);
-  if (!picture)
-    return Status::Fail(StatusCode::kOutOfMemory, path + ": out of memory for the picture");
+  if (!picture) return OutOfMemory("the picture", path);
   if (Status read = file->decoder->ReadInto(picture.image()); !read)
     return Status::Fail(path + ": " + read.message());
   return picture;
@@ -73,7 +72,7 @@ Status NoPictures() {
 
 Status LayerImages::DecodeInto(Part& part, const std::string& path, int bits) {
   if (PictureTypeFromName(path) == PictureType::kUnknown)
-    return Status::Fail(path + ": not a picture file name");
+    return Status::Fail(path + ": " + kNotAPictureName);
   if (!reader_)
     return Status::Fail(StatusCode::kMissingComponent,
                         std::string("the picture reader ") + kPictureReaderLibrary + " is missing");

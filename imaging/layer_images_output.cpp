@@ -40,7 +40,7 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   if (source.bits != 8 && source.bits != 24) return std::nullopt;
   OutputShape shape;
-  shape.turn = part.managed ? geometry_.rotation : 0;
+  shape.turn = part.managed ? QuarterTurn(geometry_.rotation) : QuarterTurn::kNone;
   shape.header.width = int32_t(width);
   shape.header.height = int32_t(height);
   shape.header.bits = source.bits;
@@ -53,13 +53,13 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
 // unturned scale first.
 bool LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
                              const RasterImage& destination) const {
-  if (shape.turn == 0) return ScalePicture(scaler_.get(), &source, &destination);
-  const bool odd = shape.turn & 1;
+  if (shape.turn == QuarterTurn::kNone) return ScalePicture(scaler_.get(), &source, &destination);
+  const bool odd = uint8_t(shape.turn) & 1;
   PlainPicture scaled =
       PlainPicture::Create(odd ? shape.header.height : shape.header.width,
                            odd ? shape.header.width : shape.header.height, shape.header.bits);
   return scaled && ScalePicture(scaler_.get(), &source, scaled.get()) &&
-         RotateByCodeInto(scaled.image(), shape.turn, destination);
+         RotateInto(scaled.image(), shape.turn, destination);
 }
 
 PlainPicture LayerImages::OutputCopy(LayerPart which, MemoryLock* lock) const {
@@ -130,7 +130,7 @@ bool LayerImages::BuildOutputCache() {
     const RasterImage& from = *sources[i];
     const RasterImage& to = shapes[i]->header;
     // The scale would be an exact copy.
-    state.in_place[i] = shapes[i]->turn == 0 && from.width == to.width &&
+    state.in_place[i] = shapes[i]->turn == QuarterTurn::kNone && from.width == to.width &&
                         from.height == to.height && from.stride == to.stride;
     if (!state.in_place[i]) copied = uint8_t(copied | (1u << i));
   }
@@ -188,8 +188,7 @@ bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
   return true;  // nothing shown
 }
 
-bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_picture,
-                          bool want_mask) {
+bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts) {
   const Rect& rect = geometry_.page;
   if (memory_ == nullptr || page.pixels == nullptr || !NonEmpty(rect)) return false;
   if (rect.right <= 0 || rect.bottom <= 0 || rect.left >= page.width || rect.top >= page.height)
@@ -202,7 +201,7 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
     if (!*own) return false;
     held = &*own;
   }
-  const bool wanted[2] = {want_picture, want_mask};
+  const bool wanted[2] = {(wanted_parts & kHasPicture) != 0, (wanted_parts & kHasMask) != 0};
   std::optional<RasterImage> parts[2];
   PlainPicture copies[2];
   for (int i = 0; i < 2; ++i) {
@@ -221,15 +220,15 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, bool want_p
 }
 
 bool LayerImages::ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, true, true);
+  return page.bits == 24 && Compose(page, lock, kHasPicture | kHasMask);
 }
 
 bool LayerImages::ComposePictureOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, true, false);
+  return page.bits == 24 && Compose(page, lock, kHasPicture);
 }
 
 bool LayerImages::ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 8 && Compose(page, lock, false, true);
+  return page.bits == 8 && Compose(page, lock, kHasMask);
 }
 
 }  // namespace lumo

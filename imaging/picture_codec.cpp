@@ -1,30 +1,11 @@
 #include "imaging/picture_codec.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 
 #include "imaging/codec_formats.h"
-#include "platform/descriptor.h"
+#include "platform/ascii.h"
 
 namespace lumo {
-namespace {
-
-bool EndsWith(std::string_view name, std::string_view pattern) {
-  if (name.size() < pattern.size()) return false;
-  std::string_view tail = name.substr(name.size() - pattern.size());
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != pattern[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 PictureType PictureTypeFromName(const char* name) {
   if (name == nullptr) return PictureType::kUnknown;
@@ -54,7 +35,7 @@ PictureType PictureTypeFromName(const char* name) {
   };
   for (const Rule& rule : kRules) {
     for (const char* p : rule.patterns) {
-      if (p != nullptr && EndsWith(n, p)) return rule.type;
+      if (p != nullptr && AsciiEndsWithIgnoringCase(n, p)) return rule.type;
     }
   }
   return PictureType::kUnknown;
@@ -101,50 +82,6 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
   }
 }
 
-Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  // The caller names the file; the reasons here do not repeat it.
-  if (!fd.valid()) {
-    const int error = errno;
-    return SystemFailure(error, "cannot open");
-  }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
-    const int error = errno;
-    return SystemFailure(error, "cannot read");
-  }
-  if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a picture file");
-  if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
-  std::vector<uint8_t> bytes(size_t(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    const int error = errno;
-    if (n < 0 && error == EINTR) continue;
-    if (n < 0) return SystemFailure(error, "cannot read");
-    if (n == 0) return Status::Fail("cannot read: the file shrank while being read");
-    done += size_t(n);
-  }
-  return bytes;
-}
-
-Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) {
-    const int error = errno;
-    return SystemFailure(error, "cannot create");
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    const int error = errno;
-    if (n < 0 && error == EINTR) continue;
-    if (n <= 0) return SystemFailure(error, "cannot write");
-    done += size_t(n);
-  }
-  return Status::Ok();
-}
-
 Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
                                      int destination_bits) {
   auto decoder = OpenPictureDecoder(bytes, type);
@@ -152,7 +89,7 @@ Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType
   DecodedPicture out;
   out.info = (*decoder)->info();
   out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
-  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (!out.picture) return OutOfMemory("the decoded picture");
   Status read = (*decoder)->ReadInto(out.picture.image());
   if (!read) return read.failure();
   return out;
@@ -183,7 +120,7 @@ Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int 
   DecodedPicture out;
   out.info = (*decoder)->info();
   out.picture = PlainPicture::Create(out.info.width, out.info.height, destination_bits);
-  if (!out.picture) return Status::Fail("out of memory for the decoded picture");
+  if (!out.picture) return OutOfMemory("the decoded picture");
   if (Status read = (*decoder)->ReadInto(out.picture.image()); !read) return read.failure();
   return out;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/raster_image.h"
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace lumo {
@@ -38,6 +39,11 @@ enum class PictureType : int32_t {
   kPnm = 17,
   kSunRaster = 18,
 };
+
+// Why a file of no known picture kind is refused, the name being all it is judged by.
+inline constexpr const char* kNotAPictureName =
+    "not a picture file this program reads (the name ends in none of .jpg, .jpeg, .bmp, .gif, "
+    ".tif, .tiff, .png)";
 
 // By the end of the name, ignoring case, no dot required; kUnknown for an absent name.
 PictureType PictureTypeFromName(const char* name);
@@ -81,8 +87,6 @@ class PictureDecoder {
 Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8_t> bytes,
                                                            PictureType type);
 
-Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
-
 struct DecodedPicture {
   PictureInfo info;
   PlainPicture picture;
@@ -112,7 +116,5 @@ using RowBandSource =
 // Baseline JPEG of such a picture, byte for byte what EncodePicture gives for the same rows.
 Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int bits, int quality,
                                             const RowBandSource& source);
-
-Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace lumo

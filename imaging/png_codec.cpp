@@ -160,7 +160,7 @@ class PngDecoder final : public PictureDecoder {
       // Interlaced rows arrive in seven passes, so the conversion waits for the whole picture.
       size_t rows = passes > 1 ? size_t(destination.height) : 1;
       buffer.reset(new (std::nothrow) uint8_t[row_bytes * rows]);
-      if (!buffer) return Status::Fail("out of memory for PNG rows");
+      if (!buffer) return OutOfMemory("PNG rows");
       plan.buffer = buffer.get();
     }
     const RasterImage* d = &destination;

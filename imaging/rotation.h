@@ -9,16 +9,23 @@
 
 namespace lumo {
 
+// A turn in clockwise quarters; the values are the layers' rotation codes.
+enum class QuarterTurn : uint8_t { kNone = 0, kClockwise = 1, kHalf = 2, kCounterClockwise = 3 };
+
+constexpr bool IsOddTurn(QuarterTurn turn) {
+  return turn == QuarterTurn::kClockwise || turn == QuarterTurn::kCounterClockwise;
+}
+
 // Source (x, y) goes to (H - 1 - y, x); the result is H x W.
 bool RotateQuarterClockwise(const RasterImage& source, PlainPicture& destination);
 // Source (x, y) goes to (y, W - 1 - x); the result is H x W.
 bool RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& destination);
 // Source (x, y) goes to (W - 1 - x, H - 1 - y).
 bool RotateHalf(const RasterImage& source, PlainPicture& destination);
-// By a layer's rotation code: 0 a plain copy, 1 clockwise, 2 half, 3 counter-clockwise.
-bool RotateByCode(const RasterImage& source, int code, PlainPicture& destination);
+// Any turn; kNone gives a plain copy. A value outside the four (a layer's code out of range) fails.
+bool RotateBy(const RasterImage& source, QuarterTurn turn, PlainPicture& destination);
 // The same turn into a caller's picture of the turned size and the source's depth (a block of a
 // layout of its own, such as the output cache); false, nothing written, for any other.
-bool RotateByCodeInto(const RasterImage& source, int code, const RasterImage& destination);
+bool RotateInto(const RasterImage& source, QuarterTurn turn, const RasterImage& destination);
 
 }  // namespace lumo

@@ -102,7 +102,7 @@ class TiffDecoder final : public PictureDecoder {
 
   Status Open() {
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) return Status::Fail("out of memory for the TIFF reader");
+    if (!options) return OutOfMemory("the TIFF reader");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, source_.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, source_.get());
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxDecodedBytes));
@@ -180,7 +180,7 @@ class TiffDecoder final : public PictureDecoder {
     // Zeroed: no put routine of the reader can leave stale memory in the picture.
     std::unique_ptr<uint32_t[], RasterFree> raster(new (std::nothrow)
                                                        uint32_t[size_t(width) * height]());
-    if (!raster) return Status::Fail("out of memory for the TIFF picture");
+    if (!raster) return OutOfMemory("the TIFF picture");
 
     source_->errors = 0;
     source_->first_error.clear();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/clamp.h"
+
 namespace lumo {
 namespace {
 
@@ -103,21 +105,10 @@ void FillPicture(const RasterImage& picture, uint8_t value) {
     std::memset(picture.pixels, value, picture.ByteSize());
 }
 
-namespace {
-
-int32_t Saturated(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-bool IsEmpty(const Rect& r) {
-  return r.left >= r.right || r.top >= r.bottom;
-}
-
-}  // namespace
-
 Rect ViewRegion::Relative(const Rect& rect) const {
-  return {Saturated(int64_t(rect.left) - area.left), Saturated(int64_t(rect.top) - area.top),
-          Saturated(int64_t(rect.right) - area.left), Saturated(int64_t(rect.bottom) - area.top)};
+  return {ClampToInt32(int64_t(rect.left) - area.left), ClampToInt32(int64_t(rect.top) - area.top),
+          ClampToInt32(int64_t(rect.right) - area.left),
+          ClampToInt32(int64_t(rect.bottom) - area.top)};
 }
 
 ViewRegion RegionOfView(const RasterImage& view, const Rect& area) {

@@ -13,6 +13,7 @@
 #include "editor/editor_window.h"
 #include "pagelayout/page_records.h"
 #include "platform/memory_manager.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -21,6 +22,8 @@ inline constexpr const char* kLibraryErrorCaption = "Library Error";
 inline constexpr const char* kExportFunctionError = "LumoTo720MPagelayoutFuction Error";
 inline constexpr const char* kImportFunctionError = "ExportFuction Error";
 inline constexpr const char* kReleaseFunctionError = "g_ReleasePagelayout Error";
+// The bridge's text for a file it cannot read; the program says it too for a page of no paper.
+inline constexpr const char* kOpenLayoutFileFailedText = "OpenLayoutFile Failed";
 
 // What the bridge shows through the program: its Save As dialog and its message boxes.
 class PageLayoutDialogs {
@@ -56,9 +59,12 @@ std::optional<std::string> ImportTitle(const std::string& name, int32_t page_hei
 // width's pixels are touched: a row's padding and the next row stay as they are.
 void ExchangeRedBlue(const PictureRecord& picture);
 
-// The layer list's runs of equal group numbers from the first entry, a leading run of group 0
-// not counted (picture layers, frames without a layer and groups above 4 count as 0).
-uint32_t CountGroupRuns(const TemplateDocument& document);
+// The groups (1-4) that hold frames, in the order A to D: what an export writes, closed up, so
+// that every frame goes out whatever the numbers of the groups around it.
+std::vector<uint32_t> ExportedGroups(const TemplateDocument& document);
+// A page-layout file keeps one frame size a group; the failure names the first frame of another
+// size than its group's first frame, and that size.
+Status CheckGroupFrameSizes(const TemplateDocument& document);
 
 // The bridge's filter text ("description|pattern|...") as filter pairs.
 std::vector<FileFilter> ParseBridgeFilter(const std::string& filter);
@@ -106,7 +112,8 @@ struct ImportedFrame {
 };
 
 // The frames a page gives, in order: each group's positions with the group's frame size, at most
-// the low byte of the frame count.
+// the low byte of the frame count. Groups without frames are closed up (A, -, C gives A, B), as
+// the editor never leaves a gap.
 std::vector<ImportedFrame> ImportedFrames(const PageModeData& page);
 
 struct PageLayoutImportOutcome {

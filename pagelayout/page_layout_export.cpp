@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "editor/editor_support.h"
+#include "pagelayout/page_layout_rules.h"
 #include "pagelayout/page_layout_support.h"
 #include "settings/localisation.h"
 
@@ -32,8 +33,9 @@ PictureRecord RecordOf(const RasterImage& image) {
   return record;
 }
 
-void BuildGroups(const TemplateDocument& document, ExportPage& page) {
-  const uint32_t count = page.content.group_count;
+void BuildGroups(const TemplateDocument& document, const std::vector<uint32_t>& numbers,
+                 ExportPage& page) {
+  const uint32_t count = uint32_t(numbers.size());
   page.groups.assign(count, FrameGroup{});
   page.positions.assign(count, {});
   for (uint32_t g = 1; g <= count; ++g) {
@@ -41,7 +43,7 @@ void BuildGroups(const TemplateDocument& document, ExportPage& page) {
     std::vector<FramePosition>& positions = page.positions[g - 1];
     for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
       const PhotoFrame* frame = e->frame();
-      if (frame == nullptr || frame->group() != g) continue;
+      if (frame == nullptr || frame->group() != numbers[g - 1]) continue;
       const Rect& r = frame->page_rect();
       if (positions.empty()) {
         group.frame_width = r.Width();
@@ -104,12 +106,14 @@ PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs
   const PageSize size = document->GetPageSize();
   record.page_height = int32_t(size.height);
   record.page_width = int32_t(size.width);
-  std::strncpy(record.name, editor.name().c_str(), kPageNameCapacity - 1);
+  const std::string name = CutPageName(editor.name());
+  std::memcpy(record.name, name.data(), name.size());
   record.content = &page.content;
 
   page.content.size = sizeof(PageContent);
   page.content.frame_count = uint32_t(document->CountLayers(kFrameName));
-  page.content.group_count = CountGroupRuns(*document);
+  const std::vector<uint32_t> groups = ExportedGroups(*document);
+  page.content.group_count = uint32_t(groups.size());
   if (const RasterImage* composed = editor.composed_picture().get()) {
     page.template_picture = RecordOf(*composed);
     page.content.template_present = 1;
@@ -122,32 +126,31 @@ PageLayoutExportOutcome ExportPageLayout(EditorWindow& editor, PageLayoutDialogs
     page.content.mask_present = 1;
     page.content.mask = &page.mask;
   }
-  BuildGroups(*document, page);
+  BuildGroups(*document, groups, page);
 
   QuietDialogs quiet(dialogs, host);
   BridgeBinding bridge(quiet);
-  std::string message;
-  if (!bridge.Load(&message)) {
+  if (Status loaded = bridge.Load(); !loaded) {
     busy.Off();
-    host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+    host.ShowMessage(loaded.message(), kLibraryErrorCaption, MessageButtons::kOk);
     return outcome;
   }
-  auto run = reinterpret_cast<LumoTo720MPagelayoutFunction>(
-      bridge.Symbol("LumoTo720MPagelayout", &message));
-  if (run == nullptr) {
+  Result<void*> symbol = bridge.Symbol("LumoTo720MPagelayout");
+  if (!symbol) {
     busy.Off();
-    host.ShowMessage(kExportFunctionError + message, "Error", MessageButtons::kOk);
+    host.ShowMessage(kExportFunctionError + symbol.error(), "Error", MessageButtons::kOk);
     return outcome;
   }
+  auto run = reinterpret_cast<LumoTo720MPagelayoutFunction>(*symbol);
   outcome.exported = true;
   outcome.written = run(&record) == 1;
   busy.Off();
   if (outcome.written)
     host.ShowMessage(LookupText("Error", "Save the file succefully!"),
                      LookupText("Error", "Success"), MessageButtons::kOk);
-  const std::string name(record.name, strnlen(record.name, kPageNameCapacity - 1));
-  editor.SetName(name);
-  editor.SetTitle(ExportTitle(name, record.page_height, record.page_width));
+  const std::string chosen(record.name, strnlen(record.name, kPageNameCapacity - 1));
+  editor.SetName(chosen);
+  editor.SetTitle(ExportTitle(chosen, record.page_height, record.page_width));
   return outcome;
 }
 

@@ -1,9 +1,11 @@
 // Import: the bridge's Pagelayout720MToLumo, the main window's copy of the page, a new editor.
 #include <cstring>
 
+#include "document/photo_group.h"
 #include "editor/commands.h"
 #include "editor/editor_support.h"
 #include "editor/new_document.h"
+#include "pagelayout/page_layout_rules.h"
 #include "pagelayout/page_layout_support.h"
 
 namespace lumo {
@@ -54,7 +56,7 @@ bool PageModeCopy::Replace(const PageModeData& page) {
   if (template_.pixels != nullptr) content_.template_picture = &template_;
   CopyPicture(source->mask, &mask_, &mask_pixels_);
   if (mask_.pixels != nullptr) content_.mask = &mask_;
-  if (source->group_count >= 1 && source->group_count <= 4) {
+  if (IsPhotoGroup(source->group_count)) {
     const FrameGroup* from = source->first_group;
     for (uint32_t g = 0; g < source->group_count && from != nullptr; ++g, from = from->next) {
       FrameGroup group{};
@@ -90,11 +92,15 @@ std::vector<ImportedFrame> ImportedFrames(const PageModeData& page) {
   if (content == nullptr) return frames;
   const std::size_t limit = content->frame_count & 0xFFu;
   const FrameGroup* group = content->first_group;
+  uint32_t number = 0;  // of the last group that gave a frame
   for (uint32_t g = 1; g <= content->group_count && group != nullptr; ++g, group = group->next) {
-    for (uint32_t i = 0; i < group->frame_count && group->positions != nullptr; ++i) {
+    if (group->frame_count == 0 || group->positions == nullptr) continue;
+    ++number;
+    for (uint32_t i = 0; i < group->frame_count; ++i) {
       if (frames.size() >= limit) return frames;
       const FramePosition& p = group->positions[i];
-      frames.push_back({Rect{p.x, p.y, p.x + group->frame_width, p.y + group->frame_height}, g});
+      frames.push_back(
+          {Rect{p.x, p.y, p.x + group->frame_width, p.y + group->frame_height}, number});
     }
   }
   return frames;
@@ -104,28 +110,34 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
                                          const std::string& path, PageLayoutDialogs& dialogs,
                                          PageModeCopy& copy, double fixed_zoom) {
   PageLayoutImportOutcome outcome;
+  std::optional<std::string> refused;
   {
     BridgeBinding bridge(dialogs);
-    std::string message;
-    if (!bridge.Load(&message)) {
-      host.ShowMessage(message, kLibraryErrorCaption, MessageButtons::kOk);
+    if (Status loaded = bridge.Load(); !loaded) {
+      host.ShowMessage(loaded.message(), kLibraryErrorCaption, MessageButtons::kOk);
       return outcome;
     }
-    auto import = reinterpret_cast<Pagelayout720MToLumoFunction>(
-        bridge.Symbol("Pagelayout720MToLumo", &message));
-    if (import == nullptr) {
-      host.ShowMessage(kImportFunctionError + message, "Error", MessageButtons::kOk);
+    Result<void*> symbol = bridge.Symbol("Pagelayout720MToLumo");
+    if (!symbol) {
+      host.ShowMessage(kImportFunctionError + symbol.error(), "Error", MessageButtons::kOk);
       return outcome;
     }
+    auto import = reinterpret_cast<Pagelayout720MToLumoFunction>(*symbol);
     PageModeData* page = nullptr;
     import(path.c_str(), &page);
     if (page == nullptr) return outcome;
-    (void)copy.Replace(*page);
-    if (auto release = reinterpret_cast<ReleasePagelayoutFunction>(
-            bridge.Symbol("ReleasePagelayout", &message)))
-      (void)release(page);
+    // The bridge refuses other sizes too; a page of no paper of the printer has no document.
+    refused = PageSizeProblem(page->page_height, page->page_width);
+    if (!refused) (void)copy.Replace(*page);
+    if (Result<void*> release = bridge.Symbol("ReleasePagelayout"))
+      (void)reinterpret_cast<ReleasePagelayoutFunction> (*release)(page);
     else
-      host.ShowMessage(kReleaseFunctionError + message, "Error", MessageButtons::kOk);
+      host.ShowMessage(kReleaseFunctionError + release.error(), "Error", MessageButtons::kOk);
+  }
+  if (refused) {
+    host.ShowMessage(std::string(kOpenLayoutFileFailedText) + ": " + *refused, "Error",
+                     MessageButtons::kOk);
+    return outcome;
   }
   outcome.page_read = true;
   const PageModeData& page = copy.record();
@@ -133,15 +145,12 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
 
   BusyCursor busy(host);
   outcome.frames = ImportedFrames(page);
-  const std::optional<PageLayoutKind> kind = PageLayoutKindFor(page.page_height, page.page_width);
-  // A page of another size keeps the document's kind unset: printer 0's first paper, untitled.
-  const PrinterModel printer = kind ? kPrinter720M : kPrinterKxR900;
-  const std::string title =
-      ImportTitle(outcome.page_name, page.page_height, page.page_width).value_or("");
+  const PageLayoutKind kind = *PageLayoutKindFor(page.page_height, page.page_width);
+  const std::string title = *ImportTitle(outcome.page_name, page.page_height, page.page_width);
   if (copy.template_picture() != nullptr) ExchangeRedBlue(*copy.template_picture());
   std::unique_ptr<EditorWindow> editor =
-      OpenEditorWindow(host, memory, printer, kind ? PaperKind(kind->paper) : PaperKind::kPhoto,
-                       kind ? Orientation(kind->orientation) : kPortrait, title, fixed_zoom);
+      OpenEditorWindow(host, memory, kPrinter720M, PaperKind(kind.paper),
+                       Orientation(kind.orientation), title, fixed_zoom);
   if (editor == nullptr) return outcome;
 
   std::optional<RasterImage> templ, mask;

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "document/photo_group.h"
+#include "pagelayout/page_layout_rules.h"
 
 namespace lumo {
 namespace {
-
-constexpr PageLayoutKind kKinds[] = {
-    {1840, 1244, 0, Index(kPortrait), "4x6"}, {1244, 1840, 0, Index(kLandscape), "4x6"},
-    {2140, 1544, 1, Index(kPortrait), "5x7"}, {1544, 2140, 1, Index(kLandscape), "5x7"},
-    {2434, 1844, 2, Index(kPortrait), "6x8"}, {1844, 2434, 2, Index(kLandscape), "6x8"},
-    {2740, 1844, 3, Index(kPortrait), "6x9"}, {1844, 2740, 3, Index(kLandscape), "6x9"},
-};
 
 uint8_t AskSavePath(void* context, const PagelayoutSaveDialog* dialog, char* path,
                     uint32_t capacity) {
@@ -39,8 +37,14 @@ void ReportDetail(void* context, const char* text) {
 }  // namespace
 
 std::optional<PageLayoutKind> PageLayoutKindFor(int32_t page_height, int32_t page_width) {
-  for (const PageLayoutKind& kind : kKinds)
-    if (kind.height == page_height && kind.width == page_width) return kind;
+  int32_t index = 0;
+  for (const PageLayoutPaper& paper : kPageLayoutPapers) {
+    if (paper.height == page_height && paper.width == page_width)
+      return PageLayoutKind{page_height, page_width, index, Index(kPortrait), paper.label};
+    if (paper.width == page_height && paper.height == page_width)
+      return PageLayoutKind{page_height, page_width, index, Index(kLandscape), paper.label};
+    ++index;
+  }
   return std::nullopt;
 }
 
@@ -67,23 +71,40 @@ void ExchangeRedBlue(const PictureRecord& picture) {
   }
 }
 
-uint32_t CountGroupRuns(const TemplateDocument& document) {
-  uint32_t runs = 0;
-  bool started = false;
-  uint32_t previous = 0;
+std::vector<uint32_t> ExportedGroups(const TemplateDocument& document) {
+  bool present[kPhotoGroupCount + 1] = {};
+  for (const LayerEntry* e = document.first(); e != nullptr; e = e->next())
+    if (const PhotoFrame* frame = e->frame(); frame != nullptr && IsPhotoGroup(frame->group()))
+      present[frame->group()] = true;
+  std::vector<uint32_t> groups;
+  for (uint32_t g = 1; g <= kPhotoGroupCount; ++g)
+    if (present[g]) groups.push_back(g);
+  return groups;
+}
+
+Status CheckGroupFrameSizes(const TemplateDocument& document) {
+  std::optional<Rect> first[kPhotoGroupCount + 1];
   for (const LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     const PhotoFrame* frame = e->frame();
-    const uint32_t group = frame != nullptr && frame->group() <= 4 ? frame->group() : 0;
-    if (!started) {
-      if (group == 0) continue;
-      started = true;
-      ++runs;
-    } else if (group != previous) {
-      ++runs;
+    if (frame == nullptr || !IsPhotoGroup(frame->group())) continue;
+    const Rect& r = frame->page_rect();
+    std::optional<Rect>& seen = first[frame->group()];
+    if (!seen) {
+      seen = r;
+      continue;
     }
-    previous = group;
+    if (r.Width() == seen->Width() && r.Height() == seen->Height()) continue;
+    const std::string group = GroupLetter(frame->group());
+    auto size = [](const Rect& x) {
+      return std::to_string(x.Width()) + " x " + std::to_string(x.Height());
+    };
+    return Status::Fail("photo frame " + std::to_string(r.left) + "," + std::to_string(r.top) +
+                        "," + std::to_string(r.right) + "," + std::to_string(r.bottom) +
+                        " of group " + group + " is " + size(r) + "; the frames of group " + group +
+                        " are " + size(*seen) +
+                        " (a page-layout file keeps one frame size a group)");
   }
-  return runs;
+  return Status::Ok();
 }
 
 std::vector<FileFilter> ParseBridgeFilter(const std::string& filter) {
@@ -128,21 +149,18 @@ BridgeBinding::~BridgeBinding() {
   }
 }
 
-bool BridgeBinding::Load(std::string* message) {
+Status BridgeBinding::Load() {
   library_ = SharedLibrary::Load(LUMO_PAGELAYOUT_LIBRARY);
-  if (!library_) {
-    *message = std::string(LUMO_PAGELAYOUT_LIBRARY) + library_.error();
-    return false;
-  }
+  if (!library_) return Status::Fail(std::string(LUMO_PAGELAYOUT_LIBRARY) + library_.error());
   // Without this export the bridge shows no dialog and its messages go nowhere.
   if (auto set = reinterpret_cast<SetPagelayoutHostFunction>(library_.Symbol("SetPagelayoutHost")))
     set(&host_);
-  return true;
+  return Status::Ok();
 }
 
-void* BridgeBinding::Symbol(const char* name, std::string* why) const {
+Result<void*> BridgeBinding::Symbol(const char* name) const {
   void* address = library_.Symbol(name);
-  if (address == nullptr) *why = std::string("undefined symbol: ") + name;
+  if (address == nullptr) return Status::Fail(std::string("undefined symbol: ") + name);
   return address;
 }
 

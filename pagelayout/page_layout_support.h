@@ -6,6 +6,7 @@
 #include "pagelayout/bridge/pagelayout_bridge.h"
 #include "pagelayout/page_layout.h"
 #include "platform/library.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -17,10 +18,10 @@ class BridgeBinding {
   BridgeBinding(const BridgeBinding&) = delete;
   BridgeBinding& operator=(const BridgeBinding&) = delete;
 
-  // On failure the message text is the library's name followed by the system's reason.
-  bool Load(std::string* message);
-  // The export, or null with the system's reason in *why.
-  void* Symbol(const char* name, std::string* why) const;
+  // A failure's text is the library's name followed by the system's reason.
+  Status Load();
+  // The export, or the reason it is not there.
+  Result<void*> Symbol(const char* name) const;
 
  private:
   PageLayoutDialogs& dialogs_;

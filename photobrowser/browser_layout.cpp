@@ -13,9 +13,21 @@ QSize DialogUnitsToPixels(const QFontMetrics& font, int width_units, int height_
 }
 
 QRect PlaceBrowserWindow(QSize size, const QRect* owner_frame, const QRect& work_area) {
-  const QRect over = owner_frame != nullptr ? *owner_frame : work_area;
   QRect placed(QPoint(0, 0), size);
-  placed.moveCenter(over.center());
+  if (owner_frame == nullptr) {
+    placed.moveCenter(work_area.center());
+  } else {
+    const QRect& owner = *owner_frame;
+    const int room_right = work_area.right() - owner.right() - kBesideGap;
+    const int room_left = owner.left() - work_area.left() - kBesideGap;
+    const bool right =
+        room_right >= size.width() || (room_left < size.width() && room_right >= room_left);
+    if (right)
+      placed.moveLeft(owner.right() + 1 + kBesideGap);
+    else
+      placed.moveRight(owner.left() - 1 - kBesideGap);
+    placed.moveTop(owner.top());
+  }
   // Back inside the work area: right and bottom first, so a window larger than the area keeps its
   // top-left corner visible.
   if (placed.right() > work_area.right()) placed.moveRight(work_area.right());

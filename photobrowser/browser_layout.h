@@ -1,6 +1,6 @@
 #pragma once
 // Where the "File Browser" window goes and how large it is: its dialog-unit size in pixels of its
-// font, and the placement over the owner or the work area.
+// font, and its place beside the owner or over the work area.
 
 #include <QFontMetrics>
 #include <QRect>
@@ -16,8 +16,13 @@ inline constexpr int kSplitterStart = 200;
 // down.
 QSize DialogUnitsToPixels(const QFontMetrics& font, int width_units, int height_units);
 
-// Centred over the owner's frame when there is a visible, unminimised owner, else over the work
-// area; then moved back inside the work area where it would stick out.
+// Beside the owner's frame when there is a visible, unminimised owner, so that what is dragged out
+// of the browser can be dropped on the owner: to its right, else to its left, else on the side
+// with more room, level with its top; centred over the work area without an owner. Then moved back
+// inside the work area where it would stick out.
 QRect PlaceBrowserWindow(QSize size, const QRect* owner_frame, const QRect& work_area);
+
+// The gap between the owner's frame and the browser beside it.
+inline constexpr int kBesideGap = 8;
 
 }  // namespace lumo::photobrowser

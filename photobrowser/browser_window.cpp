@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -50,12 +51,19 @@ PictureList::Mode BrowserWindow::mode() const {
 void BrowserWindow::Place() {
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  // The owner may be a widget inside a window of its own kind (a sub-window of a document area):
+  // the browser goes beside that window rather than beside the whole top-level one.
+  QWidget* owner = parentWidget();
+  while (owner != nullptr && !owner->isWindow() && qobject_cast<QMdiSubWindow*>(owner) == nullptr)
+    owner = owner->parentWidget();
   QRect owner_frame;
-  const bool over_owner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
-  if (over_owner) owner_frame = owner->frameGeometry();
+  const bool beside_owner =
+      owner != nullptr && owner->isVisible() && !owner->window()->isMinimized();
+  if (beside_owner)
+    owner_frame = owner->isWindow() ? owner->frameGeometry()
+                                    : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
   const QRect placed =
-      PlaceBrowserWindow(frameGeometry().size(), over_owner ? &owner_frame : nullptr, work);
+      PlaceBrowserWindow(frameGeometry().size(), beside_owner ? &owner_frame : nullptr, work);
   move(placed.topLeft());
 }
 

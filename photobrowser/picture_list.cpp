@@ -81,8 +81,12 @@ ThumbnailModel::~ThumbnailModel() {
 }
 
 void ThumbnailModel::SetThumbnails(bool on) {
-  // The views ask again when they are shown.
+  if (on == thumbnails_) return;
+  // Every row's decoration, and with it its height, changes: the views measure their rows again,
+  // so the details go back to one line a row after the thumbnails.
+  emit layoutAboutToBeChanged();
   thumbnails_ = on;
+  emit layoutChanged();
 }
 
 void ThumbnailModel::FolderChanged() {

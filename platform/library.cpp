@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "platform/ascii.h"
 #include "platform/builtin_components.h"
 
 namespace lumo {
@@ -21,12 +21,6 @@ struct ModuleRecord {
 };
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct Registry {
   std::mutex mutex;
@@ -46,7 +40,7 @@ Registry& GetRegistry() {
 // "QKScl.dll" -> "libQKScl.so"
 std::string SharedObjectName(std::string_view file_name) {
   std::string base(file_name);
-  if (base.size() > 4 && Lower(base.substr(base.size() - 4)) == ".dll")
+  if (base.size() > 4 && AsciiLowerCopy(base.substr(base.size() - 4)) == ".dll")
     base.resize(base.size() - 4);
   return "lib" + base + ".so";
 }
@@ -106,7 +100,7 @@ SharedLibrary SharedLibrary::Load(std::string_view file_name) {
   }
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
-  std::string key = Lower(file_name);
+  std::string key = AsciiLowerCopy(file_name);
   if (registry.missing_components.count(key)) {
     result.error_ = std::string(file_name) + " is missing";
     return result;
@@ -206,15 +200,15 @@ void SetComponentMissing(std::string_view file_name, bool missing) {
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
   if (missing)
-    registry.missing_components.insert(Lower(file_name));
+    registry.missing_components.insert(AsciiLowerCopy(file_name));
   else
-    registry.missing_components.erase(Lower(file_name));
+    registry.missing_components.erase(AsciiLowerCopy(file_name));
 }
 
 void SetExportMissing(std::string_view file_name, std::string_view export_name, bool missing) {
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
-  std::pair<std::string, std::string> key{Lower(file_name), std::string(export_name)};
+  std::pair<std::string, std::string> key{AsciiLowerCopy(file_name), std::string(export_name)};
   if (missing)
     registry.missing_exports.insert(key);
   else
@@ -231,7 +225,7 @@ void ResetComponentControls() {
 int ModuleLoadCount(std::string_view file_name) {
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
-  auto it = registry.modules.find(Lower(file_name));
+  auto it = registry.modules.find(AsciiLowerCopy(file_name));
   return it == registry.modules.end() ? 0 : it->second->loads;
 }
 

@@ -36,4 +36,19 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+inline bool IsEmpty(const Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The part two rectangles share; empty where they do not meet.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  return Rect{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+// In 64 bits, as a page-sized area overflows 32; an empty rectangle has none.
+inline int64_t Area(const Rect& r) {
+  return IsEmpty(r) ? 0 : (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
+}
+
 }  // namespace lumo

@@ -94,6 +94,10 @@ class [[nodiscard]] Result {
   std::string error_;
 };
 
+// A failed allocation, always StatusCode::kOutOfMemory: "out of memory for WHAT", after "WHERE: "
+// when the place (a file's path) is given.
+Failure OutOfMemory(const std::string& what, const std::string& where = {});
+
 // The failure of a system call: `error` is errno as read right after the call, before anything
 // (building the text included) could change it.
 Failure SystemFailure(int error, std::string what);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ascii.h"
+
 namespace lumo {
 namespace {
 
@@ -14,18 +16,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,7 +59,7 @@ std::optional<IniFile> IniFile::Load(const std::string& path) {
 
 bool IniFile::HasSection(std::string_view section) const {
   for (const Section& s : sections_) {
-    if (SameText(s.name, section)) return true;
+    if (AsciiEqualIgnoringCase(s.name, section)) return true;
   }
   return false;
 }
@@ -77,9 +67,9 @@ bool IniFile::HasSection(std::string_view section) const {
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
   std::string_view wanted = Trim(key);
   for (const Section& s : sections_) {
-    if (!SameText(s.name, section)) continue;
+    if (!AsciiEqualIgnoringCase(s.name, section)) continue;
     for (const Entry& e : s.entries) {
-      if (SameText(e.key, wanted)) return e.value;
+      if (AsciiEqualIgnoringCase(e.key, wanted)) return e.value;
     }
     return std::nullopt;  // the first section of that name decides
   }

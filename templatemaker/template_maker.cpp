@@ -5,9 +5,9 @@
 
 #include "document/geometry.h"
 #include "editor/editor_support.h"
-#include "fileformat/file_io.h"
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 
 namespace lumo {
@@ -158,6 +158,8 @@ Status TemplateMaker::LoadIntoRegion(const LayerEntry& region, const std::string
     if (document_->AddLayer(std::move(layer), LayerKind::kPicture, rect, nullptr) == nullptr)
       return Status::Fail("the picture layer cannot be added");
   }
+  changed_[size_t(target == DropTarget::kTemplate ? SavedPicture::kTemplate
+                                                  : SavedPicture::kMask)] = true;
   host_.Repaint();
   return Status::Ok();
 }
@@ -186,22 +188,31 @@ Status TemplateMaker::SavePicture(SavedPicture which, const std::string& path) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(path + ": the name gives no picture format (.bmp, .jpg, .png, .gif)");
+  if (!document_) return Status::Fail(path + ": the window has no page to save yet");
   BusyCursor busy(host_);
   PlainPicture page = ComposePage(which);
-  if (!page) return Status::Fail("out of memory for the composed page");
+  if (!page) return OutOfMemory("the composed page");
   Result<std::vector<uint8_t>> bytes = EncodePicture(type, page.image(), kTemplateMakerJpegQuality);
   if (!bytes) return Status::Fail(path + ": " + bytes.error());
-  return WriteFileReplacing(PosixFileSystem(), path, *bytes);
+  Status written = WriteFileReplacing(PosixFileSystem(), path, *bytes);
+  if (written) changed_[size_t(which)] = false;
+  return written;
 }
 
-void TemplateMaker::SaveCommand(SavedPicture which) {
-  if (!document_) return;
+bool TemplateMaker::SaveCommand(SavedPicture which) {
+  if (!document_) return false;
   const std::vector<FileFilter> filters = {{"BMP(*.BMP)", "*.BMP"}, {"Jpeg Files(*.jpg)", "*.jpg"}};
   std::optional<std::string> path =
       host_.AskSaveFile(LookupText(kTemplateMakerSection, kSaveTemplateTitle), filters);
-  if (!path || path->empty()) return;
+  if (!path || path->empty()) return false;
   // Like the window's other failures, a save that writes nothing says nothing.
-  (void)SavePicture(which, *path);
+  return SavePicture(which, *path).ok();
+}
+
+bool TemplateMaker::SaveChanges() {
+  for (SavedPicture which : {SavedPicture::kTemplate, SavedPicture::kMask})
+    if (changed(which) && !SaveCommand(which)) return false;
+  return true;
 }
 
 }  // namespace lumo

@@ -4,6 +4,7 @@
 // composed template and mask saved as ordinary pictures. No mouse editing, no undo. The window
 // (templatemaker/ui/) forwards drops and resizes and paints the view picture at the view origin.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,8 +64,13 @@ class TemplateMaker {
   Status LoadIntoRegion(const LayerEntry& region, const std::string& path, DropTarget target);
 
   // Save Template and Save Mask: a name from the save dialog, then SavePicture; a failure is not
-  // shown.
-  void SaveCommand(SavedPicture which);
+  // shown. True when the picture was written.
+  bool SaveCommand(SavedPicture which);
+  // Save Template, then Save Mask, for each that changed; false at the first that wrote nothing.
+  bool SaveChanges();
+  // A photo went into the picture since the window opened or the picture was last saved.
+  bool changed(SavedPicture which) const { return changed_[size_t(which)]; }
+  bool changed() const { return changed_[0] || changed_[1]; }
   // The composed page encoded by the name's format and written through a temporary file, so an
   // existing picture is replaced only by a complete one.
   Status SavePicture(SavedPicture which, const std::string& path);
@@ -89,6 +95,7 @@ class TemplateMaker {
   TemplateMakerKind kind_;
   std::string title_;
   Rect view_origin_;
+  std::array<bool, 2> changed_{};  // by SavedPicture
 };
 
 }  // namespace lumo

@@ -10,9 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "fileformat/file_io.h"
+#include "fileformat/file_kind.h"
+#include "fileformat/stored_layout.h"
 #include "fileformat/template_file.h"
+#include "fileformat/template_tags.h"
+#include "imaging/picture_codec.h"
+#include "platform/byte_order.h"
 #include "platform/descriptor.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 #include "transfer/protocol/printer_protocol.h"
 
@@ -23,10 +28,6 @@ namespace t = download_text;
 
 TransferMessage ErrorMessage(const char* text, const char* caption = t::kError) {
   return {LookupText(t::kErrorSection, text), LookupText(t::kErrorSection, caption)};
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 std::string Printf(const char* format, const std::string& value) {
@@ -50,6 +51,66 @@ Status CopyFile(const std::string& from, const std::string& to) {
   return WriteFileReplacing(PosixFileSystem(), to, *bytes);
 }
 
+// A copy that never takes the place of a file: whole under a hidden name, then linked to `to`,
+// which fails when `to` exists.
+Status CopyToNewFile(const std::string& from, const std::string& to) {
+  auto bytes = PosixFileSystem().ReadAll(from, kMaxTemplateFileBytes);
+  if (!bytes) return bytes.status();
+  const std::string temporary = to + ".adding";
+  if (Status written = WriteFileReplacing(PosixFileSystem(), temporary, *bytes); !written)
+    return written;
+  const bool linked = ::link(temporary.c_str(), to.c_str()) == 0;
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  if (!linked) return SystemFailure(error, "cannot add " + to);
+  return Status::Ok();
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The width and height of the template picture a template file stores.
+Result<std::pair<int32_t, int32_t>> StoredTemplateSize(const std::string& path) {
+  using Size = std::pair<int32_t, int32_t>;
+  auto bytes = PosixFileSystem().ReadAll(path, kMaxTemplateFileBytes);
+  if (!bytes) return bytes.failure();
+  TemplateFile file(nullptr);
+  Status read = file.OpenMemory(*bytes, FileNameOf(path));
+  if (read) read = file.IsTemplateFile();
+  if (!read) return read.failure();
+  auto table = file.ReadTagTable();
+  if (!table) return table.failure();
+  for (const TagEntry& entry : *table) {
+    if (entry.tag != tags::kTemplate) continue;
+    const uint64_t at = entry.offset;
+    if (at + 4 > bytes->size()) break;
+    const uint32_t length = ReadLE32(bytes->data() + at);
+    if (at + 4 + length > bytes->size()) break;
+    auto decoder =
+        OpenPictureDecoder(std::span(bytes->data() + at + 4, length), PictureType::kJpeg);
+    if (!decoder) return decoder.failure();
+    return Size{(*decoder)->info().width, (*decoder)->info().height};
+  }
+  return Result<Size>::Fail("no template picture");
+}
+
+// The printer whose stored template picture has this size, if any.
+std::optional<PrinterModel> PrinterOfStoredSize(int32_t width, int32_t height) {
+  for (const FileKind& kind : FileKindTable()) {
+    if (kind.legacy || kind.page_layout || Index(kind.printer) < 0) continue;
+    for (Orientation orientation : {kPortrait, kLandscape}) {
+      const PageSize page = PageSizeTable::Lookup(kind.printer, kind.paper, orientation);
+      const int32_t w = int32_t(page.width), h = int32_t(page.height);
+      if (StoredTemplateWidth(w, h, kind.printer, kind.paper) == width &&
+          StoredTemplateHeight(w, h, kind.printer, kind.paper) == height)
+        return kind.printer;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string JoinedOrNone(const std::vector<std::string>& names) {
   if (names.empty()) return LookupText(t::kErrorSection, t::kNone);
   std::string out;
@@ -62,7 +123,8 @@ std::string JoinedOrNone(const std::vector<std::string>& names) {
 std::vector<TransferFilter> AddFilters() {
   auto text = [](const char* english) { return LookupText(t::kSection, english); };
   return {
-      {text("All Lumo Files"), "*.w4a;*.w4b;*.w4c;*.w4d;*.v5a;*.v5f;*.v5j;*.v5d;*.v4a;*.v1a"},
+      // Only what this printer takes: a template of another printer is refused at Add anyway.
+      {text("All Lumo Files"), "*.w4a;*.w4b;*.w4c;*.w4d"},
       {text("Vexa 4x6 Photo Paper File(*.w4a)"), "*.w4a"},
       {text("Vexa 4x6 Sticker 1X1 File(*.w4b)"), "*.w4b"},
       {text("Vexa 4x6 Sticker 4/2/4 File(*.w4c)"), "*.w4c"},
@@ -73,6 +135,40 @@ std::vector<TransferFilter> AddFilters() {
 TransferFilter SaveFilter(const std::string& item_name) {
   const std::string tail = item_name.size() >= 4 ? item_name.substr(item_name.size() - 4) : "";
   return {Printf(t::kSaveFilterLabel, tail), Printf(t::kSaveFilterPattern, tail)};
+}
+
+std::optional<int> LeadingNumber(const std::string& name) {
+  int value = 0;
+  size_t digits = 0;
+  for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+    if (value > (INT_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + (name[digits] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+std::string ForeignKindProblem(const std::string& path) {
+  const std::string name = printer::CleanText(FileNameOf(path));
+  auto refused = [&](const std::string& why) {
+    return name + ": " + why + "; " + LookupText(t::kErrorSection, t::kPrinterTakes);
+  };
+  auto other_printer = [&](PrinterModel printer) {
+    return refused(Printf(LookupText(t::kErrorSection, t::kForeignKind).c_str(),
+                          PageSizeTable::PrinterLabel(printer)));
+  };
+  if (!IsPrinterTemplateName(name)) {
+    const FileKind* kind = FindFileKind(NameKind(name));
+    if (kind != nullptr && !kind->legacy && !kind->page_layout && Index(kind->printer) >= 0)
+      return other_printer(kind->printer);
+    return refused(LookupText(t::kErrorSection, t::kNotATemplate));
+  }
+  auto size = StoredTemplateSize(path);
+  if (!size) return refused(LookupText(t::kErrorSection, t::kNotATemplate));
+  const std::optional<PrinterModel> printer = PrinterOfStoredSize(size->first, size->second);
+  if (printer == kPrinterKxR900) return {};
+  if (printer) return other_printer(*printer);
+  return refused(LookupText(t::kErrorSection, t::kNotATemplate));
 }
 
 int NextItemNumber(const std::vector<int>& numbers) {
@@ -94,11 +190,7 @@ std::string NumberedName(int number, const std::string& path) {
 }
 
 bool IsPrinterTemplateName(const std::string& name) {
-  if (name.size() < 5) return false;
-  const std::string tail = name.substr(name.size() - 3);
-  if (Fold(tail[0]) != 'w' || tail[1] != '4') return false;
-  const char kind = Fold(tail[2]);
-  return kind >= 'a' && kind <= 'd';
+  return printer::IsTemplateKindName(name);
 }
 
 std::string PrinterFileName(int counter, const std::string& name) {
@@ -201,15 +293,24 @@ void DownloadSession::FillList() {
 TransferStep DownloadSession::Add(const std::string& path) {
   auto size = OpenedFileSize(path);
   if (!size) return TransferStep::Failed(size.error(), ErrorMessage(t::kCantOpenFile));
+  // A file this printer does not take would be listed and counted, then never sent.
+  if (std::string problem = ForeignKindProblem(path); !problem.empty())
+    return TransferStep::Failed(problem, TransferMessage{CutToTextBuffer(problem),
+                                                         LookupText(t::kErrorSection, t::kError)});
   if (*size > uint64_t(std::max(free_space_, 0)))
     return TransferStep::Failed(path + ": " + std::to_string(*size) + " bytes, the printer has " +
                                     std::to_string(free_space_) + " free",
                                 ErrorMessage(t::kNoMemory, t::kWarning));
+  // No number an item has, and none a file of the folder starts with, so no name is taken twice.
   std::vector<int> numbers;
   for (const DownloadItem& item : items_) numbers.push_back(item.number);
+  for (const std::string& name : folder_.Names()) {
+    if (auto number = LeadingNumber(name)) numbers.push_back(*number);
+  }
   const int number = NextItemNumber(numbers);
+  if (number <= 0) return TransferStep::Failed("no free item number is left");
   const std::string name = NumberedName(number, path);
-  if (Status copied = CopyFile(path, folder_.File(name)); !copied)
+  if (Status copied = CopyToNewFile(path, folder_.File(name)); !copied)
     return TransferStep::Failed(copied.message());
   free_space_ -= int32_t(*size);
   auto thumbnail = ReadTemplateThumbnail(folder_.File(name));
@@ -248,46 +349,56 @@ TransferStep DownloadSession::Save(size_t position, const std::string& target) {
 
 SendReport DownloadSession::Send(const Progress& progress) {
   SendReport report;
-  if (!device_) {
-    report.write_failed = true;
-    return report;
-  }
-  device_->Pause(kPauseMs, 0);
-  (void)device_->Command(printer::kCommandClearStorage);
-  device_->Pause(kPauseMs, 0);
-  (void)device_->Command(printer::kCommandEndSession);
   std::vector<std::string> names;
   for (const std::string& name : folder_.Names()) {
     if (IsPrinterTemplateName(name)) names.push_back(name);
   }
+  // Nothing counts as sent until the printer has taken the whole set.
+  bool either_set = false;
+  auto failed = [&](std::string why) {
+    report.write_failed = true;
+    report.reason = printer::CleanText(why);
+    report.sent.clear();
+    report.sent_as.clear();
+    report.not_sent = names;
+    const std::string text =
+        LookupText(t::kErrorSection, t::kSendFailed) + "\n" +
+        LookupText(t::kErrorSection, t::kSentFiles) + " " + JoinedOrNone({}) + "\n" +
+        LookupText(t::kErrorSection, t::kNotSentFiles) + " " + JoinedOrNone(report.not_sent) +
+        "\n" + LookupText(t::kErrorSection, either_set ? t::kEitherSetKept : t::kOldSetKept);
+    report.message = TransferMessage{text, LookupText(t::kErrorSection, t::kError)};
+    return report;
+  };
+  if (!device_) return failed("the printer is not connected");
+  auto device_failed = [&](const std::string& step) {
+    return failed(step + ": " + device_->LastError());
+  };
+  device_->Pause(kPauseMs, 0);
+  if (device_->Command(printer::kCommandClearStorage) != 0) return device_failed("clear");
+  device_->Pause(kPauseMs, 0);
+  if (device_->Command(printer::kCommandEndSession) != 0) return device_failed("end");
   int counter = 0;
   int done = 0;
   if (progress) progress(0, int(names.size()));
   for (const std::string& name : names) {
+    // A template that cannot be read would be missing from the new set: the send stops, and the
+    // printer keeps the old one.
     auto bytes = PosixFileSystem().ReadAll(folder_.File(name), kMaxTemplateFileBytes);
-    if (bytes && bytes->size() <= size_t(INT32_MAX)) {
-      const std::string target = PrinterFileName(++counter, name);
-      if (device_->WriteFile(1, target.c_str(), int32_t(target.size()), bytes->data(),
-                             int32_t(bytes->size())) == 0) {
-        report.sent.push_back(name);
-        report.sent_as.push_back(target);
-      } else {
-        report.not_sent.push_back(name);
-        report.write_failed = true;
-      }
-    } else {
-      report.not_sent.push_back(name);
-    }
+    if (!bytes) return failed(bytes.error());
+    if (bytes->size() > size_t(INT32_MAX)) return failed(name + " is too large");
+    const std::string target = PrinterFileName(++counter, name);
+    if (device_->WriteFile(1, target.c_str(), int32_t(target.size()), bytes->data(),
+                           int32_t(bytes->size())) != 0)
+      return device_failed("write " + name + " as " + target);
+    report.sent.push_back(name);
+    report.sent_as.push_back(target);
     if (progress) progress(++done, int(names.size()));
   }
-  (void)device_->Command(printer::kCommandEndSession);
-  if (report.write_failed) {
-    const std::string text =
-        LookupText(t::kErrorSection, t::kSendFailed) + "\n" +
-        LookupText(t::kErrorSection, t::kSentFiles) + " " + JoinedOrNone(report.sent) + "\n" +
-        LookupText(t::kErrorSection, t::kNotSentFiles) + " " + JoinedOrNone(report.not_sent);
-    report.message = TransferMessage{text, LookupText(t::kErrorSection, t::kError)};
+  if (const int32_t committed = device_->Command(printer::kCommandEndSession); committed != 0) {
+    either_set = committed == kCommitOutcomeUnknown;
+    return device_failed("commit");
   }
+  last_sent_ = int(report.sent.size());
   return report;
 }
 

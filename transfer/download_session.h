@@ -38,6 +38,18 @@ inline constexpr const char* kSendFailed = "Not every file reached the printer."
 inline constexpr const char* kSentFiles = "Sent:";
 inline constexpr const char* kNotSentFiles = "Not sent:";
 inline constexpr const char* kNone = "none";
+inline constexpr const char* kOldSetKept = "The printer still holds its old templates.";
+inline constexpr const char* kEitherSetKept =
+    "The printer holds either its old templates or the new ones.";
+inline constexpr const char* kDiscardQuestion =
+    "The printer still holds its old templates. Discard your changes?";
+inline constexpr const char* kSentSummary = "%d templates went to %s.";
+inline constexpr const char* kSentSummaryOne = "1 template went to %s.";
+inline constexpr const char* kFreeSpace = "Free on the printer: %s";
+inline constexpr const char* kForeignKind = "a template for the %s";
+inline constexpr const char* kNotATemplate = "not a Lumo template";
+inline constexpr const char* kPrinterTakes =
+    "this printer takes KX-R900 templates (w4a, w4b, w4c, w4d)";
 // Fixed texts, not looked up.
 inline constexpr const char* kSaveTitle = "Save As ";
 inline constexpr const char* kSaveFilterLabel = "Vexa 4x6 Photo Paper File(*%s)";
@@ -75,12 +87,15 @@ struct DownloadItem {
   PlainPicture thumbnail;
 };
 
+// A send replaces the printer's templates in one step: on success every template of the folder
+// is on the printer, on failure none is and the printer keeps its old set.
 struct SendReport {
   std::vector<std::string> sent;      // local names, in the order sent
   std::vector<std::string> sent_as;   // the names they have on the printer
-  std::vector<std::string> not_sent;  // the file could not be read or the printer refused it
-  bool write_failed = false;
-  // Set when a write failed: which files reached the printer and which did not.
+  std::vector<std::string> not_sent;  // every template, when the send failed
+  bool write_failed = false;          // the send failed
+  std::string reason;                 // why, for the command line
+  // Set when the send failed: which files reached the printer and which did not.
   std::optional<TransferMessage> message;
 };
 
@@ -94,6 +109,12 @@ TransferFilter SaveFilter(const std::string& item_name);
 
 // The first gap in 1, 2, 3 ... among the numbers.
 int NextItemNumber(const std::vector<int>& numbers);
+// The number a file name starts with ("03.w4a" -> 3, "7x.w4b" -> 7); nothing without leading
+// digits or above what an item number holds.
+std::optional<int> LeadingNumber(const std::string& name);
+// Why the file at `path` is no template of this printer (by its name and by the page its
+// template picture has), in the user's words and naming the file; empty when it is one.
+std::string ForeignKindProblem(const std::string& path);
 // "%.2d" and the path's last four characters (its dot and extension): 3, "x/a.w4b" -> "03.w4b".
 std::string NumberedName(int number, const std::string& path);
 // At least 5 characters and ending in w4a, w4b, w4c or w4d in any case: the files sent back.
@@ -123,19 +144,23 @@ class DownloadSession {
   // 3 ...; the first unreadable thumbnail ends the list there.
   void FillList();
 
-  // Copies a file into the folder under the next number, if the printer has room for it.
+  // Copies a template of this printer into the folder under a number that no item and no file
+  // of the folder has, if the printer has room for it; never replaces a file.
   TransferStep Add(const std::string& path);
   // Deletes the items at these positions (in any order), first to last.
   TransferStep Delete(std::vector<size_t> positions);
   // Copies an item's file to `target`, replacing it.
   TransferStep Save(size_t position, const std::string& target);
-  // Clears the printer and writes the folder's templates back in name order, renumbered.
+  // Replaces the printer's templates by the folder's, in name order, renumbered, in one step;
+  // the printer's other files stay. Every device result counts: any failure leaves the old set.
   SendReport Send(const Progress& progress = {});
 
   const std::vector<DownloadItem>& items() const { return items_; }
   int32_t free_space() const { return free_space_; }
   const std::string& folder() const { return folder_.path(); }
   const std::string& printer() const { return printer_; }
+  // The number of templates the last successful send put on the printer.
+  int last_sent() const { return last_sent_; }
   // OK is offered after the first successful Add or Delete.
   bool changed() const { return changed_; }
 
@@ -149,6 +174,7 @@ class DownloadSession {
   int32_t free_space_ = 0;
   std::vector<DownloadItem> items_;
   bool changed_ = false;
+  int last_sent_ = 0;
 };
 
 }  // namespace lumo

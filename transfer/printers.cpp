@@ -6,22 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii.h"
 #include "transfer/protocol/printer_entries.h"
 
 namespace lumo {
 namespace {
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool BeginsWithoutCase(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Fold(text[i]) != Fold(prefix[i])) return false;
-  }
-  return true;
-}
 
 // CUPS is loaded only when printers are listed: linked into every program it would load some
 // twenty more libraries into each lumo command. Without it there are no CUPS printers, as without
@@ -92,7 +81,7 @@ std::vector<std::string> SelectablePrinterNames(const std::vector<InstalledPrint
   std::vector<std::string> names;
   for (const InstalledPrinter& p : printers) {
     if (p.remote && !connections_too) continue;
-    if (BeginsWithoutCase(p.driver, kKxR900Driver)) names.push_back(p.name);
+    if (AsciiStartsWithIgnoringCase(p.driver, kKxR900Driver)) names.push_back(p.name);
   }
   return names;
 }

@@ -19,6 +19,7 @@ namespace lumo::ui {
 DocumentWindow::DocumentWindow(MainFrame& frame, std::unique_ptr<FrameEditorHost> host,
                                std::unique_ptr<EditorWindow> editor)
     : frame_(frame), host_(std::move(host)), editor_(std::move(editor)) {
+  host_->SetEditor(editor_.get());
   ShowView(CreateEditorView(*editor_, this), editor_->title(), editor_->WindowSize());
 }
 
@@ -44,6 +45,7 @@ void DocumentWindow::ShowView(QWidget* view, const std::string& title,
 DocumentWindow::~DocumentWindow() {
   // The view refers to the editor or the Template Maker, and they to the host.
   host_->SetView(nullptr);
+  host_->SetEditor(nullptr);
   setWidget(nullptr);
   delete view_;
   editor_.reset();
@@ -51,13 +53,14 @@ DocumentWindow::~DocumentWindow() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-  // The close box asks the frame, which destroys the window once this event is over.
+  // The close box asks the frame, which asks the user and destroys the window once this event is
+  // over.
   event->ignore();
   QPointer<DocumentWindow> self(this);
   QMetaObject::invokeMethod(
       &frame_,
       [self, frame = &frame_] {
-        if (self) frame->DestroyDocumentWindow(self);
+        if (self) (void)frame->CloseDocumentWindow(self);
       },
       Qt::QueuedConnection);
 }

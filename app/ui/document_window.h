@@ -1,7 +1,7 @@
 #pragma once
 // A document window of the frame: an editor's view in a sub-window of the document area. It owns
-// the editor and the host the editor talks to; closing it asks the frame, which destroys it
-// without a question.
+// the editor and the host the editor talks to; its close box asks the frame, which asks about
+// unsaved work before it destroys the window.
 
 #include <QMdiSubWindow>
 #include <cstdint>

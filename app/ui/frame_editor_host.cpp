@@ -2,6 +2,8 @@
 
 #include "app/ui/editor_view.h"
 #include "app/ui/main_frame.h"
+#include "editor/editor_window.h"
+#include "editor/unsaved_changes.h"
 #include "templatemaker/template_maker.h"
 
 namespace lumo::ui {
@@ -71,7 +73,10 @@ std::string FrameEditorHost::document_name() const {
 }
 
 std::pair<int32_t, int32_t> FrameEditorHost::document_area_size() const {
-  return frame_.document_area_size();
+  // The Template Maker's page fits the whole area: the Layer window is hidden while it is active.
+  if (template_maker_) return frame_.document_area_size();
+  const Rect free = frame_.FreeDocumentArea();
+  return {free.Width(), free.Height()};
 }
 
 void FrameEditorHost::OpenTemplateMaker(PrinterModel printer, PaperKind paper,
@@ -84,8 +89,17 @@ void FrameEditorHost::OpenTemplateMaker(PrinterModel printer, PaperKind paper,
 std::optional<std::string> FrameEditorHost::AskFileName(const std::string& title,
                                                         const std::string& filter_description,
                                                         const std::string& filter_pattern) {
-  return frame_.dialogs().file(
-      &frame_, {.title = title, .filters = {{filter_description, filter_pattern}}, .save = true});
+  // The kind's pattern is "*.ext".
+  const std::string extension =
+      filter_pattern.rfind("*.", 0) == 0 ? filter_pattern.substr(2) : std::string();
+  const std::string name = editor_ != nullptr ? editor_->name() : std::string();
+  std::optional<std::string> path = frame_.dialogs().file(
+      &frame_, {.title = title,
+                .filters = {{filter_description, filter_pattern}},
+                .save = true,
+                .proposed_name = ProposedSavePath(file_path_, name, extension)});
+  if (path) last_chosen_path_ = *path;
+  return path;
 }
 
 std::optional<uint8_t> FrameEditorHost::AskQuality(uint8_t quality) {

@@ -10,6 +10,10 @@
 #include "editor/editor_host.h"
 #include "editor/save_template.h"
 
+namespace lumo {
+class EditorWindow;
+}
+
 namespace lumo::ui {
 
 class MainFrame;
@@ -24,6 +28,13 @@ class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHo
   // The editor's view, once its window exists; until then painting requests are dropped.
   void SetView(QWidget* view) { view_ = view; }
   QWidget* view() const { return view_; }
+  // The editor whose Save dialog proposes its name; none for a Template Maker.
+  void SetEditor(const EditorWindow* editor) { editor_ = editor; }
+  // The file the document was opened from or last saved to; empty for a new one.
+  void SetFilePath(std::string path) { file_path_ = std::move(path); }
+  const std::string& file_path() const { return file_path_; }
+  // The name the last Save dialog returned.
+  const std::string& last_chosen_path() const { return last_chosen_path_; }
 
   // EditorHost
   void EnableCommand(int command, bool enabled) override;
@@ -66,6 +77,9 @@ class FrameEditorHost : public EditorHost, public SaveHost, public SaveWarningHo
   AcceptedErrors accepted_errors_;
   MainFrame& frame_;
   QPointer<QWidget> view_;
+  const EditorWindow* editor_ = nullptr;
+  std::string file_path_;
+  std::string last_chosen_path_;
   bool template_maker_ = false;
 };
 

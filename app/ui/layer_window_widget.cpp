@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
+#include <algorithm>
 
+#include "document/layer.h"
 #include "editor/layer_window_model.h"
 
 namespace lumo::ui {
@@ -126,6 +129,7 @@ LayerWindowWidget::LayerWindowWidget(LayerWindowModel& model, QWidget* parent)
   view_->header()->setSectionsMovable(false);
   for (size_t i = 0; i < table_->columns().size(); ++i)
     view_->setColumnWidth(int(i), table_->columns()[i].width);
+  FitNameColumn();
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, &LayerWindowWidget::OpenRowMenu);
   holder_->installEventFilter(this);
@@ -133,7 +137,35 @@ LayerWindowWidget::LayerWindowWidget(LayerWindowModel& model, QWidget* parent)
   run_menu = [this](const std::vector<MenuItem>& items, const QPoint& global) {
     return RunPopupMenu(items, global, this);
   };
-  model_.SetChangeHandler([this] { table_->RowsChanged(); });
+  model_.SetChangeHandler([this] {
+    table_->RowsChanged();
+    FitNameColumn();
+  });
+}
+
+void LayerWindowWidget::FitNameColumn() {
+  const std::vector<LayerColumn>& columns = table_->columns();
+  if (columns.size() < 2) return;
+  const QFontMetrics metrics(view_->font());
+  QStyle* style = view_->style();
+  // The cell's text margins on both sides, and a little air.
+  const int margins =
+      2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
+  // The longest names any document can have, so the column does not jump as rows come and go,
+  // and the rows shown now.
+  int needed =
+      metrics.horizontalAdvance(table_->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (const char* name : {kWaterMarkName, kTemplateName, "Group A"})
+    needed = std::max(needed, metrics.horizontalAdvance(QString::fromUtf8(name)));
+  for (const LayerRow& row : model_.rows())
+    needed = std::max(needed, metrics.horizontalAdvance(QString::fromStdString(row.name)));
+  needed += margins;
+  const int name = std::max(columns[1].width, needed);
+  // The check box column keeps room for its box.
+  const int box = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view_) + margins;
+  const int show = std::max(box, columns[0].width - (name - columns[1].width));
+  if (view_->columnWidth(0) != show) view_->setColumnWidth(0, show);
+  if (view_->columnWidth(1) != name) view_->setColumnWidth(1, name);
 }
 
 LayerWindowWidget::~LayerWindowWidget() {

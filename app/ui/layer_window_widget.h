@@ -38,6 +38,9 @@ class LayerWindowWidget : public QDockWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The names column as wide as its longest name, the room taken from the check box column.
+  void FitNameColumn();
+
   LayerWindowModel& model_;
   LayerRowsTable* table_;
   QWidget* holder_;

@@ -17,6 +17,7 @@
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
+#include "editor/window_placement.h"
 #include "settings/localisation.h"
 
 namespace lumo::ui {
@@ -199,6 +200,18 @@ std::pair<int32_t, int32_t> MainFrame::document_area_size() const {
   return {size.width(), size.height()};
 }
 
+Rect MainFrame::FreeDocumentArea() const {
+  const QWidget* viewport = documents_->viewport();
+  const Rect area{0, 0, viewport->width(), viewport->height()};
+  std::optional<Rect> floating;
+  if (layer_window_ != nullptr && layer_window_->isVisible() && layer_window_->isFloating()) {
+    const QRect frame = layer_window_->frameGeometry();
+    const QPoint at = viewport->mapFromGlobal(frame.topLeft());
+    floating = Rect{at.x(), at.y(), at.x() + frame.width(), at.y() + frame.height()};
+  }
+  return lumo::FreeDocumentArea(area, floating);
+}
+
 // --- enabling
 // --------------------------------------------------------------------------------------
 
@@ -247,22 +260,30 @@ void MainFrame::PostQuit(int exit_code) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  // Exit and the frame's close box alike; a document the user keeps keeps the program running.
+  if (!ConfirmCloseAll()) {
+    event->ignore();
+    return;
+  }
   RunCloseProcedure(*this);
   event->accept();
 }
 
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && AcceptsDrop(event->position().toPoint()))
+  // Where the drag enters says nothing: coming from the browser it crosses the frame's edge or
+  // another window first, and a refused enter would cut this frame off from the rest of the drag.
+  // The move that always follows decides by the point.
+  if (DragHasFile(*event) && ActiveTemplateMaker() != nullptr)
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
-  if (AcceptsDrop(event->position().toPoint()))
+  if (DragHasFile(*event) && AcceptsDrop(event->position().toPoint()))
     event->acceptProposedAction();
   else
-    event->ignore();
+    event->ignore(QRect(event->position().toPoint(), QSize(1, 1)));
 }
 
 // --- messages from the Layer window -------------------------------------------------------------

@@ -27,14 +27,15 @@
 
 #include "app/ui/busy_cursor.h"
 #include "check/finding.h"
-#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "editor/unsaved_changes.h"
 #include "pagelayout/page_layout.h"
 #include "settings/startup.h"
 #include "templatemaker/template_maker.h"
 #include "templatemaker/template_maker_browser.h"
+#include "widgets/file_dialogs.h"
 
 class QAction;
 class QLabel;
@@ -76,6 +77,9 @@ struct FrameDialogs {
   std::function<bool(QWidget* parent, const std::string& text, const std::string& caption,
                      const std::string& save_anyway, const std::string& cancel)>
       save_anyway;
+  // "Save changes to NAME?" with Save, Discard and Cancel; both texts are localised.
+  std::function<UnsavedAnswer(QWidget* parent, const std::string& text, const std::string& caption)>
+      save_changes;
   std::function<void(QWidget* parent, SettingsStore* settings)> temporary_path;
   // Select Printer, then the Download dialog.
   std::function<void(QWidget* parent, SettingsStore* settings)> download;
@@ -116,6 +120,9 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   PrinterModel current_printer() const { return current_printer_; }
   const std::string& document_name() const { return document_name_; }
   std::pair<int32_t, int32_t> document_area_size() const;
+  // The part of the document area (its viewport's coordinates) that the floating Layer window
+  // leaves free; a new editor window is fitted and placed in it.
+  Rect FreeDocumentArea() const;
   int document_counter() const { return document_counter_; }
 
   FrameDialogs& dialogs() { return dialogs_; }
@@ -142,6 +149,14 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
                                     std::unique_ptr<EditorWindow> editor);
   // Destroys the window at once, without asking, then applies what follows a close.
   void DestroyDocumentWindow(DocumentWindow* window);
+  // Close, Ctrl+W and the window's close box: asks first when the window holds unsaved work.
+  // False when the user kept it.
+  bool CloseDocumentWindow(DocumentWindow* window);
+  // Asks for every window with unsaved work, the active one first, each shown as it is asked
+  // about. False when the user kept one: nothing is closed then.
+  bool ConfirmCloseAll();
+  // Save for this window (the Template Maker's saves its changed pictures); true when written.
+  bool SaveDocument(DocumentWindow* window);
 
   // --- Template Maker windows (main_frame_template_maker.cpp) ---------------------------------
   // Message 55055: a Template Maker window for the paper and orientation (printer 0 always).
@@ -178,6 +193,7 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void UpdateDockCorners();
   // A drop goes only to a Template Maker window, inside its client area.
   bool AcceptsDrop(const QPoint& frame_point) const;
+  static bool DragHasFile(const QDropEvent& event);
   void ToggleDock(QWidget* window, int command);
 
   // main_frame_menus.cpp
@@ -190,7 +206,6 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
 
   // main_frame_commands.cpp
   void ToggleView(int command);
-  void SaveActiveDocument();
 
   // main_frame_check.cpp
   void CheckActiveDocument();
@@ -203,6 +218,9 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void TemplateMakerCommand(int command);
 
   // main_frame_documents.cpp
+  bool ConfirmClose(DocumentWindow* window);
+  // Adds the window to the area at its place in `free`, then shows it.
+  void ShowDocumentWindow(DocumentWindow* window, const Rect& free);
   void AfterDocumentWindowClosed(bool was_template_maker);
   void DisableDocumentCommands();
 

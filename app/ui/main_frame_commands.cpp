@@ -8,11 +8,13 @@
 
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
+#include "app/ui/help_manual.h"
 #include "app/ui/layer_window_widget.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tool_window.h"
 #include "editor/commands.h"
 #include "editor/editor_window.h"
+#include "settings/localisation.h"
 
 namespace lumo::ui {
 
@@ -31,11 +33,12 @@ void MainFrame::HandleCommand(int command) {
     case kSave:
     case kSaveKey:
     case kSaveButton:
-      SaveActiveDocument();
+      if (DocumentWindow* active = ActiveDocument(); active != nullptr && active->editor())
+        (void)SaveDocument(active);
       return;
     case kClose:
     case kCloseKey:
-      if (DocumentWindow* active = ActiveDocument()) DestroyDocumentWindow(active);
+      if (DocumentWindow* active = ActiveDocument()) (void)CloseDocumentWindow(active);
       return;
     case kExit:
       close();
@@ -55,6 +58,7 @@ void MainFrame::HandleCommand(int command) {
       }
       return;
     case kCheckTemplate:
+    case kCheckTemplateKey:
       CheckActiveDocument();
       return;
     case kTemporaryPath:
@@ -111,7 +115,11 @@ void MainFrame::ToggleView(int command) {
 
 void MainFrame::ShowHelp() {
   const std::string folder = QCoreApplication::applicationDirPath().toStdString();
-  dialogs_.open_help(folder + "/LumoConvertHelp.chm");
+  if (std::optional<std::string> manual = FindManual(folder)) return dialogs_.open_help(*manual);
+  std::string text = LookupText("Help", kManualMissingMessage);
+  if (const size_t at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, ManualPages(folder).back());
+  dialogs_.message(this, text, LookupText("Error", "Error"), MessageButtons::kOk);
 }
 
 }  // namespace lumo::ui

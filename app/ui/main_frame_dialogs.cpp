@@ -1,20 +1,24 @@
 // The dialogs the frame opens, in their real form. Tests put answers in their place.
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "app/ui/about_box.h"
+#include "app/ui/help_manual.h"
 #include "app/ui/main_frame.h"
 #include "check/ui/check_dialog.h"
 #include "convert/ui/format_converter_dialog.h"
-#include "dialogs/ui/file_dialogs.h"
 #include "dialogs/ui/new_document_dialog.h"
 #include "dialogs/ui/preview_dialog.h"
 #include "dialogs/ui/save_quality_dialog.h"
 #include "dialogs/ui/temporary_path_dialog.h"
+#include "settings/localisation.h"
 #include "transfer/ui/download_dialog.h"
+#include "widgets/file_dialogs.h"
 
 namespace lumo::ui {
 namespace {
@@ -37,6 +41,27 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
       return MessageAnswer::kNo;
     default:
       return buttons == MessageButtons::kOkCancel ? MessageAnswer::kCancel : MessageAnswer::kOk;
+  }
+}
+
+// Standard buttons, so Enter saves, Escape cancels and each has its key; the texts are ours.
+UnsavedAnswer AskSaveChangesBox(QWidget* parent, const std::string& text,
+                                const std::string& caption) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                  QString::fromStdString(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.button(QMessageBox::Save)->setText(QString::fromStdString(LookupText("File", "&Save")));
+  box.button(QMessageBox::Discard)->setText(QString::fromStdString(LookupText("File", "&Discard")));
+  box.button(QMessageBox::Cancel)->setText(QString::fromStdString(LookupText("File", "Cancel")));
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedAnswer::kSave;
+    case QMessageBox::Discard:
+      return UnsavedAnswer::kDiscard;
+    default:
+      return UnsavedAnswer::kCancel;
   }
 }
 
@@ -65,6 +90,7 @@ FrameDialogs RealDialogs() {
     RunCheckDialog(findings, select, parent);
   };
   d.save_anyway = AskSaveAnywayBox;
+  d.save_changes = AskSaveChangesBox;
   d.temporary_path = [](QWidget* parent, SettingsStore* settings) {
     (void)RunTemporaryPathDialog(settings, parent);
   };
@@ -74,7 +100,12 @@ FrameDialogs RealDialogs() {
   d.about = RunAboutBox;
   d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
   d.open_help = [](const std::string& path) {
-    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+    std::string text = LookupText("Help", kManualNotShownMessage);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    QMessageBox::warning(QApplication::activeWindow(),
+                         QString::fromStdString(LookupText("Error", "Error")),
+                         QString::fromStdString(text));
   };
   return d;
 }

@@ -121,6 +121,8 @@ const KeyRow kKeys[] = {
     {Qt::CTRL | Qt::Key_W, kCloseKey, kClose},
     {Qt::CTRL | Qt::Key_Z, kUndoKey, kUndo},
     {Qt::CTRL | Qt::Key_Y, kRedoKey, kRedo},
+    // Free of every other key here and of the usual ones of the desktop (F1 is help).
+    {QKeyCombination(Qt::Key_F7), kCheckTemplateKey, kCheckTemplate},
     {QKeyCombination(Qt::Key_Delete), kDeleteKey, 0},
     {QKeyCombination(Qt::Key_Left), kLeftKey, 0},
     {QKeyCombination(Qt::Key_Right), kRightKey, 0},
@@ -130,6 +132,11 @@ const KeyRow kKeys[] = {
 
 bool MovesInDocument(int command) {
   return command == kDeleteKey || (command >= kLeftKey && command <= kDownKey);
+}
+
+// Their texts carry their keys already ("&Undo      Ctrl + Z").
+bool TextShowsKey(int command) {
+  return command == kUndo || command == kRedo;
 }
 
 }  // namespace
@@ -161,6 +168,18 @@ void MainFrame::BuildMenus() {
   for (const PopupTable& popup : kTemplateMakerMenu)
     template_maker_menu_.push_back(BuildPopup(popup));
   for (const PopupTable& popup : kMainMenu) main_menu_.push_back(BuildPopup(popup));
+  // Each item shows the key that stands for it. The key's own action, with its own number, is
+  // what runs: the item's copy works only inside its open menu, so the two never compete.
+  for (const KeyRow& key : kKeys) {
+    if (key.stands_for == 0 || TextShowsKey(key.stands_for)) continue;
+    for (auto [it, end] = actions_.equal_range(key.stands_for); it != end; ++it) {
+      it->second->setShortcut(QKeySequence(key.key));
+      it->second->setShortcutContext(Qt::WidgetShortcut);
+    }
+  }
+  // F1 opens the manual, as on every desktop.
+  for (auto [it, end] = actions_.equal_range(kHelp); it != end; ++it)
+    it->second->setShortcut(QKeySequence(Qt::Key_F1));
   ShowMenuBar(main_menu_);
 }
 

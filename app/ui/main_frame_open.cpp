@@ -1,5 +1,6 @@
 // New, Open and Save: the dialogs are the frame's, the steps after them the core's.
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -20,14 +21,21 @@ namespace {
 // The page-layout bridge's Save As dialog and message boxes, through the frame's dialogs.
 class FramePageLayoutDialogs : public PageLayoutDialogs {
  public:
-  explicit FramePageLayoutDialogs(MainFrame& frame) : frame_(frame) {}
+  // `from_path`: the file the document came from, whose folder the Save As dialog starts in.
+  explicit FramePageLayoutDialogs(MainFrame& frame, std::string from_path = {})
+      : frame_(frame), from_path_(std::move(from_path)) {}
   std::optional<std::string> AskSavePath(const std::vector<FileFilter>& filters, const std::string&,
                                          const std::string& proposed_name) override {
+    std::string proposed = proposed_name;
+    if (!from_path_.empty() && !proposed.empty())
+      proposed = (std::filesystem::path(from_path_).parent_path() / proposed).string();
     // The single "*.vpg" filter makes the dialog add the extension to a bare name.
-    return frame_.dialogs().file(
-        &frame_,
-        {.title = "Save As", .filters = filters, .save = true, .proposed_name = proposed_name});
+    std::optional<std::string> path = frame_.dialogs().file(
+        &frame_, {.title = "Save As", .filters = filters, .save = true, .proposed_name = proposed});
+    if (path) chosen_ = *path;
+    return path;
   }
+  const std::string& chosen() const { return chosen_; }
   void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
     FrameDialogs& d = frame_.dialogs();
     if (d.warning)
@@ -38,6 +46,8 @@ class FramePageLayoutDialogs : public PageLayoutDialogs {
 
  private:
   MainFrame& frame_;
+  std::string from_path_;
+  std::string chosen_;
 };
 
 // While a page-layout file is read, the bridge gives the exact reason after its box: the box waits
@@ -94,29 +104,41 @@ void MainFrame::OpenFile(const std::string& path) {
   OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
   if (opened.page_layout) return ImportPageLayoutFile(path);
   if (!opened.editor) return;
+  host->SetFilePath(path);
   AddDocumentWindow(std::move(host), std::move(opened.editor));
   ++document_counter_;
 }
 
-void MainFrame::SaveActiveDocument() {
-  DocumentWindow* active = ActiveDocument();
-  EditorWindow* editor = active != nullptr ? active->editor() : nullptr;
-  if (editor == nullptr || editor->document() == nullptr) return;
-  if (!ConfirmSave(*editor->document(), active->host(), active->host().accepted_errors())) return;
+bool MainFrame::SaveDocument(DocumentWindow* window) {
+  if (window == nullptr) return false;
+  if (TemplateMaker* maker = window->template_maker()) return maker->SaveChanges();
+  EditorWindow* editor = window->editor();
+  if (editor == nullptr || editor->document() == nullptr) return false;
+  FrameEditorHost& host = window->host();
+  if (!ConfirmSave(*editor->document(), host, host.accepted_errors())) return false;
   SaveRequest request;
   request.document = editor->document();
   request.printer = editor->printer();
   request.paper = editor->paper();
   ComposedPictures kept;
-  const SaveResult result = SaveTemplate(request, active->host(), &kept);
+  const SaveResult result = SaveTemplate(request, host, &kept);
   if (result == SaveResult::kSaved || result == SaveResult::kComposed) {
     editor->composed_picture() = std::move(kept.template_picture);
     editor->composed_mask() = std::move(kept.mask);
   }
-  if (result != SaveResult::kComposed) return;
-  FramePageLayoutDialogs dialogs(*this);
-  (void)ExportPageLayout(*editor, dialogs);
-  active->setWindowTitle(QString::fromStdString(editor->title()));
+  if (result == SaveResult::kSaved) {
+    host.SetFilePath(host.last_chosen_path());
+    editor->MarkUnchanged();
+    return true;
+  }
+  if (result != SaveResult::kComposed) return false;
+  FramePageLayoutDialogs dialogs(*this, host.file_path());
+  const PageLayoutExportOutcome exported = ExportPageLayout(*editor, dialogs);
+  window->setWindowTitle(QString::fromStdString(editor->title()));
+  if (!exported.written) return false;
+  if (!dialogs.chosen().empty()) host.SetFilePath(dialogs.chosen());
+  editor->MarkUnchanged();
+  return true;
 }
 
 void MainFrame::ImportPageLayoutFile(const std::string& path) {
@@ -129,6 +151,7 @@ void MainFrame::ImportPageLayoutFile(const std::string& path) {
   current_printer_ = kPrinter720M;
   document_name_ = imported.page_name;
   if (!imported.editor) return;
+  host->SetFilePath(path);
   AddDocumentWindow(std::move(host), std::move(imported.editor));
   ++document_counter_;
 }

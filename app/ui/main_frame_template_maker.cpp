@@ -29,8 +29,9 @@ void MainFrame::OpenTemplateMaker(const TemplateMakerRequest& request) {
   auto* window = new DocumentWindow(*this, std::move(host), std::move(maker));
   if (auto* view = dynamic_cast<TemplateMakerWidget*>(window->view()))
     view->on_browser_closed = [this] { browser_.Closed(); };
-  documents_->addSubWindow(window);
-  window->show();
+  // The Layer window is hidden while a Template Maker is active, so the whole area is free.
+  const auto [width, height] = document_area_size();
+  ShowDocumentWindow(window, Rect{0, 0, width, height});
   documents_->setActiveSubWindow(window);
 }
 
@@ -94,6 +95,11 @@ bool MainFrame::AcceptsDrop(const QPoint& frame_point) const {
   return view->isVisible() && view->rect().contains(view->mapFrom(this, frame_point));
 }
 
+bool MainFrame::DragHasFile(const QDropEvent& event) {
+  const QList<QUrl> urls = event.mimeData()->urls();
+  return !urls.isEmpty() && urls.front().isLocalFile();
+}
+
 bool MainFrame::DropFile(const std::string& path, const QPoint& frame_point) {
   if (path.empty() || !AcceptsDrop(frame_point)) return false;
   DocumentWindow* active = ActiveDocument();
@@ -103,15 +109,14 @@ bool MainFrame::DropFile(const std::string& path, const QPoint& frame_point) {
 
 void MainFrame::dropEvent(QDropEvent* event) {
   const QPoint at = event->position().toPoint();
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile() || !AcceptsDrop(at)) {
+  if (!DragHasFile(*event) || !AcceptsDrop(at)) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
   // The question is asked once the drag is over: the browser that started it runs in this
   // program, and a modal box inside its drag loop would leave both waiting.
-  const std::string path = urls.front().toLocalFile().toStdString();
+  const std::string path = event->mimeData()->urls().front().toLocalFile().toStdString();
   QPointer<DocumentWindow> target = ActiveDocument();
   QMetaObject::invokeMethod(
       this,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/ui/tool_window_layout.h"
-#include "dialogs/ui/icon_button.h"
+#include "widgets/icon_button.h"
 
 namespace lumo::ui {
 

@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "check/finding_place.h"
 #include "check/save_warning.h"
 #include "check/template_check.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {
@@ -24,8 +25,10 @@ QString Summary(const std::vector<Finding>& findings) {
   const auto warnings = int64_t(findings.size()) - errors;
   if (findings.empty())
     return LocalText(kCheckSection, "No problems found: the template prints as it was made.");
-  return FromUtf8(CheckText("Errors: %1. Warnings: %2. Click a finding to select its photo frame.",
-                            {std::to_string(errors), std::to_string(warnings)}));
+  return FromUtf8(
+      CheckText("Errors: %1. Warnings: %2. Click a finding to select its photo frame or "
+                "to outline its hole.",
+                {std::to_string(errors), std::to_string(warnings)}));
 }
 
 }  // namespace
@@ -57,7 +60,9 @@ CheckDialog::CheckDialog(std::vector<Finding> findings, SelectFinding select, QW
   list_->setVisible(!findings_.empty());
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = list_->row(item);
-    if (row >= 0 && select_ && findings_[size_t(row)].frame) select_(findings_[size_t(row)]);
+    if (row < 0 || !select_) return;
+    const Finding& finding = findings_[size_t(row)];
+    if (finding.frame || OutlinesOnPage(finding)) select_(finding);
   });
 
   auto* buttons = new QDialogButtonBox(this);

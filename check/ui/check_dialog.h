@@ -1,6 +1,7 @@
 #pragma once
 // The Check Template dialog: the findings of the active document, errors first; clicking one that
-// concerns a photo frame selects that frame in the editor. Also the box before Save.
+// concerns a photo frame, or a hole without one, hands it to the caller, which selects the frame
+// or outlines the hole. Also the box before Save.
 
 #include <QDialog>
 #include <functional>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/format_converter.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {

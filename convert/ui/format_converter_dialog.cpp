@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -10,9 +11,11 @@
 #include <atomic>
 #include <thread>
 
+#include "convert/convert_report.h"
 #include "convert/format_converter.h"
+#include "convert/ui/convert_result_dialog.h"
 #include "convert/ui/folder_field.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {
@@ -37,6 +40,10 @@ FormatConverterDialog::FormatConverterDialog(QWidget* parent) : QDialog(parent) 
   message_ = [this](const QString& text, const QString& caption) {
     QMessageBox::critical(this, caption, text, QMessageBox::Ok);
   };
+  result_ = [this](const ConvertSummary& summary) {
+    ConvertResultDialog box(summary, this);
+    box.exec();
+  };
   SetControlNumber(this, d::kDialog);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -44,6 +51,10 @@ FormatConverterDialog::FormatConverterDialog(QWidget* parent) : QDialog(parent) 
 
   source_ = new FolderField(d::kSource, Text(kConvertSourceLabel), this);
   destination_ = new FolderField(d::kDestination, Text(kConvertDestinationLabel), this);
+  source_label_ = new QLabel(Text(kConvertSourceFieldLabel), this);
+  source_label_->setBuddy(source_->edit());
+  destination_label_ = new QLabel(Text(kConvertDestinationFieldLabel), this);
+  destination_label_->setBuddy(destination_->edit());
   rotate_ = new QCheckBox(Text(kConvertRotateText), this);
   SetControlNumber(rotate_, d::kRotate);
   convert_ = new QPushButton(Text(kConvertButtonText), this);
@@ -54,11 +65,14 @@ FormatConverterDialog::FormatConverterDialog(QWidget* parent) : QDialog(parent) 
   cancel_->setAutoDefault(false);
 
   setFixedSize(DialogUnits(this, 213, 152));
+  // Each field has its label above it; the two buttons share one row and one size.
+  Place(source_label_, 2, 17, 208, 10);
   Place(source_, 0, 28, 212, 13);
+  Place(destination_label_, 2, 52, 208, 10);
   Place(destination_, 0, 63, 212, 15);
   Place(rotate_, 42, 96, 118, 14);
-  Place(convert_, 29, 140, 51, 12);
-  Place(cancel_, 129, 138, 50, 14);
+  Place(convert_, 29, 134, 51, 14);
+  Place(cancel_, 129, 134, 51, 14);
   // Buttons keep at least the height their text needs.
   for (QPushButton* button : {convert_, cancel_})
     button->setGeometry(button->geometry().adjusted(
@@ -93,6 +107,7 @@ void FormatConverterDialog::Convert() {
     message_(QString::fromLatin1(kConvertErrorMessage), QString::fromLatin1(kConvertErrorCaption));
     return;
   }
+  result_(*summary_);
   // A cancelled run leaves the dialog open, with what was converted so far kept.
   if (summary_->cancelled) return;
   done(1);

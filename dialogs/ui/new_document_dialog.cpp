@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "dialogs/ui/dialog_support.h"
 #include "settings/localisation.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {
@@ -24,6 +24,14 @@ void Fill(QComboBox* box, const std::vector<ListItem>& items) {
   box->clear();
   for (const ListItem& item : items) box->addItem(FromUtf8(item.text), item.data);
   box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+// Wide enough that the title bar shows the whole caption: window managers draw it in a bold font
+// of about this size, beside an icon and three buttons.
+int TitleWidth(const QWidget* dialog) {
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 140;
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ NewDocumentDialogWindow::NewDocumentDialogWindow(int number, QWidget* parent)
   name_->setFocus();
   name_->selectAll();
 
-  resize(DialogUnits(this, 181, 145).expandedTo(sizeHint()));
+  resize(DialogUnits(this, 181, 145).expandedTo(sizeHint()).expandedTo(QSize(TitleWidth(this), 0)));
   CentreOnWorkArea(this);
 }
 

@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QRadioButton>
 
-#include "dialogs/ui/dialog_support.h"
-#include "dialogs/ui/icon_button.h"
 #include "editor/editor_window.h"
 #include "platform/library.h"
+#include "widgets/dialog_support.h"
+#include "widgets/icon_button.h"
 
 namespace lumo {
 namespace {
@@ -154,7 +154,7 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 std::string SampleFolder() {
-  return SampleFolderHolding(SampleFileName(true, 1, Rect{0, 0, 100, 100}));
+  return SampleFolderHolding(SampleFileName(kPortrait, 1, Rect{0, 0, 100, 100}));
 }
 
 void RunPreview(EditorWindow& editor, QWidget* parent) {

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/temporary_path.h"
-#include "dialogs/ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 

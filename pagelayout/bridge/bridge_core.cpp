@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pagelayout/engine/page_layout_engine.h"
+#include "pagelayout/page_layout_rules.h"
 
 namespace lumo::bridge {
 namespace {
@@ -24,9 +25,10 @@ std::string BoundedName(const char (&name)[kPageNameCapacity]) {
   return std::string(name, strnlen(name, kPageNameCapacity - 1));
 }
 
-void SetName(PageModeData* page, const std::string& name) {
+void SetName(PageModeData* page, std::string_view name) {
   std::memset(page->name, 0, sizeof page->name);
-  std::memcpy(page->name, name.data(), std::min<std::size_t>(name.size(), kPageNameCapacity - 1));
+  const std::string cut = CutPageName(name);
+  std::memcpy(page->name, cut.data(), cut.size());
 }
 
 int32_t RowStride(int64_t width, int bytes_per_pixel) {
@@ -129,7 +131,7 @@ std::string PageNameFromPath(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return std::string(name.substr(0, kPageNameCapacity - 1));
+  return CutPageName(name);
 }
 
 std::optional<std::string> WorkFolder(const Environment& environment) {
@@ -230,9 +232,11 @@ uint8_t ExportPage(PageModeData* page, const Environment& environment) {
   char notes2[kLayoutBufferSize] = {};
   const int32_t created = engine->CreateLayoutFile(path, kLayoutFileKind, EngineZeros10{}, notes,
                                                    EngineZeros9{}, notes2);
+  // The first cause is the one to tell: a file that was never created fails the page too.
+  std::string why = created == 0 ? engine->LastError() : "";
   const int32_t written =
       engine->CreatePage(0, page, kEngineVersion, kCreatePageFlags, kCreatePageDpi);
-  const std::string why = engine->LastError();
+  if (created != 0) why = engine->LastError();
   engine.reset();
   if (created != 0 && written != 0) return 1;
   Show(environment, kCreatePageFailed);
@@ -259,6 +263,13 @@ void ImportPage(const char* path, PageModeData** page, const Environment& enviro
   if (engine->OpenLayoutFile(path, &engine_page, kEngineVersion) == 0) {
     Show(environment, kOpenLayoutFileFailed);
     Detail(environment, engine->LastError());
+    return;
+  }
+  // The engine reads any page; the program edits the printer's papers only.
+  if (std::optional<std::string> problem =
+          PageSizeProblem(engine_page.page_height, engine_page.page_width)) {
+    Show(environment, (std::string(kOpenLayoutFileFailed) + ": " + *problem).c_str());
+    (void)engine->ReleasePageModeData(&engine_page, kEngineVersion);
     return;
   }
   if (PageModeData* copy = CopyEnginePage(engine_page))

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "fileformat/file_io.h"
 #include "pagelayout/engine/page_layout_engine.h"
 #include "pagelayout/engine/vpg_file.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {

@@ -334,7 +334,8 @@ Result<std::vector<uint8_t>> EncodePage(const PageModeData& page) {
   }
 
   Output out;
-  out.Append(kMagic);
+  // A byte at a time: GCC 12 at -O3 warns falsely (-Wstringop-overflow) on inserting the array.
+  for (const uint8_t byte : kMagic) out.U8(byte);
   out.LE16(kVersion);
   out.LE16(0);
   out.LE32(0);  // the length, once known

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/file_io.h"
+#include "platform/file_io.h"
 #include "tests/check/check_fixture.h"
 #include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"

@@ -9,6 +9,8 @@
 
 #include "check/check_document.h"
 #include "check/save_warning.h"
+#include "editor/open_template.h"
+#include "fileformat/template_file.h"
 #include "tests/check/check_fixture.h"
 #include "tests/editor/editing_fixture.h"
 
@@ -45,6 +47,59 @@ TEST_F(CheckDocumentTest, FindsWhatTheFileWouldShow) {
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(Described(findings[0]), "error frame-off-page frame 1");
   EXPECT_NE(findings[0].text.find("20 px on the left"), std::string::npos) << findings[0].text;
+}
+
+TEST_F(CheckDocumentTest, FramesAreCheckedEvenAsSaveStoresThem) {
+  // Drawn exactly over the hole; stored even, the frame leaves a ring of one pixel white.
+  MakeDocument(1632, 2448, {{201, 241, 1431, 1139}});
+  ASSERT_TRUE(editor().AddPhotoFrame({201, 241, 1431, 1139}, 1));
+  const std::vector<Finding> findings = CheckDocument(doc());
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(Described(findings[0]), "warning hole-not-covered frame 0 region 201,241,1431,1139");
+  EXPECT_EQ(findings[0].frame->rect, (Rect{202, 242, 1430, 1138}));
+  EXPECT_NE(findings[0].text.find("1 px on the left, 1 px at the top, 1 px on the right, 1 px at "
+                                  "the bottom"),
+            std::string::npos)
+      << findings[0].text;
+}
+
+// Whatever the kind turns or moves, the file gives the frame back where the check puts it.
+TEST_F(CheckDocumentTest, TheSavedFileGivesEachFrameBackAsChecked) {
+  struct Kind {
+    const char* name;
+    int printer, paper, orientation;
+  } kinds[] = {{"a.w4a", 0, 0, 1}, {"a.w4b", 0, 1, 1}, {"a.w4c", 0, 2, 1},
+               {"a.w4d", 0, 3, 1}, {"a.v5a", 1, 0, 2}, {"a.v5f", 1, 1, 1},
+               {"a.v5j", 1, 2, 1}, {"a.v5d", 1, 3, 1}, {"a.v1a", 2, 0, 1}};
+  test::ScratchFolder scratch;
+  const Rect drawn{101, 57, 403, 299};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Open(k.printer, k.paper, k.orientation);
+    const PageSize page = doc().GetPageSize();
+    PlainPicture picture = test::FlatPicture(int(page.width), int(page.height), 24, 180);
+    PlainPicture mask = HoleMask(int(page.width), int(page.height), {drawn});
+    ASSERT_TRUE(editor().SetTemplatePictures(picture.get(), mask.get()));
+    ASSERT_TRUE(editor().AddPhotoFrame(drawn, 1));
+    const std::string path = scratch.File(k.name);
+    {
+      TemplateFile file(&memory());
+      ASSERT_TRUE(file.OpenFile(path.c_str(), FileAccess::kWrite));
+      file.SetDocument(doc());
+      ASSERT_TRUE(file.SetKind(PrinterModel(k.printer), PaperKind(k.paper)));
+      file.SetQuality(75);
+      ASSERT_TRUE(file.WriteDocument());
+      ASSERT_TRUE(file.CommitFile());
+    }
+    OpenTemplateOutcome back = OpenTemplate(path);
+    ASSERT_TRUE(back.ok()) << back.detail;
+    ASSERT_EQ(back.opened->frames.size(), 1u);
+    const FrameRecord& f = back.opened->frames[0];
+    EXPECT_EQ((Rect{f.left, f.top, f.right, f.bottom}), SavedFrameRect(drawn));
+    const std::vector<Finding> findings = CheckDocument(doc());
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings[0].frame->rect, SavedFrameRect(drawn));
+  }
 }
 
 TEST_F(CheckDocumentTest, TheMaskIsCheckedWhereTheLayerPutsIt) {

@@ -11,7 +11,7 @@
 
 #include "check/check_file.h"
 #include "check/template_check.h"
-#include "fileformat/file_io.h"
+#include "platform/file_io.h"
 #include "settings/localisation.h"
 #include "tests/check/check_fixture.h"
 #include "tests/fileformat/template_builder.h"

@@ -122,6 +122,12 @@ TEST_F(MakeRenderTest, RefusalsCarryTheProgramsMessages) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_FALSE(Exists(out));
   }
+  // A refused file: the program's message, then the file and the reason, once, every line with
+  // the command's prefix.
+  const std::string none = scratch_.File("none.w4a");
+  EXPECT_EQ(RunLumo({"render", none, scratch_.File("v.png")}).err,
+            "lumo render: Can't open the file !\nlumo render: " + none +
+                ": cannot open: No such file or directory\n");
 }
 
 TEST_F(MakeRenderTest, OverTheSizeLimitNothingIsLeftUnlessALowerQualityIsAsked) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "convert/format_converter.h"
@@ -95,6 +97,17 @@ TEST_F(ConvertFolderTest, ConvertsLegacyNamesAndPassesOverTheRest) {
     EXPECT_EQ(t.frames[0].group, e.groups[0]);
     EXPECT_EQ(t.frames[1].group, e.groups[1]);
   }
+}
+
+TEST_F(ConvertFolderTest, AListingThatBreaksOffFailsTheRunAndConvertsNothing) {
+  for (const char* name : {"a.v4a", "b.v4a", "c.v4a", "d.v4a"}) Put(name, SmallLegacy(80).Build());
+  ListingReadFailures().Set(3, 1);
+  Result<ConvertSummary> run = Run(destination.path().string());
+  ListingReadFailures().Clear();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().rfind("cannot list " + source.path().string(), 0), 0u) << run.error();
+  EXPECT_NE(run.error().find(std::strerror(EIO)), std::string::npos) << run.error();
+  EXPECT_TRUE(std::filesystem::is_empty(destination.path()));
 }
 
 TEST_F(ConvertFolderTest, SourceAndDestinationMayBeOneFolder) {

@@ -2,24 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
+#include "convert/convert_report.h"
 #include "convert/format_converter.h"
+#include "convert/ui/convert_result_dialog.h"
 #include "convert/ui/folder_field.h"
-#include "dialogs/ui/dialog_support.h"
 #include "editor/open_template.h"
 #include "tests/convert/legacy_files.h"
 #include "tests/fileformat/writer_support.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 namespace {
@@ -35,12 +41,14 @@ struct Shown {
 struct ConverterDialogTest : ::testing::Test {
   test::ScratchFolder source, destination;
   std::vector<Shown> messages;
+  std::vector<ConvertSummary> results;
 
   std::unique_ptr<FormatConverterDialog> Open() {
     auto dialog = std::make_unique<FormatConverterDialog>();
     dialog->SetMessageSink([this](const QString& text, const QString& caption) {
       messages.push_back({text.toStdString(), caption.toStdString()});
     });
+    dialog->SetResultSink([this](const ConvertSummary& summary) { results.push_back(summary); });
     dialog->show();
     return dialog;
   }
@@ -66,6 +74,31 @@ TEST_F(ConverterDialogTest, ControlsCarryTheirNumbersAndTexts) {
   EXPECT_TRUE(dialog->source()->text().isEmpty());
   FindControl<QPushButton>(dialog.get(), d::kCancel)->click();
   EXPECT_EQ(dialog->result(), 2);
+  EXPECT_TRUE(results.empty()) << "no run, no result box";
+}
+
+TEST_F(ConverterDialogTest, FieldsAreLabelledAndTheButtonsShareARow) {
+  auto dialog = Open();
+  struct Case {
+    QLabel* label;
+    FolderField* field;
+    const char* text;
+  } cases[] = {{dialog->source_label(), dialog->source(), "Source folder"},
+               {dialog->destination_label(), dialog->destination(), "Destination folder"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.label->text(), c.text);
+    EXPECT_EQ(c.label->buddy(), c.field->edit());
+    EXPECT_LE(c.label->geometry().bottom(), c.field->geometry().top());
+    EXPECT_GE(c.label->height(), c.label->sizeHint().height());
+    EXPECT_GE(c.label->width(), c.label->sizeHint().width());
+  }
+  EXPECT_LE(dialog->source()->geometry().bottom(), dialog->destination_label()->geometry().top());
+  const QRect convert = FindControl<QPushButton>(dialog.get(), d::kConvert)->geometry();
+  const QRect cancel = FindControl<QPushButton>(dialog.get(), d::kCancel)->geometry();
+  EXPECT_EQ(convert.top(), cancel.top());
+  EXPECT_EQ(convert.size(), cancel.size());
+  EXPECT_LE(cancel.bottom(), dialog->height());
 }
 
 TEST_F(ConverterDialogTest, WrongFoldersAreShownAndTheDialogStays) {
@@ -94,6 +127,7 @@ TEST_F(ConverterDialogTest, WrongFoldersAreShownAndTheDialogStays) {
 TEST_F(ConverterDialogTest, ARunConvertsAndClosesWithResultOne) {
   PutLegacy("one.v4a");
   PutLegacy("two.V4A");
+  ASSERT_TRUE(WriteFileBytes(source.File("bad.v4a"), std::vector<uint8_t>{'h', 'i'}));
   auto dialog = Open();
   dialog->SetJobs(2);
   dialog->source()->setText(QString::fromStdString(source.path().string()));
@@ -105,6 +139,13 @@ TEST_F(ConverterDialogTest, ARunConvertsAndClosesWithResultOne) {
   EXPECT_EQ(dialog->result(), 1);
   ASSERT_TRUE(dialog->last_summary());
   EXPECT_EQ(dialog->last_summary()->converted, 2);
+  // The result box came before the dialog closed, with the file that failed and why.
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].converted, 2);
+  EXPECT_EQ(results[0].failed, 1);
+  ASSERT_EQ(results[0].failures.size(), 1u);
+  EXPECT_EQ(results[0].failures[0].name, "bad.v4a");
+  EXPECT_FALSE(results[0].failures[0].reason.empty());
   for (const char* name : {"one.w4a", "two.w4a"}) {
     SCOPED_TRACE(name);
     OpenTemplateOutcome back = OpenTemplate(destination.File(name));
@@ -142,9 +183,30 @@ TEST_F(ConverterDialogTest, CancelOnTheProgressWindowKeepsTheDialogOpen) {
   EXPECT_TRUE(FindControl<QPushButton>(dialog.get(), d::kConvert)->isEnabled());
   ASSERT_TRUE(dialog->last_summary());
   EXPECT_TRUE(dialog->last_summary()->cancelled);
+  ASSERT_EQ(results.size(), 1u) << "a cancelled run shows its result too";
+  EXPECT_TRUE(results[0].cancelled);
   const std::vector<std::string> written = test::FolderNames(destination.path());
   EXPECT_EQ(int(written.size()), dialog->last_summary()->converted);
   for (const std::string& name : written) EXPECT_TRUE(OpenTemplate(destination.File(name)).ok());
+}
+
+TEST_F(ConverterDialogTest, TheResultBoxShowsTheCountsAndTheFailedFilesToCopy) {
+  ConvertSummary summary{2, 3, 2, true, {{"b.v4a", "no frames"}, {"c.v4a", "cannot open"}}};
+  ConvertResultDialog box(summary);
+  EXPECT_EQ(box.windowTitle(), "Format Converter");
+  EXPECT_EQ(box.summary()->text(),
+            "converted 2, passed over 3, failed 2\nCancelled: the files not yet started were left "
+            "out.");
+  ASSERT_NE(box.failures(), nullptr);
+  EXPECT_TRUE(box.failures()->isReadOnly());
+  EXPECT_EQ(box.failures()->toPlainText(), "b.v4a: no frames\nc.v4a: cannot open");
+  QApplication::clipboard()->clear();
+  box.copy()->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ConvertReportText(summary));
+
+  ConvertResultDialog clean(ConvertSummary{4, 2, 0, false, {}});
+  EXPECT_EQ(clean.summary()->text(), "converted 4, passed over 2, failed 0");
+  EXPECT_EQ(clean.failures(), nullptr);
 }
 
 TEST_F(ConverterDialogTest, DropsPutInAFolder) {

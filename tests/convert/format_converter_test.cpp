@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "editor/open_template.h"
 #include "imaging/rotation.h"
+#include "platform/failure_injection.h"
 #include "tests/convert/legacy_files.h"
 #include "tests/fileformat/writer_support.h"
 #include "tests/support/test_support.h"
@@ -113,6 +117,37 @@ TEST(FormatConverterTest, HalfTurnOfPicturesAndFrames) {
   }
 }
 
+// Each picture's turn needs a new block; when one cannot be had the turn fails and says which.
+TEST(FormatConverterTest, APictureThatCannotBeTurnedFailsTheTurn) {
+  struct Case {
+    int allocations_before;  // that succeed
+    uint16_t flags;
+    const char* says;
+  } cases[] = {
+      {0, 0, "out of memory for the template turned"},
+      {1, 0, "out of memory for the mask turned"},
+      {2, kFlagWatermark, "out of memory for the watermark turned"},
+      {2, kFlagGold, "out of memory for the gold picture turned"},
+      {3, kFlagWatermark | kFlagGold, "out of memory for the gold picture turned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    LegacyContent content;
+    content.flags = c.flags;
+    content.template_picture = Numbered(5, 3, 24);
+    content.mask = Numbered(5, 3, 8);
+    content.watermark = Numbered(5, 3, 8);
+    content.gold = Numbered(5, 3, 8);
+    content.frames = {{1, 0, 3, 2, 1, 0}};
+    PlainAllocationFailures().Set(c.allocations_before, 1);
+    Status turned = TurnContentHalf(content);
+    PlainAllocationFailures().Clear();
+    ASSERT_FALSE(turned);
+    EXPECT_EQ(turned.code(), StatusCode::kOutOfMemory);
+    EXPECT_NE(turned.message().find(c.says), std::string::npos) << turned.message();
+  }
+}
+
 struct LegacyFolder : ::testing::Test {
   test::ScratchFolder scratch;
   std::string Source(const std::string& name) { return scratch.File(name); }
@@ -192,6 +227,56 @@ TEST_F(LegacyFolder, FilesThatCannotBeConvertedLeaveNoTarget) {
   std::filesystem::create_directory(Source("folder.v4a"));
   EXPECT_FALSE(ConvertLegacyFile(Source("folder.v4a"), Target("folder.v4a"), false));
   EXPECT_FALSE(ConvertLegacyFile(Source("missing.v4a"), Target("missing.v4a"), false));
+}
+
+// A frame that hangs over the picture's edge is converted as far as it lies inside, as its crop
+// is; only a frame with nothing inside fails the file.
+TEST_F(LegacyFolder, FramesOverThePicturesEdgeAreClippedToIt) {
+  struct Case {
+    const char* what;
+    Rect frame;  // in the 1200 x 1800 legacy template
+    bool rotate;
+    std::optional<Rect> converted;  // nothing: the file fails
+  } cases[] = {
+      {"over the right edge", {1100, 20, 1300, 220}, false, Rect{1100, 20, 1200, 220}},
+      {"over the bottom edge", {10, 1700, 110, 1900}, false, Rect{10, 1700, 110, 1800}},
+      {"over the corner", {1100, 1700, 1300, 1900}, false, Rect{1100, 1700, 1200, 1800}},
+      {"over the corner, turned", {1100, 1700, 1300, 1900}, true, Rect{0, 0, 100, 100}},
+      {"wholly outside", {1300, 20, 1400, 220}, false, std::nullopt},
+      {"wholly below", {10, 1800, 110, 1900}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "edge.v4a";
+    std::filesystem::remove(Target(name));
+    Put(name,
+        QuarterTemplate({LegacyRect(10, 20, 110, 220),
+                         LegacyRect(c.frame.left, c.frame.top, c.frame.right, c.frame.bottom)})
+            .Build());
+    Status done = ConvertLegacyFile(Source(name), Target(name), c.rotate);
+    if (!c.converted) {
+      ASSERT_FALSE(done);
+      EXPECT_NE(done.message().find("photo frame 2 "), std::string::npos) << done.message();
+      EXPECT_NE(done.message().find("lies outside the stored 1200 x 1800 picture"),
+                std::string::npos)
+          << done.message();
+      EXPECT_FALSE(std::filesystem::exists(Target(name)));
+      continue;
+    }
+    ASSERT_TRUE(done) << done.message();
+    OpenTemplateOutcome back = OpenTemplate(Target(name));
+    ASSERT_TRUE(back.ok()) << back.detail;
+    ASSERT_EQ(back.opened->frames.size(), 2u);
+    EXPECT_EQ(test::RectOf(back.opened->frames[1]), *c.converted);
+  }
+}
+
+// A source whose kind cannot even be looked at gives the system's reason.
+TEST_F(LegacyFolder, ASourceWhoseStatusCannotBeReadSaysWhy) {
+  std::filesystem::create_symlink("loop.v4a", Source("loop.v4a"));
+  Status done = ConvertLegacyFile(Source("loop.v4a"), Target("loop.v4a"), false);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.message(), "cannot open " + Source("loop.v4a") + ": " + std::strerror(ELOOP));
 }
 
 TEST_F(LegacyFolder, ExistingTargetIsReplacedOnlyByACompleteFile) {

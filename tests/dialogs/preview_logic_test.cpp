@@ -17,21 +17,21 @@ using test::MemoryTest;
 
 TEST(SampleFileNameTest, SetGroupAndShape) {
   struct Case {
-    bool portrait;
+    Orientation set;
     uint32_t group;
     Rect rect;
     const char* name;
   };
   const Case cases[] = {
-      {false, 1, {0, 0, 200, 100}, "LA1.jpg"}, {false, 3, {0, 0, 100, 200}, "LC2.jpg"},
-      {true, 1, {0, 0, 200, 100}, "PA1.jpg"},  {true, 3, {0, 0, 100, 200}, "PC2.jpg"},
-      {false, 2, {10, 10, 60, 60}, "LB2.jpg"},  // square: 2
-      {true, 4, {0, 0, 101, 100}, "PD1.jpg"},  {false, 0, {0, 0, 5, 9}, "LA2.jpg"},
-      {false, 7, {0, 0, 9, 5}, "LA1.jpg"},
+      {kLandscape, 1, {0, 0, 200, 100}, "LA1.jpg"}, {kLandscape, 3, {0, 0, 100, 200}, "LC2.jpg"},
+      {kPortrait, 1, {0, 0, 200, 100}, "PA1.jpg"},  {kPortrait, 3, {0, 0, 100, 200}, "PC2.jpg"},
+      {kLandscape, 2, {10, 10, 60, 60}, "LB2.jpg"},  // square: 2
+      {kPortrait, 4, {0, 0, 101, 100}, "PD1.jpg"},  {kLandscape, 0, {0, 0, 5, 9}, "LA2.jpg"},
+      {kLandscape, 7, {0, 0, 9, 5}, "LA1.jpg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SampleFileName(c.portrait, c.group, c.rect), c.name);
+    EXPECT_EQ(SampleFileName(c.set, c.group, c.rect), c.name);
   }
 }
 

@@ -44,7 +44,7 @@ TEST_F(AddLayersTest, EachPictureRoleLandsAtItsPlaceInTheStack) {
   struct Case {
     const char* name;
     std::vector<std::string> before;  // added bottom up: frames by letter, layers by name
-    void (EditorWindow::*command)();
+    Status (EditorWindow::*command)();
     std::vector<std::string> after;
   } cases[] = {
       {"template over frames", {"A"}, &EditorWindow::AddTemplateCommand, {"Template", "A"}},
@@ -103,7 +103,7 @@ TEST_F(AddLayersTest, SecondTemplateReplacesThePicturesInOneUndoStep) {
 TEST_F(AddLayersTest, ThirtyTwoBitPicturesBringTheirMaskUnlessTheyLookLikeJpeg) {
   struct Case {
     const char* name;
-    void (EditorWindow::*command)();
+    Status (EditorWindow::*command)();
     const char* file;
     bool refused;
   } cases[] = {
@@ -162,7 +162,7 @@ TEST_F(AddLayersTest, FailuresLeaveTheDocumentAsItWas) {
   ASSERT_TRUE(WriteFileBytes(broken, std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
 
   host_.open_answers.push_back(std::nullopt);
-  editor().AddTemplateCommand();
+  (void)editor().AddTemplateCommand();
   Run(&EditorWindow::AddTemplateCommand, broken);
   Run(&EditorWindow::AddWatermarkCommand, broken);
   Run(&EditorWindow::AddGoldCommand, broken);
@@ -285,14 +285,34 @@ TEST_F(AddLayersTest, DecodedPicturesReplaceTheirLayer) {
 }
 
 TEST_F(AddLayersTest, CopyMovesTenPixelsRightWithinThePage) {
+  // Ten pixels on the screen, and at least ten on the page.
+  const auto fixture_area = host_.area;
+  const struct {
+    std::pair<int32_t, int32_t> area;  // the document area the zoom fits
+    int32_t step;
+  } zooms[] = {{{1632 * 2 + 20, 2448 * 2 + 60}, 10},
+               {{1632 + 20, 2448 + 60}, 10},
+               {{816 + 20, 1224 + 60}, 20},
+               {{544 + 20, 816 + 60}, 30}};
+  for (const auto& z : zooms) {
+    SCOPED_TRACE(z.step);
+    host_.area = z.area;
+    Open(0, 0, 1);
+    ASSERT_TRUE(editor().AddPhotoFrame(Rect{100, 50, 600, 450}, 1));
+    editor().CopyPhotoFrame(Frames()[0]);
+    ASSERT_EQ(Frames().size(), 2u);
+    EXPECT_EQ(Frames()[1]->frame()->page_rect(), (Rect{100 + z.step, 50, 600 + z.step, 450}));
+  }
+  host_.area = fixture_area;
   Open(0, 0, 1);
   ASSERT_TRUE(editor().AddPhotoFrame(Rect{100, 50, 600, 450}, 2, LayerLock::kLocked));
   ASSERT_TRUE(editor().AddPhotoFrame(Rect{1100, 50, 1630, 450}, 3));
   EXPECT_FALSE(editor().AddPhotoFrame(Rect{0, 0, 10, 10}, 5));
+  // At the fixture's zoom of one half the copy goes twenty page pixels right.
   editor().CopyPhotoFrame(Frames()[0]);
   ASSERT_EQ(Frames().size(), 3u);
   const PhotoFrame* copy = Frames()[2]->frame();
-  EXPECT_EQ(copy->page_rect(), (Rect{110, 50, 610, 450}));
+  EXPECT_EQ(copy->page_rect(), (Rect{120, 50, 620, 450}));
   EXPECT_EQ(copy->group(), 2u);
   EXPECT_EQ(copy->colour(), GroupColour(2));
   EXPECT_FALSE(copy->locked());

@@ -91,9 +91,9 @@ class EditorTest : public EditingTest, public LayerWindowListener {
     return path;
   }
   // Runs an add command with the open dialog answering `path`.
-  void Run(void (EditorWindow::*command)(), const std::string& path) {
+  void Run(Status (EditorWindow::*command)(), const std::string& path) {
     host_.open_answers.push_back(path);
-    (editor().*command)();
+    (void)(editor().*command)();
   }
 
   // Names of the rows, top first.

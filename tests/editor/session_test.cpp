@@ -90,7 +90,8 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
   ASSERT_TRUE(editor().AddPhotoFrame(Rect{300, 700, 900, 1100}, 2));
   EXPECT_TRUE(editor().HandleCommand(command::kContextCopy));
   LayerEntry* copy = Frames().back();
-  EXPECT_EQ(copy->layer()->page_rect(), (Rect{310, 700, 910, 1100}));
+  // Ten screen pixels right at the zoom of one half.
+  EXPECT_EQ(copy->layer()->page_rect(), (Rect{320, 700, 920, 1100}));
   EXPECT_TRUE(editor().HandleCommand(command::kDownKey));
   EXPECT_TRUE(editor().HandleCommand(command::kDeleteKey));
   EXPECT_FALSE(doc().IsInList(copy));
@@ -242,7 +243,8 @@ TEST_F(SessionTest, OpenRefusesWhatItCannotRead) {
     EXPECT_EQ(opened.editor, nullptr);
     EXPECT_FALSE(opened.detail.empty());
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, c.message);
+    // The program's message first, then which file and why, as the command-line tool says it.
+    EXPECT_EQ(host_.messages[0].text, std::string(c.message) + "\n" + path + ": " + opened.detail);
     EXPECT_EQ(host_.messages[0].caption, "Error");
     EXPECT_EQ(host_.busy_depth, 0);
   }

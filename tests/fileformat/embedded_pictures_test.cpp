@@ -296,14 +296,14 @@ TEST(StorePictureTest, ClipsAndKeepsWhiteOutsideTheLayer) {
 TEST(StoredTurnTest, OnlyTheOtherOrientationTurns) {
   struct Case {
     int32_t printer, paper, width, height;
-    Turn turn;
+    QuarterTurn turn;
   };
   const Case cases[] = {
-      {1, 0, 1844, 1240, Turn::kNone},              // v5a landscape
-      {1, 0, 1240, 1844, Turn::kClockwise},         // v5a portrait
-      {0, 0, 2448, 1632, Turn::kCounterClockwise},  // w4a landscape
-      {2, 0, 1248, 1836, Turn::kNone},              // v1a portrait
-      {1, 1, 2000, 2000, Turn::kNone},              // square is portrait
+      {1, 0, 1844, 1240, QuarterTurn::kNone},              // v5a landscape
+      {1, 0, 1240, 1844, QuarterTurn::kClockwise},         // v5a portrait
+      {0, 0, 2448, 1632, QuarterTurn::kCounterClockwise},  // w4a landscape
+      {2, 0, 1248, 1836, QuarterTurn::kNone},              // v1a portrait
+      {1, 1, 2000, 2000, QuarterTurn::kNone},              // square is portrait
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.printer << "/" << c.paper << " " << c.width);
@@ -343,7 +343,7 @@ TEST(GoldTest, StoredFormInvertsTheLevels) {
 // The canvas made whole, turned, gold in its stored form and encoded: what the writer's
 // streams must equal byte for byte.
 Result<std::vector<uint8_t>> StreamOfWholeCanvas(const RasterImage& picture,
-                                                 const CanvasPlacement& at, Turn turn,
+                                                 const CanvasPlacement& at, QuarterTurn turn,
                                                  ImageFilterObject* gold) {
   auto canvas = LayOnWhiteCanvas(picture, at.rect, at.width, at.height);
   if (!canvas) return canvas.failure();
@@ -377,12 +377,13 @@ TEST(StoredCanvasTest, SinglePassStreamsEqualTheWholeCanvasForEveryPlacementAndT
       {"wholly outside", 37, 23, 30, 20, {30, 0, 67, 23}},
       {"one pixel", 1, 1, 3, 5, {1, 2, 2, 3}},
   };
-  const Turn turns[] = {Turn::kNone, Turn::kClockwise, Turn::kHalf, Turn::kCounterClockwise};
+  const QuarterTurn turns[] = {QuarterTurn::kNone, QuarterTurn::kClockwise, QuarterTurn::kHalf,
+                               QuarterTurn::kCounterClockwise};
   for (const Case& c : cases) {
     for (int bits : {8, 24}) {
       PlainPicture picture = test::MakePhotoLike(c.width, c.height, bits);
       const CanvasPlacement at{c.canvas_width, c.canvas_height, c.rect};
-      for (Turn turn : turns) {
+      for (QuarterTurn turn : turns) {
         for (bool gold : {false, true}) {
           if (gold && bits != 8) continue;
           SCOPED_TRACE(testing::Message() << c.name << ", " << bits << " bits, turn " << int(turn)
@@ -409,7 +410,7 @@ TEST(StoredCanvasTest, SinglePassStreamsEqualTheWholeCanvasForEveryPlacementAndT
 TEST(StoredCanvasTest, RefusesWhatTheWholeCanvasRefuses) {
   PlainPicture picture = Flat(6, 4, 8, 9);
   const CanvasPlacement wrong{10, 10, {0, 0, 5, 4}};
-  for (Turn turn : {Turn::kNone, Turn::kClockwise}) {
+  for (QuarterTurn turn : {QuarterTurn::kNone, QuarterTurn::kClockwise}) {
     SCOPED_TRACE(int(turn));
     EXPECT_FALSE(EncodeStoredCanvas(picture.image(), wrong, turn, false, nullptr, 75))
         << "the rectangle must measure the picture";
@@ -427,19 +428,19 @@ TEST(CropTurnTest, ByPageFramePrinterAndPaper) {
     bool landscape;
     int32_t printer, paper;
     bool high;
-    Turn turn;
+    QuarterTurn turn;
   };
   const Case cases[] = {
-      {true, 0, 2, false, Turn::kCounterClockwise},
-      {true, 0, 0, true, Turn::kCounterClockwise},
-      {true, 1, 0, true, Turn::kClockwise},
-      {true, 2, 1, true, Turn::kCounterClockwise},
-      {true, 1, 0, false, Turn::kNone},
-      {false, 0, 0, true, Turn::kNone},
-      {false, 0, 3, false, Turn::kNone},
-      {false, 1, 2, true, Turn::kClockwise},
-      {false, 1, 1, false, Turn::kNone},  // portrait v5f, wide frame
-      {false, 2, 0, false, Turn::kHalf},  // portrait v1a, wide frame
+      {true, 0, 2, false, QuarterTurn::kCounterClockwise},
+      {true, 0, 0, true, QuarterTurn::kCounterClockwise},
+      {true, 1, 0, true, QuarterTurn::kClockwise},
+      {true, 2, 1, true, QuarterTurn::kCounterClockwise},
+      {true, 1, 0, false, QuarterTurn::kNone},
+      {false, 0, 0, true, QuarterTurn::kNone},
+      {false, 0, 3, false, QuarterTurn::kNone},
+      {false, 1, 2, true, QuarterTurn::kClockwise},
+      {false, 1, 1, false, QuarterTurn::kNone},  // portrait v5f, wide frame
+      {false, 2, 0, false, QuarterTurn::kHalf},  // portrait v1a, wide frame
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -453,25 +454,27 @@ TEST(CutFrameCropTest, CutsTurnsAndFits) {
   PlainPicture source =
       test::MakePicture(10, 6, 8, [](int x, int y, int) { return uint8_t(10 * y + x); });
   // Partly right of the source: the missing columns stay white.
-  auto crop = CutFrameCrop(scaler.get(), source.image(), {8, 2, 12, 4}, Turn::kNone, 4, 2);
+  auto crop = CutFrameCrop(scaler.get(), source.image(), {8, 2, 12, 4}, QuarterTurn::kNone, 4, 2);
   ASSERT_TRUE(crop) << crop.error();
   EXPECT_TRUE(test::PixelsAre(crop->image(), {28, 29, 255, 255, 38, 39, 255, 255}));
-  auto half = CutFrameCrop(scaler.get(), source.image(), {8, 2, 12, 4}, Turn::kHalf, 4, 2);
+  auto half = CutFrameCrop(scaler.get(), source.image(), {8, 2, 12, 4}, QuarterTurn::kHalf, 4, 2);
   ASSERT_TRUE(half);
   EXPECT_TRUE(test::PixelsAre(half->image(), {255, 255, 39, 38, 255, 255, 29, 28}));
-  auto turned = CutFrameCrop(scaler.get(), source.image(), {0, 0, 2, 1}, Turn::kClockwise, 1, 2);
+  auto turned =
+      CutFrameCrop(scaler.get(), source.image(), {0, 0, 2, 1}, QuarterTurn::kClockwise, 1, 2);
   ASSERT_TRUE(turned);
   EXPECT_TRUE(test::PixelsAre(turned->image(), {0, 1}));
-  auto outside = CutFrameCrop(scaler.get(), source.image(), {20, 20, 22, 21}, Turn::kNone, 2, 1);
+  auto outside =
+      CutFrameCrop(scaler.get(), source.image(), {20, 20, 22, 21}, QuarterTurn::kNone, 2, 1);
   ASSERT_TRUE(outside);
   EXPECT_TRUE(test::PixelsAre(outside->image(), {255, 255}));
   // Scaled to the group preview's fitted size.
-  auto fitted = CutFrameCrop(scaler.get(), source.image(), {0, 0, 10, 6}, Turn::kNone, 5, 3);
+  auto fitted = CutFrameCrop(scaler.get(), source.image(), {0, 0, 10, 6}, QuarterTurn::kNone, 5, 3);
   ASSERT_TRUE(fitted);
   EXPECT_EQ(fitted->image().width, 5);
   EXPECT_EQ(fitted->image().height, 3);
-  EXPECT_FALSE(CutFrameCrop(scaler.get(), source.image(), {3, 3, 3, 5}, Turn::kNone, 2, 2));
-  EXPECT_FALSE(CutFrameCrop(nullptr, source.image(), {0, 0, 2, 2}, Turn::kNone, 2, 2));
+  EXPECT_FALSE(CutFrameCrop(scaler.get(), source.image(), {3, 3, 3, 5}, QuarterTurn::kNone, 2, 2));
+  EXPECT_FALSE(CutFrameCrop(nullptr, source.image(), {0, 0, 2, 2}, QuarterTurn::kNone, 2, 2));
 }
 
 // ---- Blend over white ----

@@ -117,7 +117,7 @@ TEST(RotationTest, TurnsComposeBackToTheOriginal) {
 TEST(RotationTest, ACodeSelectsTheTurnAndZeroCopiesAtTheRuleStride) {
   PlainPicture source = Numbered(9, 4, 24, /*extra_stride=*/12);
   PlainPicture copy;
-  ASSERT_TRUE(RotateByCode(source.image(), 0, copy));
+  ASSERT_TRUE(RotateBy(source.image(), QuarterTurn::kNone, copy));
   EXPECT_EQ(copy.image().stride, StrideFor(9, 24));
   EXPECT_TRUE(test::SamePixels(copy.image(), source.image()));
 
@@ -127,10 +127,10 @@ TEST(RotationTest, ACodeSelectsTheTurnAndZeroCopiesAtTheRuleStride) {
     SCOPED_TRACE(code);
     PlainPicture expected, turned;
     ASSERT_TRUE(by_code[code](source.image(), expected));
-    ASSERT_TRUE(RotateByCode(source.image(), code, turned));
+    ASSERT_TRUE(RotateBy(source.image(), QuarterTurn(code), turned));
     EXPECT_TRUE(test::SamePixels(turned.image(), expected.image()));
   }
-  for (int code : {-1, 4}) EXPECT_FALSE(RotateByCode(source.image(), code, copy)) << code;
+  for (int code : {4, 255}) EXPECT_FALSE(RotateBy(source.image(), QuarterTurn(code), copy)) << code;
 }
 
 TEST(RotationTest, TurningIntoTheSourcesOwnerReplacesItsPixels) {

@@ -21,6 +21,7 @@ struct ScriptedHost {
   std::string proposed;
   std::string filter;
   std::vector<std::string> messages;  // "caption: text"
+  std::vector<std::string> details;
 
   bridge::Environment Environment() {
     bridge::Environment e;
@@ -37,9 +38,18 @@ struct ScriptedHost {
     e.host.show_message = [](void* self, const char* text, const char* caption) {
       static_cast<ScriptedHost*>(self)->messages.push_back(std::string(caption) + ": " + text);
     };
+    e.host.report_detail = [](void* self, const char* text) {
+      static_cast<ScriptedHost*>(self)->details.push_back(text);
+    };
     return e;
   }
 };
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,6 +88,12 @@ TEST(BridgeTest, PageNameIsTheChosenFileNameBeforeItsLastDot) {
       {"/a.d/Plain", "Plain"},
       {"/a/" + fifty + ".vpg", std::string(39, 'n')},
       {"Menu.vpg", "Menu"},
+      // Cut between letters: a two-byte letter that would end at byte 40 is left out whole.
+      {"/a/" + Repeated("\xC3\xA9", 25) + ".vpg", Repeated("\xC3\xA9", 19)},
+      {"/a/" + std::string(38, 'n') + "\xC3\xA9.vpg", std::string(38, 'n')},
+      {"/a/" + std::string(37, 'n') + "\xC3\xA9.vpg", std::string(37, 'n') + "\xC3\xA9"},
+      {"/a/" + std::string(36, 'n') + "\xE2\x82\xAC\xE2\x82\xAC.vpg",
+       std::string(36, 'n') + "\xE2\x82\xAC"},
   };
   for (const auto& [path, name] : cases) {
     SCOPED_TRACE(path);
@@ -137,7 +153,7 @@ TEST(BridgeTest, GroupCountsOutsideOneToFourCarryNoGroup) {
   for (int groups : {0, 5}) {
     SCOPED_TRACE(groups);
     std::vector<test::GroupSpec> layouts(std::size_t(groups), {2, 2, {{1, 1}}});
-    TestPage page(8, 8, layouts);
+    TestPage page(1840, 1244, layouts);
     ScriptedHost host;
     host.answer = scratch.File("g.vpg");
     ASSERT_EQ(bridge::ExportPage(&page.record, host.Environment()), 1);
@@ -175,6 +191,9 @@ TEST(BridgeTest, FailuresShowTheBridgesMessageAndKeepAnExistingFile) {
        "LumoTo720MPagelayout: CreatePage Failed"},
       {"a folder that is not there", scratch.File("none/x.vpg"),
        [](bridge::Environment&, TestPage&) {}, "LumoTo720MPagelayout: CreatePage Failed"},
+      {"no page content", existing,
+       [](bridge::Environment&, TestPage& p) { p.record.content = nullptr; },
+       "LumoTo720MPagelayout: CreatePage Failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,6 +205,12 @@ TEST(BridgeTest, FailuresShowTheBridgesMessageAndKeepAnExistingFile) {
     EXPECT_EQ(bridge::ExportPage(&page.record, environment), 0);
     ResetComponentControls();
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    // The file that could not be made is the cause, not the page that then had no file.
+    if (c.target != existing) {
+      ASSERT_EQ(host.details.size(), 1u);
+      EXPECT_NE(host.details[0].find(c.target), std::string::npos) << host.details[0];
+      EXPECT_EQ(host.details[0].find("no layout file was created"), std::string::npos);
+    }
     EXPECT_EQ(Contents(existing), "the old layout");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
   }
@@ -218,6 +243,63 @@ TEST(BridgeTest, ImportFailuresHandNothingBack) {
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
   }
   EXPECT_EQ(ModuleLoadCount(kPageLayoutEngineLibrary), 0);
+}
+
+TEST(BridgeTest, SaveAsAnsweredWithAnEmptyPathWritesNothingAndSaysNothing) {
+  TestPage page(4, 4, {{1, 1, {{0, 0}}}});
+  ScriptedHost host;
+  host.answer = "";
+  EXPECT_EQ(bridge::ExportPage(&page.record, host.Environment()), 0);
+  EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+  EXPECT_STREQ(page.record.name, "Page");
+}
+
+TEST(BridgeTest, AMaskThePageDoesNotAnnounceStaysAsItIs) {
+  TestPage page(5, 3, {{1, 1, {{0, 0}}}});
+  page.content.mask_present = 0;
+  const std::vector<uint8_t> before(page.mask_pixels);
+  ScriptedHost host;  // cancels
+  EXPECT_EQ(bridge::ExportPage(&page.record, host.Environment()), 0);
+  EXPECT_EQ(page.mask.bits, 8);
+  EXPECT_EQ(page.mask.stride, 4);
+  EXPECT_EQ(page.mask_pixels, before);
+}
+
+TEST(BridgeTest, ImportWithoutTheProgramFolderSaysSoAndHandsNothingBack) {
+  ScriptedHost host;
+  bridge::Environment environment = host.Environment();
+  environment.executable_folder = [] { return std::optional<std::string>(); };
+  PageModeData unchanged{};
+  PageModeData* read = &unchanged;
+  bridge::ImportPage("/nowhere/x.vpg", &read, environment);
+  EXPECT_EQ(read, &unchanged);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"LumoTo720MPagelayout: Get WorkPath Wrong"});
+  EXPECT_EQ(ModuleLoadCount(kPageLayoutEngineLibrary), 0);
+}
+
+// The engine reads a page of any size; the bridge hands back only pages of the printer's papers.
+TEST(BridgeTest, ImportRefusesAPageOfNoPaperAndNamesItsSize) {
+  test::ScratchFolder scratch;
+  TestPage page(1000, 1000, {{10, 10, {{0, 0}}}});
+  ScriptedHost host;
+  host.answer = scratch.File("square.vpg");
+  ASSERT_EQ(bridge::ExportPage(&page.record, host.Environment()), 1);
+  PageModeData* read = nullptr;
+  bridge::ImportPage(host.answer->c_str(), &read, host.Environment());
+  EXPECT_EQ(read, nullptr);
+  EXPECT_EQ(host.messages, std::vector<std::string>{
+                               "LumoTo720MPagelayout: OpenLayoutFile Failed: the page is 1000 x "
+                               "1000 pixels, which is no 720M paper (4x6, 5x7, 6x8 or 6x9)"});
+}
+
+TEST(BridgeTest, ReleaseFreesTheCopyAndTakesNull) {
+  EXPECT_EQ(bridge::ReleasePage(nullptr), 1);
+  // Every block of a full copy, groups included: the sanitizer build reports any left behind.
+  TestPage page(6, 5, {{2, 2, {{1, 1}, {3, 3}}}, {1, 1, {{0, 0}}}});
+  PageModeData* copy = bridge::CopyEnginePage(page.record);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->content->first_group->next, nullptr);
+  EXPECT_EQ(bridge::ReleasePage(copy), 1);
 }
 
 }  // namespace

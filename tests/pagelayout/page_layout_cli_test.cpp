@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "imaging/picture_codec.h"
+#include "pagelayout/engine/vpg_file.h"
+#include "tests/pagelayout/page_fixture.h"
 #include "tests/support/run_lumo.h"
 #include "tests/support/test_support.h"
 
@@ -20,6 +24,16 @@ class PageLayoutCliTest : public ::testing::Test {
     }
     return scratch_.File(name);
   }
+  // A layout file as the engine writes it, of any size and name.
+  std::string PageFile(const std::string& file, int32_t height, int32_t width, const char* name) {
+    test::TestPage page(height, width, {{10, 10, {{0, 0}}}}, name);
+    Result<std::vector<uint8_t>> bytes = vpg::EncodePage(page.record);
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (bytes) {
+      EXPECT_TRUE(WriteFileBytes(scratch_.File(file), *bytes));
+    }
+    return scratch_.File(file);
+  }
   test::ScratchFolder scratch_;
 };
 
@@ -28,7 +42,7 @@ TEST_F(PageLayoutCliTest, MakeInfoAndRenderOfAPageLayoutFile) {
   test::LumoOutcome made =
       RunLumo({"make", out, "--printer", "3", "--paper", "2", "--landscape", "--template",
                Picture("t.png", 600, 400, 24), "--mask", Picture("m.png", 600, 400, 8), "--frame",
-               "A:10,20,310,420", "--frame", "A:400,20,500,100", "--frame", "B:30,500,230,800"});
+               "A:10,20,310,420", "--frame", "A:400,20,700,420", "--frame", "B:30,500,230,800"});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out, "Save the file succefully!\n");
 
@@ -89,11 +103,26 @@ TEST_F(PageLayoutCliTest, RefusalsSayWhy) {
     int status;
     std::string says;
   };
+  const std::string square = PageFile("Square.vpg", 1000, 1000, "Square");
   const Case cases[] = {
+      // The missing folder is the cause the bridge's message stands for.
       {{"make", scratch_.File("none/x.vpg"), "--printer", "3", "--paper", "0", "--template", t,
         "--mask", m, "--frame", "A:0,0,40,40"},
        2,
-       "CreatePage Failed"},
+       "lumo make: LumoTo720MPagelayout: CreatePage Failed\nlumo make: " +
+           scratch_.File("none/x.vpg") + ": the folder " + scratch_.File("none") +
+           " does not exist\n"},
+      // The file keeps one frame size a group.
+      {{"make", scratch_.File("y.vpg"), "--printer", "3", "--paper", "0", "--template", t, "--mask",
+        m, "--frame", "A:0,0,40,40", "--frame", "B:50,50,90,90", "--frame", "A:100,100,150,150"},
+       1,
+       "lumo make: photo frame 100,100,150,150 of group A is 50 x 50; the frames of group A are "
+       "40 x 40"},
+      {{"info", square, "--json"},
+       2,
+       "lumo info: LumoTo720MPagelayout: OpenLayoutFile Failed: the page is 1000 x 1000 pixels"},
+      {{"render", square, scratch_.File("v.png")}, 2, "OpenLayoutFile Failed: the page is 1000"},
+      {{"check", square}, 2, "OpenLayoutFile Failed: the page is 1000"},
       {{"info", scratch_.File("missing.VPG")}, 2, "OpenLayoutFile Failed"},
       {{"render", scratch_.File("missing.vpg"), scratch_.File("v.png")},
        2,
@@ -104,8 +133,22 @@ TEST_F(PageLayoutCliTest, RefusalsSayWhy) {
     test::LumoOutcome o = RunLumo(c.args);
     EXPECT_EQ(o.status, c.status);
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-    EXPECT_TRUE(o.out.empty()) << o.out;
+    // check sums up on standard output; the others print nothing there.
+    if (c.args[0] != "check") {
+      EXPECT_TRUE(o.out.empty()) << o.out;
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(scratch_.File("y.vpg")));
+}
+
+// A name cut inside a letter by an older writer is shown with U+FFFD in its place.
+TEST_F(PageLayoutCliTest, InfoPrintsValidTextForANameWithBrokenLetters) {
+  const std::string path = PageFile("Broken.vpg", 1840, 1244, "Caf\xC3");
+  test::LumoOutcome info = RunLumo({"info", path, "--json"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"name\": \"Caf\xEF\xBF\xBD\""), std::string::npos) << info.out;
+  test::LumoOutcome text = RunLumo({"info", path});
+  EXPECT_NE(text.out.find("name Caf\xEF\xBF\xBD\n"), std::string::npos) << text.out;
 }
 
 }  // namespace

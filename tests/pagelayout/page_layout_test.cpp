@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "document/page_size_table.h"
 #include "editor/commands.h"
 #include "editor/open_into_editor.h"
 #include "editor/save_template.h"
-#include "fileformat/file_io.h"
 #include "pagelayout/bridge/pagelayout_bridge.h"
 #include "pagelayout/engine/vpg_file.h"
 #include "pagelayout/page_layout.h"
+#include "pagelayout/page_layout_rules.h"
+#include "platform/file_io.h"
 #include "platform/library.h"
 #include "tests/support/fake_editor_host.h"
 #include "tests/support/test_support.h"
@@ -105,6 +107,16 @@ class PageLayoutTest : public test::MemoryTest {
     ASSERT_TRUE(status) << status.message();
   }
 
+  // The file read, changed and written again as the engine writes it.
+  void Rewrite(const std::string& path, const std::function<void(PageModeData&)>& change) {
+    ReadPage page;
+    Read(path, &page);
+    change(page.record);
+    Result<std::vector<uint8_t>> bytes = vpg::EncodePage(page.record);
+    ASSERT_TRUE(bytes) << bytes.error();
+    ASSERT_TRUE(WriteFileBytes(path, *bytes));
+  }
+
   test::FakeEditorHost host_;
   test::ScratchFolder scratch_;
   std::vector<std::unique_ptr<EditorWindow>> editors_;
@@ -119,7 +131,43 @@ TEST_F(PageLayoutTest, TitlesFollowTheTableWithOneBlankAfterExportAndTwoAfterImp
   EXPECT_EQ(ImportTitle("Odd", 1000, 1000), std::nullopt);
 }
 
+TEST_F(PageLayoutTest, NamesAreCutBetweenLettersAndShownAsValidText) {
+  const std::string e = "\xC3\xA9";  // a two-byte letter
+  const std::pair<std::string, std::string> cuts[] = {
+      {std::string(39, 'n'), std::string(39, 'n')},
+      {std::string(40, 'n'), std::string(39, 'n')},
+      {std::string(38, 'n') + e, std::string(38, 'n')},
+      {std::string(37, 'n') + e, std::string(37, 'n') + e},
+      {std::string(36, 'n') + "\xF0\x9F\x8E\xA8", std::string(36, 'n')},
+  };
+  for (const auto& [name, cut] : cuts) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CutPageName(name), cut);
+  }
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> shown[] = {
+      {"Caf" + e, "Caf" + e},
+      {"Caf\xC3", "Caf" + kReplacement},  // cut inside a letter
+      {"a\xA9"
+       "b",
+       "a" + kReplacement + "b"},                                    // a lone continuation byte
+      {"\xC0\xAF", kReplacement + kReplacement},                     // an overlong slash
+      {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // a surrogate
+      {"\xF0\x9F\x8E\xA8!", "\xF0\x9F\x8E\xA8!"},
+      {"\xFF", kReplacement},
+  };
+  for (const auto& [text, valid] : shown) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ValidUtf8(text), valid);
+  }
+}
+
 TEST_F(PageLayoutTest, RedBlueExchangeLeavesRowPaddingAndTheNextRowAlone) {
+  // One pixel a row is exchanged too.
+  uint8_t narrow[8] = {1, 2, 3, 0xAA, 4, 5, 6, 0xBB};
+  ExchangeRedBlue(PictureRecord{0, 1, 2, 4, 1, 24, narrow});
+  EXPECT_EQ(std::vector<uint8_t>(narrow, narrow + 8),
+            (std::vector<uint8_t>{3, 2, 1, 0xAA, 6, 5, 4, 0xBB}));
   // Width 2 at stride 8: two padding bytes a row, which a 3-byte walk up to the stride would
   // carry into the next row.
   uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 0xAA, 0xBB, 7, 8, 9, 10, 11, 12, 0xCC, 0xDD};
@@ -128,19 +176,19 @@ TEST_F(PageLayoutTest, RedBlueExchangeLeavesRowPaddingAndTheNextRowAlone) {
             (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 0xAA, 0xBB, 9, 8, 7, 12, 11, 10, 0xCC, 0xDD}));
 }
 
-TEST_F(PageLayoutTest, ExportBuildsGroupsFromTheRunsOfTheLayerList) {
+// Every frame goes out whatever the numbers of the groups: the groups present, closed up.
+TEST_F(PageLayoutTest, ExportWritesEveryGroupThatHoldsFramesInTheOrderAToD) {
   struct Case {
     const char* what;
     std::vector<uint32_t> groups;  // after adding, in list order
-    uint32_t group_count;
+    std::vector<uint32_t> exported;
     std::vector<std::vector<int32_t>> expected;  // per group: count, width, height, x, y...
   };
   const Case cases[] = {
-      {"A, A, B", {1, 1, 2}, 2, {{2, 100, 200, 10, 20, 300, 40}, {1, 50, 60, 500, 600}}},
-      {"A, B, A",
-       {1, 2, 1},
-       3,
-       {{2, 100, 200, 10, 20, 500, 600}, {1, 300, 400, 300, 40}, {0, 0, 0}}},
+      {"A, A, B", {1, 1, 2}, {1, 2}, {{2, 100, 200, 10, 20, 300, 40}, {1, 50, 60, 500, 600}}},
+      {"A, B, A", {1, 2, 1}, {1, 2}, {{2, 100, 200, 10, 20, 500, 600}, {1, 300, 400, 300, 40}}},
+      {"A, C, C", {1, 3, 3}, {1, 3}, {{1, 100, 200, 10, 20}, {2, 300, 400, 300, 40, 500, 600}}},
+      {"D, B, D", {4, 2, 4}, {2, 4}, {{1, 300, 400, 300, 40}, {2, 100, 200, 10, 20, 500, 600}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,7 +199,7 @@ TEST_F(PageLayoutTest, ExportBuildsGroupsFromTheRunsOfTheLayerList) {
     int i = 0;
     for (LayerEntry* e = editor.document()->first(); e != nullptr; e = e->next())
       if (PhotoFrame* f = e->frame()) f->SetGroup(c.groups[std::size_t(i++)]);
-    ASSERT_EQ(CountGroupRuns(*editor.document()), c.group_count);
+    ASSERT_EQ(ExportedGroups(*editor.document()), c.exported);
     ScriptedDialogs dialogs;
     dialogs.path = scratch_.File("Menu.vpg");
     const PageLayoutExportOutcome outcome = ExportPageLayout(editor, dialogs);
@@ -275,12 +323,7 @@ TEST_F(PageLayoutTest, APageWithoutGroupsBringsTemplateAndMaskOnly) {
   dialogs.path = scratch_.File("NoGroups.vpg");
   ASSERT_TRUE(ExportPageLayout(editor, dialogs).written);
   // The same file with its group count 0 (and the group's bytes gone).
-  ReadPage page;
-  Read(*dialogs.path, &page);
-  page.record.content->group_count = 0;
-  Result<std::vector<uint8_t>> bytes = vpg::EncodePage(page.record);
-  ASSERT_TRUE(bytes) << bytes.error();
-  ASSERT_TRUE(WriteFileBytes(*dialogs.path, *bytes));
+  Rewrite(*dialogs.path, [](PageModeData& page) { page.content->group_count = 0; });
 
   PageModeCopy copy;
   PageLayoutImportOutcome imported =
@@ -338,15 +381,115 @@ TEST_F(PageLayoutTest, AMissingBridgeOrExportGivesItsMessage) {
 }
 
 TEST_F(PageLayoutTest, ACancelledExportStillNamesAndTitlesTheDocument) {
-  EditorWindow& editor = Document(2, kLandscape, {{1, {10, 10, 100, 100}}}, std::string(45, 'w'));
-  ScriptedDialogs dialogs;  // cancels
-  const PageLayoutExportOutcome outcome = ExportPageLayout(editor, dialogs);
-  EXPECT_TRUE(outcome.exported);
-  EXPECT_FALSE(outcome.written);
-  EXPECT_EQ(editor.name(), std::string(39, 'w'));
-  EXPECT_EQ(editor.title(), std::string(39, 'w') + ".vpg --> P720M 6x8 Photo");
-  EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_EQ(editor.composed_mask().image().bits, 8);  // the header the editor keeps is its own
+  const std::string e = "\xC3\xA9";
+  const std::pair<std::string, std::string> names[] = {
+      {std::string(45, 'w'), std::string(39, 'w')},
+      {std::string(38, 'w') + e, std::string(38, 'w')},  // no half letter
+  };
+  for (const auto& [name, kept] : names) {
+    SCOPED_TRACE(name);
+    EditorWindow& editor = Document(2, kLandscape, {{1, {10, 10, 100, 100}}}, name);
+    ScriptedDialogs dialogs;  // cancels
+    const PageLayoutExportOutcome outcome = ExportPageLayout(editor, dialogs);
+    EXPECT_TRUE(outcome.exported);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(dialogs.proposed, kept);
+    EXPECT_EQ(editor.name(), kept);
+    EXPECT_EQ(editor.title(), kept + ".vpg --> P720M 6x8 Photo");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(editor.composed_mask().image().bits, 8);  // the header the editor keeps is its own
+  }
+}
+
+TEST_F(PageLayoutTest, AnImportedNameOfThirtyNineCharactersKeepsThemAll) {
+  const std::string name(39, 'n');
+  EditorWindow& editor = Document(0, kPortrait, {{1, {10, 10, 100, 100}}});
+  ScriptedDialogs dialogs;
+  dialogs.path = scratch_.File(name + ".vpg");
+  ASSERT_TRUE(ExportPageLayout(editor, dialogs).written);
+  PageModeCopy copy;
+  PageLayoutImportOutcome imported =
+      ImportPageLayout(host_, &memory(), *dialogs.path, dialogs, copy);
+  ASSERT_NE(imported.editor, nullptr);
+  EXPECT_EQ(imported.page_name, name);
+  EXPECT_EQ(imported.editor->name(), name);
+  EXPECT_EQ(imported.editor->title(), name + ".vpg  --> P720M 4x6 Photo");
+}
+
+// A file whose middle group is empty opens closed up, and a Save after it keeps every frame.
+TEST_F(PageLayoutTest, AnEmptyGroupIsClosedUpOnImportAndNoFrameIsLost) {
+  EditorWindow& editor = Document(
+      0, kPortrait, {{1, {10, 20, 110, 220}}, {2, {300, 40, 400, 240}}, {2, {500, 600, 600, 800}}},
+      "Gap");
+  ScriptedDialogs dialogs;
+  dialogs.path = scratch_.File("Gap.vpg");
+  ASSERT_TRUE(ExportPageLayout(editor, dialogs).written);
+  // A, -, C: an empty group put between the two (freed with the page).
+  Rewrite(*dialogs.path, [](PageModeData& page) {
+    PageContent& content = *page.content;
+    ASSERT_EQ(content.group_count, 2u);
+    auto* empty = static_cast<FrameGroup*>(std::calloc(1, sizeof(FrameGroup)));
+    empty->size = sizeof(FrameGroup);
+    empty->next = content.first_group->next;
+    content.first_group->next = empty;
+    content.group_count = 3;
+  });
+  PageModeCopy copy;
+  PageLayoutImportOutcome imported =
+      ImportPageLayout(host_, &memory(), *dialogs.path, dialogs, copy);
+  ASSERT_NE(imported.editor, nullptr);
+  std::vector<uint32_t> groups;
+  for (const LayerEntry* e = imported.editor->document()->first(); e != nullptr; e = e->next())
+    if (const PhotoFrame* f = e->frame()) groups.push_back(f->group());
+  EXPECT_EQ(groups, (std::vector<uint32_t>{1, 2, 2}));
+
+  Compose(*imported.editor);
+  dialogs.path = scratch_.File("Again.vpg");
+  ASSERT_TRUE(ExportPageLayout(*imported.editor, dialogs).written);
+  ReadPage again;
+  Read(*dialogs.path, &again);
+  EXPECT_EQ(again.record.content->frame_count, 3u);
+  ASSERT_EQ(again.record.content->group_count, 2u);
+  EXPECT_EQ(again.record.content->first_group->frame_count, 1u);
+  EXPECT_EQ(again.record.content->first_group->next->frame_count, 2u);
+}
+
+TEST_F(PageLayoutTest, FramesOfOneGroupMustShareTheirSizeForMake) {
+  EditorWindow& same = Document(
+      0, kPortrait, {{1, {10, 20, 110, 220}}, {1, {300, 40, 400, 240}}, {2, {0, 0, 5, 5}}});
+  EXPECT_TRUE(CheckGroupFrameSizes(*same.document()));
+  EditorWindow& mixed =
+      Document(0, kPortrait, {{2, {10, 20, 110, 220}}, {1, {0, 0, 5, 5}}, {2, {300, 40, 350, 90}}});
+  Status status = CheckGroupFrameSizes(*mixed.document());
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.message().find("photo frame 300,40,350,90 of group B is 50 x 50"),
+            std::string::npos)
+      << status.message();
+  EXPECT_NE(status.message().find("the frames of group B are 100 x 200"), std::string::npos)
+      << status.message();
+}
+
+TEST_F(PageLayoutTest, AFileOfNoPaperOfThePrinterIsNotOpened) {
+  // Written by the engine as the bridge hands it over, at a size no paper has.
+  test::FakeEditorHost host;
+  EditorWindow& editor = Document(0, kPortrait, {{1, {10, 10, 100, 100}}});
+  ScriptedDialogs dialogs;
+  dialogs.path = scratch_.File("Square.vpg");
+  ASSERT_TRUE(ExportPageLayout(editor, dialogs).written);
+  Rewrite(*dialogs.path, [](PageModeData& page) { page.page_height = page.page_width = 1000; });
+  dialogs.shown.clear();
+  PageModeCopy copy;
+  PageLayoutImportOutcome imported =
+      ImportPageLayout(host, &memory(), *dialogs.path, dialogs, copy);
+  EXPECT_FALSE(imported.page_read);
+  EXPECT_EQ(imported.editor, nullptr);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(
+      dialogs.shown[0].rfind("LumoTo720MPagelayout: OpenLayoutFile Failed: the page is 1000 x "
+                             "1000 pixels",
+                             0),
+      0u)
+      << dialogs.shown[0];
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr std::size_t kPage = vpg::kHeaderBytes;
 constexpr std::size_t kFirstGroup = kPage + vpg::kPageBytes;
 
 TEST(VpgFileTest, APageComesBackWithItsPixelsGroupsAndFields) {
-  // An odd width pads every row; group 2 is empty, as an export of groups A, B, A makes it.
+  // An odd width pads every row; group 2 is empty, as older exports wrote some pages.
   TestPage page(9, 7, {{3, 4, {{1, 2}, {-5, 6}}}, {0, 0, {}}, {2, 2, {{0, 0}}}}, "Autumn.Set");
   page.record.paper_code = 12;
   const std::vector<uint8_t> file = Encode(page.record);
@@ -139,21 +139,41 @@ TEST(VpgFileTest, PagesTheEngineCannotWriteAreRefused) {
   struct Case {
     const char* what;
     std::function<void(TestPage&)> change;
+    const char* says;
   };
   const Case cases[] = {
-      {"a record of another size", [](TestPage& p) { p.record.size = 156 + 8; }},
-      {"no content", [](TestPage& p) { p.record.content = nullptr; }},
-      {"fewer groups than counted", [](TestPage& p) { p.content.group_count = 2; }},
-      {"frames without positions", [](TestPage& p) { p.groups[0].positions = nullptr; }},
-      {"an 8-bit template", [](TestPage& p) { p.templ.bits = 8; }},
-      {"rows shorter than the width", [](TestPage& p) { p.templ.stride = 3; }},
-      {"an announced mask that is missing", [](TestPage& p) { p.content.mask = nullptr; }},
+      {"a record of another size", [](TestPage& p) { p.record.size = 156 + 8; }, "size 164"},
+      {"no content", [](TestPage& p) { p.record.content = nullptr; }, "no content"},
+      {"fewer groups than counted", [](TestPage& p) { p.content.group_count = 2; },
+       "group 2 of 2 is missing"},
+      {"frames without positions", [](TestPage& p) { p.groups[0].positions = nullptr; },
+       "group 1 has no positions"},
+      {"an 8-bit template", [](TestPage& p) { p.templ.bits = 8; }, "8 bits"},
+      {"rows shorter than the width", [](TestPage& p) { p.templ.stride = 3; }, "shorter"},
+      {"an announced mask that is missing", [](TestPage& p) { p.content.mask = nullptr; },
+       "the mask is announced but missing"},
+      {"a page wider than 16384", [](TestPage& p) { p.record.page_width = 16385; }, "1-16384"},
+      {"a page taller than 16384", [](TestPage& p) { p.record.page_height = 16385; }, "1-16384"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestPage page(4, 4, {{1, 1, {{0, 0}}}});
     c.change(page);
-    EXPECT_FALSE(vpg::EncodePage(page.record));
+    Result<std::vector<uint8_t>> bytes = vpg::EncodePage(page.record);
+    ASSERT_FALSE(bytes);
+    EXPECT_NE(bytes.error().find(c.says), std::string::npos) << bytes.error();
+  }
+}
+
+TEST(VpgFileTest, PageSidesOfExactly16384AreWritten) {
+  for (const auto& [height, width] : {std::pair{1, 16384}, std::pair{16384, 1}}) {
+    SCOPED_TRACE(std::to_string(height) + " x " + std::to_string(width));
+    TestPage page(height, width, {{1, 1, {{0, 0}}}});
+    PageModeData read{};
+    Status status = vpg::DecodePage(Encode(page.record), &read);
+    ASSERT_TRUE(status) << status.message();
+    EXPECT_EQ(read.page_width, width);
+    vpg::FreePage(&read);
   }
 }
 

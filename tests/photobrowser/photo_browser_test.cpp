@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -19,8 +20,8 @@
 
 #include "imaging/picture_codec.h"
 #include "photobrowser/photo_browser_object.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_application.h"
 
 namespace lumo {
 namespace {
@@ -242,6 +243,19 @@ TEST_F(PictureListTest, ThumbnailsArriveAndFilesDragOutAsUrls) {
   ASSERT_EQ(dragged->urls().size(), 1);
   EXPECT_EQ(dragged->urls()[0],
             QUrl::fromLocalFile(QString::fromStdString((scratch_.path() / "photo.JPG").string())));
+}
+
+TEST_F(PictureListTest, DetailsRowsAreOneLineHighAgainAfterThumbnails) {
+  auto* details = static_cast<QTreeView*>(View("PictureDetails"));
+  ASSERT_TRUE(WaitFor([&] { return Listed(details).size() == 2; }));
+  const QModelIndex first = details->model()->index(0, 0, details->rootIndex());
+  const int line = details->fontMetrics().height();
+  Window()->findChild<QAction*>("ThumbnailsMode")->trigger();
+  (void)first.data(Qt::DecorationRole);
+  ASSERT_TRUE(WaitFor([&] { return first.data(Qt::UserRole + 2).toBool(); }));
+  Window()->findChild<QAction*>("DetailsMode")->trigger();
+  QApplication::processEvents();
+  EXPECT_LT(details->visualRect(first).height(), 2 * line);
 }
 
 }  // namespace

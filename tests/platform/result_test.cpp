@@ -45,5 +45,14 @@ TEST(ResultTest, SystemFailureNamesTheErrorItWasGiven) {
   EXPECT_EQ(status.message(), "cannot open a.bmp: No such file or directory");
 }
 
+TEST(ResultTest, OutOfMemoryAlwaysCarriesItsCode) {
+  const Status plain = OutOfMemory("the thumbnail");
+  EXPECT_EQ(plain.code(), StatusCode::kOutOfMemory);
+  EXPECT_EQ(plain.message(), "out of memory for the thumbnail");
+  const Result<int> placed = OutOfMemory("the picture", "/photos/a.jpg");
+  EXPECT_EQ(placed.code(), StatusCode::kOutOfMemory);
+  EXPECT_EQ(placed.error(), "/photos/a.jpg: out of memory for the picture");
+}
+
 }  // namespace
 }  // namespace lumo

@@ -255,6 +255,29 @@ TEST_F(TemplateMakerTest, CancelAnUnreadablePhotoOrNoRegionChangeNothing) {
   EXPECT_EQ(host_.messages.size(), asked + 2);
 }
 
+// What the close question asks about: a picture with photos dropped in since it was last saved.
+TEST_F(TemplateMakerTest, DropsChangeTheirPictureUntilItIsSaved) {
+  Open(0);
+  const LayerEntry& region = *maker_->Regions()[0];
+  EXPECT_FALSE(maker_->changed());
+  ASSERT_TRUE(Drop(Photo("photo.jpg", 90), region, MessageAnswer::kYes));
+  EXPECT_TRUE(maker_->changed(SavedPicture::kTemplate));
+  EXPECT_FALSE(maker_->changed(SavedPicture::kMask));
+  ASSERT_TRUE(Drop(Photo("mask.jpg", 40), region, MessageAnswer::kNo));
+
+  // Saving the changes asks for each changed picture and stops at the first dialog cancelled.
+  const std::string template_file = scratch_.File("t.bmp");
+  host_.save_answers = {template_file, std::nullopt};
+  EXPECT_FALSE(maker_->SaveChanges());
+  EXPECT_TRUE(std::filesystem::exists(template_file));
+  EXPECT_FALSE(maker_->changed(SavedPicture::kTemplate));
+  EXPECT_TRUE(maker_->changed(SavedPicture::kMask));
+  host_.save_answers = {scratch_.File("m.bmp")};
+  EXPECT_TRUE(maker_->SaveChanges());
+  EXPECT_FALSE(maker_->changed());
+  EXPECT_EQ(host_.dialog_titles.size(), 3u);
+}
+
 struct SaveCase {
   const char* name;
   SavedPicture which;
@@ -322,6 +345,29 @@ TEST_F(TemplateMakerTest, AFailedSaveLeavesTheOldPictureAndNoTemporaryFile) {
   ASSERT_TRUE(after) << after.error();
   EXPECT_EQ(after->info.width, 1632);
   EXPECT_EQ(after->picture.Row(100)[100], 0);
+}
+
+// Without a page nothing is asked or written, and the saving says why.
+TEST_F(TemplateMakerTest, SavingWithoutAPageAsksNothingAndSaysWhy) {
+  TemplateMaker maker(host_, &memory());
+  host_.save_answers.push_back(scratch_.File("never.bmp"));
+  maker.SaveCommand(SavedPicture::kTemplate);
+  EXPECT_TRUE(host_.dialog_titles.empty());
+  Status saved = maker.SavePicture(SavedPicture::kMask, scratch_.File("never.bmp"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.message(), scratch_.File("never.bmp") + ": the window has no page to save yet");
+  EXPECT_FALSE(std::filesystem::exists(scratch_.File("never.bmp")));
+}
+
+// What an editor left in the status bar does not stay with a Template Maker window.
+TEST_F(TemplateMakerTest, BecomingActiveClearsTheGroupAndHelpPanes) {
+  Open(0);
+  host_.status[1] = "\tGroup A";
+  host_.status[2] = "Drag the photo frame";
+  maker_->Activate();
+  EXPECT_EQ(host_.status[1], "");
+  EXPECT_EQ(host_.status[2], "");
+  EXPECT_NE(host_.status[0].find('%'), std::string::npos) << host_.status[0];
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ class DownloadSessionTest : public PrinterSimTest {
     for (const DownloadItem& item : session.items()) numbers.push_back(item.number);
     return numbers;
   }
+  static std::vector<std::string> DownloadFolderNames(const DownloadSession& session) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(session.folder())) {
+      if (entry.path().filename().string().front() != '.')
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
   std::vector<std::string> StorageNames() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : Storage()) names.push_back(name);
@@ -113,10 +121,10 @@ TEST_F(DownloadSessionTest, AddTakesTheFirstFreeNumberAndTheChosenFilesExtension
   EXPECT_EQ(session->items().back().number, 4);
   ASSERT_TRUE(session->Delete({2}).ok);  // numbers 1, 2, 4 remain
   const int32_t free_before = session->free_space();
-  ASSERT_TRUE(session->Add(Samples().other_kind).ok);
-  EXPECT_EQ(session->items().back().name, "03.v5a");
+  ASSERT_TRUE(session->Add(Samples().b).ok);
+  EXPECT_EQ(session->items().back().name, "03.w4a");
   EXPECT_EQ(session->items().back().number, 3);
-  EXPECT_EQ(free_before - session->free_space(), int32_t(fs::file_size(Samples().other_kind)));
+  EXPECT_EQ(free_before - session->free_space(), int32_t(fs::file_size(Samples().b)));
   EXPECT_TRUE(session->changed());
 }
 
@@ -181,14 +189,15 @@ TEST_F(DownloadSessionTest, SaveCopiesAnItemOverAnExistingFile) {
   EXPECT_EQ(SaveFilter("01.w4c").patterns, "*.w4c");
 }
 
-TEST_F(DownloadSessionTest, SendRenumbersInNameOrderAndLeavesOtherKindsBehind) {
+TEST_F(DownloadSessionTest, SendRenumbersInNameOrderAndLeavesOtherFilesAlone) {
   Store("01.w4a", Samples().a);
   Store("05.w4b", Samples().b);
   Store("07.w4a", Samples().c);
+  Store("02.v5a", Samples().other_kind);
+  ASSERT_TRUE(WriteFileBytes(storage_path() + "/settings.cfg", std::vector<uint8_t>{4, 5, 6}));
   StartPrinter();
   auto session = Connected();
   ASSERT_TRUE(session);
-  ASSERT_TRUE(session->Add(Samples().other_kind).ok);  // listed as 04.v5a, never sent
   int last_done = -1, last_total = -1;
   SendReport report = session->Send([&](int done, int total) {
     last_done = done;
@@ -199,9 +208,12 @@ TEST_F(DownloadSessionTest, SendRenumbersInNameOrderAndLeavesOtherKindsBehind) {
   EXPECT_EQ(last_done, 3);
   EXPECT_EQ(last_total, 3);
   auto stored = Storage();
-  EXPECT_EQ(StorageNames(), (std::vector<std::string>{"01.w4a", "02.w4b", "03.w4a"}));
+  EXPECT_EQ(StorageNames(),
+            (std::vector<std::string>{"01.w4a", "02.v5a", "02.w4b", "03.w4a", "settings.cfg"}));
   EXPECT_EQ(stored["02.w4b"], Contents(Samples().b));
   EXPECT_EQ(stored["03.w4a"], Contents(Samples().c));
+  EXPECT_EQ(stored["02.v5a"], Contents(Samples().other_kind));
+  EXPECT_EQ(stored["settings.cfg"], (std::vector<uint8_t>{4, 5, 6}));
 }
 
 TEST_F(DownloadSessionTest, AnUnreadableThumbnailEndsTheListButTheFileIsStillSent) {
@@ -298,40 +310,130 @@ TEST_F(DownloadSessionTest, APrinterThatStopsAnsweringTimesOut) {
   EXPECT_NE(step.reason.find("did not answer"), std::string::npos) << step.reason;
 }
 
-// A send that fails part-way: the printer holds exactly the files that reached it, the report
-// says which did and which did not, and the local copies stay for the user to save.
-TEST_F(DownloadSessionTest, ASendThatFailsPartWaySaysWhatReachedThePrinter) {
+// A send that fails at any step, by the printer's refusal or a lost connection: the printer keeps
+// exactly its old set, the report says nothing reached it, and the local copies stay.
+TEST_F(DownloadSessionTest, ASendThatFailsAtAnyStepLeavesTheOldSet) {
   struct Case {
     const char* label;
     std::vector<std::string> options;
-    std::vector<std::string> sent;
-    std::vector<std::string> stored;
   } cases[] = {
-      {"second write refused", {"--fail", "write:2"}, {"01.w4a"}, {"01.w4a"}},
-      // open, query, mode, list, 2 fetches, 2 commands, then the writes
-      {"dropped before the second write", {"--fail", "drop:9"}, {"01.w4a"}, {"01.w4a"}},
-      {"dropped before the first write", {"--fail", "drop:8"}, {}, {}},
-      {"dropped before clearing", {"--fail", "drop:6"}, {}, {"01.w4a", "02.w4a"}},
+      {"clearing refused", {"--fail", "command:1"}},
+      {"end of clearing refused", {"--fail", "command:2"}},
+      {"commit refused", {"--fail", "command:3"}},
+      {"first write refused", {"--fail", "write:1"}},
+      {"second write refused", {"--fail", "write:2"}},
+      // open, query, mode, list, 2 fetches, then begin, end, the writes and the commit
+      {"dropped before clearing", {"--fail", "drop:6"}},
+      {"dropped before the first write", {"--fail", "drop:8"}},
+      {"dropped before the second write", {"--fail", "drop:9"}},
+      {"dropped before the commit", {"--fail", "drop:10"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    for (const auto& entry : fs::directory_iterator(storage_path())) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(storage_path())) fs::remove_all(entry.path());
     Store("01.w4a", Samples().a);
     Store("02.w4a", Samples().b);
+    const auto before = Storage();
     StartPrinter(c.options);
     auto session = Connected();
     ASSERT_TRUE(session);
-    ASSERT_TRUE(session->Add(Samples().c).ok);
-    ASSERT_TRUE(session->Delete({1}).ok);  // 01.w4a and 03.w4a go back
+    ASSERT_TRUE(session->Delete({1}).ok);
+    ASSERT_TRUE(session->Add(Samples().c).ok);  // 01.w4a and 02.w4a (c) go back
     SendReport report = session->Send();
-    EXPECT_EQ(report.sent, c.sent);
+    EXPECT_TRUE(report.sent.empty());
+    EXPECT_EQ(report.not_sent, (std::vector<std::string>{"01.w4a", "02.w4a"}));
     ASSERT_TRUE(report.message);
-    EXPECT_NE(report.message->text.find("Not every file reached the printer."), std::string::npos);
-    EXPECT_EQ(report.sent.size() + report.not_sent.size(), 2u);
-    EXPECT_EQ(StorageNames(), c.stored);
+    EXPECT_TRUE(report.message->text.starts_with("Not every file reached the printer.\nSent: none"))
+        << report.message->text;
+    EXPECT_NE(report.message->text.find("old templates"), std::string::npos);
+    EXPECT_FALSE(report.reason.empty());
+    EXPECT_EQ(Storage(), before);
     EXPECT_TRUE(fs::exists(session->folder() + "/01.w4a"));
-    EXPECT_TRUE(fs::exists(session->folder() + "/03.w4a"));
+    EXPECT_TRUE(fs::exists(session->folder() + "/02.w4a"));
   }
+}
+
+// Adding gives a number that no item and no file name has, so nothing is ever replaced, and the
+// send numbers the whole set 01, 02 ... in name order.
+TEST_F(DownloadSessionTest, NumberingNeverReplacesAFile) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> stored;
+    std::vector<size_t> deleted;
+    std::string added;  // the name the added file gets
+    std::vector<std::string> sent_as;
+  } cases[] = {
+      {"a gap in the names", {"01.w4c", "03.w4a"}, {}, "04.w4a", {"01.w4c", "02.w4a", "03.w4a"}},
+      {"a gap in the items",
+       {"01.w4a", "02.w4a", "03.w4a"},
+       {1},
+       "02.w4a",
+       {"01.w4a", "02.w4a", "03.w4a"}},
+      {"same number, other kinds",
+       {"01.w4a", "01.w4b"},
+       {},
+       "03.w4a",
+       {"01.w4a", "02.w4b", "03.w4a"}},
+      {"high numbers", {"98.w4a", "99.w4a"}, {}, "03.w4a", {"01.w4a", "02.w4a", "03.w4a"}},
+      {"unnumbered names", {"art.w4a", "1.w4a"}, {}, "03.w4a", {"01.w4a", "02.w4a", "03.w4a"}},
+  };
+  const std::string sources[] = {Samples().a, Samples().b, Samples().c};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& entry : fs::directory_iterator(storage_path())) fs::remove_all(entry.path());
+    for (size_t i = 0; i < c.stored.size(); ++i) Store(c.stored[i], sources[i % 3]);
+    StartPrinter();
+    auto session = Connected();
+    ASSERT_TRUE(session);
+    if (!c.deleted.empty()) {
+      ASSERT_TRUE(session->Delete(c.deleted).ok);
+    }
+    std::map<std::string, std::vector<uint8_t>> kept;
+    for (const DownloadItem& item : session->items())
+      kept[item.name] = Contents(session->folder() + "/" + item.name);
+    ASSERT_TRUE(session->Add(Samples().c).ok);
+    EXPECT_EQ(session->items().back().name, c.added);
+    for (const auto& [name, bytes] : kept)
+      EXPECT_EQ(Contents(session->folder() + "/" + name), bytes) << name << " was replaced";
+    SendReport report = session->Send();
+    ASSERT_FALSE(report.message) << report.message->text;
+    EXPECT_EQ(report.sent_as, c.sent_as);
+    EXPECT_EQ(StorageNames(), c.sent_as);
+  }
+}
+
+TEST_F(DownloadSessionTest, AddRefusesTemplatesOfOtherPrintersByNameAndByContent) {
+  StartPrinter();
+  auto session = Connected();
+  ASSERT_TRUE(session);
+  const std::string disguised = scratch_.File("disguised.w4a");  // a v5a under a w4a name
+  fs::copy_file(Samples().other_kind, disguised);
+  const std::string photo = scratch_.File("photo.jpg");
+  fs::copy_file(ExecutableFolder() + "/LA1.jpg", photo);
+  struct Case {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {Samples().other_kind,
+       "d.v5a: a template for the Vexa P810T/P818T; this printer takes KX-R900 templates (w4a, "
+       "w4b, w4c, w4d)"},
+      {disguised, "disguised.w4a: a template for the Vexa P810T/P818T; this printer takes"},
+      {photo, "photo.jpg: not a Lumo template; this printer takes KX-R900 templates"},
+  };
+  const int32_t free_before = session->free_space();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TransferStep step = session->Add(c.path);
+    EXPECT_FALSE(step.ok);
+    ASSERT_TRUE(step.message);
+    EXPECT_TRUE(step.message->text.starts_with(c.says)) << step.message->text;
+    EXPECT_EQ(step.message->caption, "Error");
+  }
+  EXPECT_TRUE(session->items().empty());
+  EXPECT_EQ(session->free_space(), free_before);
+  EXPECT_EQ(DownloadFolderNames(*session), std::vector<std::string>{});
+  for (const TransferFilter& filter : AddFilters())
+    EXPECT_EQ(filter.patterns.find("v5"), std::string::npos) << filter.patterns;
 }
 
 TEST(TransferNames, NumbersNamesAndKinds) {

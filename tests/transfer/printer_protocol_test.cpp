@@ -80,7 +80,7 @@ TEST(PrinterProtocol, BrokenBodiesAreRefusedCleanly) {
     const char* says;
   } cases[] = {
       {"empty", {}, "frame ends"},
-      {"other version", {2, 6}, "version 2"},
+      {"other version", {kProtocolVersion + 1, 6}, "version 3"},
       {"unknown request", {kProtocolVersion, 99}, "unknown request"},
       {"truncated file", std::vector<uint8_t>(write.begin(), write.end() - 1), "file contents"},
       {"file above the limit", huge_file, "at most"},
@@ -144,8 +144,8 @@ class EmulatorTest : public PrinterSimTest {
     return std::move(*channel);
   }
   static Reply Ask(FrameChannel& channel, const Request& request) {
-    EXPECT_TRUE(channel.Send(EncodeRequest(request)).ok());
-    auto body = channel.Receive();
+    EXPECT_TRUE(channel.Send(EncodeRequest(request), DeadlineIn(2000)).ok());
+    auto body = channel.Receive(DeadlineIn(2000));
     EXPECT_TRUE(body.ok()) << body.error();
     if (!body) return {};
     auto reply = DecodeReply(*body, request.code);
@@ -194,13 +194,15 @@ TEST_F(EmulatorTest, AnswersBrokenFramesAndOtherVersionsWithErrors) {
   ASSERT_TRUE(channel.ok());
   // Before open, nothing but open is served.
   EXPECT_EQ(Ask(*channel, MakeRequest(RequestCode::kList)).status, ReplyStatus::kNotOpen);
-  ASSERT_TRUE(channel->Send({2, uint8_t(RequestCode::kOpen)}).ok());
-  auto body = channel->Receive();
+  ASSERT_TRUE(
+      channel->Send({kProtocolVersion + 1, uint8_t(RequestCode::kOpen)}, DeadlineIn(2000)).ok());
+  auto body = channel->Receive(DeadlineIn(2000));
   ASSERT_TRUE(body.ok());
   ASSERT_GE(body->size(), 3u);
   EXPECT_EQ((*body)[2], uint8_t(ReplyStatus::kUnsupportedVersion));
-  ASSERT_TRUE(channel->Send({kProtocolVersion, uint8_t(RequestCode::kFetch), 9}).ok());
-  body = channel->Receive();
+  ASSERT_TRUE(
+      channel->Send({kProtocolVersion, uint8_t(RequestCode::kFetch), 9}, DeadlineIn(2000)).ok());
+  body = channel->Receive(DeadlineIn(2000));
   ASSERT_TRUE(body.ok());
   EXPECT_EQ((*body)[2], uint8_t(ReplyStatus::kBadRequest));
 }
@@ -228,6 +230,157 @@ TEST_F(EmulatorTest, AClientThatVanishesMidFileLeavesNothingHalfStored) {
   ASSERT_EQ(listing.files.size(), 1u);
   EXPECT_EQ(listing.files[0].name, "01.w4a");
   EXPECT_EQ(Storage(), before);
+}
+
+}  // namespace
+}  // namespace lumo::test
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::printer;
+
+TEST(PrinterProtocol, AQueryForMoreThan256BytesIsABadRequest) {
+  for (uint32_t wanted : {256u, 257u}) {
+    Request query = MakeRequest(RequestCode::kQuery, kQueryFreeSpace);
+    query.reply_size = wanted;
+    EXPECT_EQ(DecodeRequest(EncodeRequest(query)).ok(), wanted <= kMaxQueryReply) << wanted;
+  }
+}
+
+TEST_F(EmulatorTest, AStagedSetReplacesTheTemplatesInOneStepAndCountsWhatWillStay) {
+  ASSERT_TRUE(WriteFileBytes(storage_path() + "/01.w4a", std::vector<uint8_t>(600, 1)));
+  ASSERT_TRUE(WriteFileBytes(storage_path() + "/09.W4D", std::vector<uint8_t>(10, 2)));
+  ASSERT_TRUE(WriteFileBytes(storage_path() + "/notes.txt", std::vector<uint8_t>(300, 3)));
+  StartPrinter({"--capacity", "1000"});
+  FrameChannel channel = Open();
+  const uint32_t generation = Ask(channel, MakeRequest(RequestCode::kList)).generation;
+  EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kCommit, generation)).status,
+            ReplyStatus::kNoSet);
+  EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kCommand, kCommandClearStorage)).status,
+            ReplyStatus::kRefused);
+  EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kBeginSet, generation + 1)).status,
+            ReplyStatus::kChanged);
+  const auto before = Storage();
+  EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kBeginSet, generation)).status, ReplyStatus::kOk);
+  struct Case {
+    std::string name;
+    size_t size;
+    ReplyStatus status;
+  } writes[] = {
+      {"01.w4a", 650, ReplyStatus::kOk},       // the old 01.w4a and 09.W4D go: 300 + 650
+      {"02.w4a", 100, ReplyStatus::kNoSpace},  // 1050
+      {"03.w4b", 40, ReplyStatus::kOk},
+      {"../x.w4a", 1, ReplyStatus::kRefused},
+  };
+  for (const Case& c : writes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(
+        Ask(channel, MakeRequest(RequestCode::kWrite, 1, c.name, std::vector<uint8_t>(c.size, 9)))
+            .status,
+        c.status);
+  }
+  EXPECT_EQ(Storage(), before) << "nothing changes before the commit";
+  Reply committed = Ask(channel, MakeRequest(RequestCode::kCommit, generation));
+  EXPECT_EQ(committed.status, ReplyStatus::kOk) << committed.message;
+  EXPECT_NE(committed.generation, generation);
+  auto stored = Storage();
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored["01.w4a"], std::vector<uint8_t>(650, 9));
+  EXPECT_EQ(stored["03.w4b"], std::vector<uint8_t>(40, 9));
+  EXPECT_EQ(stored["notes.txt"], std::vector<uint8_t>(300, 3));
+  EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kList)).generation, committed.generation);
+  for (const auto& entry : std::filesystem::directory_iterator(storage_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name[0] != '.' || name == ".generation") << name << " left behind";
+  }
+}
+
+// What a kill leaves: a journal renamed into place is finished at the next start; a journal not
+// yet in place, a staged set and a temporary are dropped.
+TEST_F(EmulatorTest, AnInterruptedCommitEndsInTheOldOrTheNewSetWhenTheEmulatorStarts) {
+  struct Case {
+    const char* label;
+    const char* journal;  // the file name the journal has on disk
+    bool first_moved;     // the kill came after the first move
+    bool new_set;
+  } cases[] = {
+      {"journal written, not in place", ".journal-new", false, false},
+      {"journal in place", ".journal", false, true},
+      {"part of the moves done", ".journal", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    StopPrinter();
+    for (const auto& entry : std::filesystem::directory_iterator(storage_path()))
+      std::filesystem::remove_all(entry.path());
+    const std::string s = storage_path();
+    ASSERT_TRUE(WriteFileBytes(s + "/01.w4a", std::vector<uint8_t>{1}));
+    ASSERT_TRUE(WriteFileBytes(s + "/02.w4a", std::vector<uint8_t>{2}));
+    ASSERT_TRUE(WriteFileBytes(s + "/notes", std::vector<uint8_t>{3}));
+    std::filesystem::create_directories(s + "/.staged-1-1");
+    ASSERT_TRUE(WriteFileBytes(s + "/.staged-1-1/01.w4a", std::vector<uint8_t>{4}));
+    ASSERT_TRUE(WriteFileBytes(s + "/.staged-1-1/03.w4b", std::vector<uint8_t>{5}));
+    ASSERT_TRUE(WriteFileBytes(s + "/.incoming-1-0", std::vector<uint8_t>{6}));
+    const std::string journal =
+        "lumo-printer-journal 1\ngeneration 7\nstaged .staged-1-1\nremove 02.w4a\nmove "
+        "01.w4a\nmove 03.w4b\nend\n";
+    ASSERT_TRUE(
+        WriteFileBytes(s + "/" + c.journal, std::vector<uint8_t>(journal.begin(), journal.end())));
+    if (c.first_moved) std::filesystem::rename(s + "/.staged-1-1/01.w4a", s + "/01.w4a");
+    StartPrinter();
+    using Files = std::map<std::string, std::vector<uint8_t>>;
+    const Files old_set = {{"01.w4a", {1}}, {"02.w4a", {2}}, {"notes", {3}}};
+    const Files new_set = {{"01.w4a", {4}}, {"03.w4b", {5}}, {"notes", {3}}};
+    EXPECT_EQ(Storage(), c.new_set ? new_set : old_set);
+    std::vector<std::string> own;
+    for (const auto& entry : std::filesystem::directory_iterator(s)) {
+      if (entry.path().filename().string()[0] == '.') own.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(own,
+              c.new_set ? std::vector<std::string>{".generation"} : std::vector<std::string>{});
+    FrameChannel channel = Open();
+    if (c.new_set) {
+      EXPECT_EQ(Ask(channel, MakeRequest(RequestCode::kList)).generation, 7u);
+    }
+  }
+}
+
+TEST_F(EmulatorTest, ATwoByteRequestIsABadRequestOfItsCode) {
+  StartPrinter();
+  FrameChannel channel = Open();
+  ASSERT_TRUE(
+      channel.Send({kProtocolVersion, uint8_t(RequestCode::kFetch)}, DeadlineIn(2000)).ok());
+  auto body = channel.Receive(DeadlineIn(2000));
+  ASSERT_TRUE(body.ok());
+  auto reply = DecodeReply(*body, RequestCode::kFetch);
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->status, ReplyStatus::kBadRequest);
+}
+
+// An idle client and one that stops in the middle of a request are let go, so the next is served.
+TEST_F(EmulatorTest, LetsIdleAndStalledClientsGo) {
+  StartPrinter({"--idle-timeout", "200", "--call-timeout", "200"});
+  FrameChannel idle = Open();
+  auto gone = idle.Receive(DeadlineIn(3000));
+  EXPECT_FALSE(gone.ok());
+  EXPECT_TRUE(idle.peer_closed()) << gone.error();
+
+  auto stalled = FrameChannel::Connect(socket_path(), 2000);
+  ASSERT_TRUE(stalled.ok());
+  const std::vector<uint8_t> frame = Framed(EncodeRequest(MakeRequest(RequestCode::kList)));
+  std::vector<uint8_t> half(frame.begin(), frame.begin() + 3);
+  Descriptor raw(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+  stalled->Close();
+  ASSERT_EQ(::connect(raw.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(raw.get(), half.data(), half.size(), 0), 3);
+  char byte = 0;
+  EXPECT_EQ(::recv(raw.get(), &byte, 1, 0), 0) << "the emulator closes a stalled request";
+  FrameChannel next = Open();
+  EXPECT_EQ(Ask(next, MakeRequest(RequestCode::kList)).status, ReplyStatus::kOk);
 }
 
 }  // namespace

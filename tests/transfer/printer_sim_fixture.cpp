@@ -116,8 +116,11 @@ void PrinterSimTest::Store(const std::string& name, const std::string& from) {
 
 std::map<std::string, std::vector<uint8_t>> PrinterSimTest::Storage() const {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(storage_path()))
-    files[entry.path().filename().string()] = Contents(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(storage_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' || !entry.is_regular_file()) continue;  // the emulator's own
+    files[name] = Contents(entry.path().string());
+  }
   return files;
 }
 

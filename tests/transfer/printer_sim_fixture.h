@@ -38,7 +38,7 @@ class PrinterSimTest : public ::testing::Test {
 
   // Puts a file into the printer's storage before it starts (or between sessions).
   void Store(const std::string& name, const std::string& from);
-  // The storage as name -> bytes.
+  // The printer's files as name -> bytes (the emulator's own dot entries left out).
   std::map<std::string, std::vector<uint8_t>> Storage() const;
   std::string socket_path() const { return scratch_.File("printer.sock"); }
   std::string storage_path() const { return scratch_.File("storage"); }

@@ -68,12 +68,36 @@ TEST_F(TransferCommandTest, FailuresAndUsageErrors) {
       {{"transfer", kSimPrinter, "--add", "/no/such.w4a"}, 2, "Can't open the file !"},
       {{"transfer", kSimPrinter, "--delete", "09.w4a"}, 2, "no item 09.w4a"},
       {{"transfer", kSimPrinter, "--send"}, 2, "Not every file reached the printer."},
+      {{"transfer", kSimPrinter, "--add", Samples().other_kind, "--send"},
+       2,
+       "d.v5a: a template for the Vexa P810T/P818T; this printer takes KX-R900 templates"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     LumoOutcome run = RunLumo(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// A refused command fails the send, says so on lines that all carry the prefix, and the printer
+// keeps its old set.
+TEST_F(TransferCommandTest, ARefusedCommandFailsTheSendAndKeepsTheOldSet) {
+  Store("01.w4a", Samples().a);
+  Store("02.w4a", Samples().b);
+  for (const char* rule : {"command:1", "command:2", "command:3"}) {
+    SCOPED_TRACE(rule);
+    StartPrinter({"--fail", rule});
+    const auto before = Storage();
+    LumoOutcome run = RunLumo({"transfer", kSimPrinter, "--delete", "01.w4a", "--send"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out.find("sent "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Not every file reached the printer."), std::string::npos) << run.err;
+    EXPECT_EQ(Storage(), before);
+    for (size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+      EXPECT_EQ(run.err.compare(at, 15, "lumo transfer: "), 0) << run.err.substr(at);
+      if (run.err.find('\n', at) == std::string::npos) break;
+    }
   }
 }
 

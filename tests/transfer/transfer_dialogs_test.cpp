@@ -2,15 +2,16 @@
 // message boxes are answered by the test.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <filesystem>
 
-#include "dialogs/ui/icon_button.h"
+#include "tests/support/qt_application.h"
 #include "tests/transfer/printer_sim_fixture.h"
-#include "tests/ui/qt_application.h"
 #include "transfer/ui/download_dialog.h"
 #include "transfer/ui/select_printer_dialog.h"
+#include "widgets/icon_button.h"
 
 namespace lumo::test {
 namespace {
@@ -117,15 +118,91 @@ TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
   EXPECT_EQ(stored["02.w4a"], Contents(Samples().b));
 }
 
-TEST_F(DownloadDialogTest, AFailedSendKeepsTheDialogOpenWithItsFiles) {
-  StartPrinter({"--fail", "write:2"});
+// A failed send keeps the dialog and its copies; OK tries again, on a new connection when the
+// old one broke; Cancel asks before it throws the changes away.
+TEST_F(DownloadDialogTest, AFailedSendKeepsTheDialogAndOkTriesAgain) {
+  // The first connection: six requests to connect, then begin, end, two writes (the second
+  // refused); the retry's begin, then the connection drops before its end.
+  StartPrinter({"--fail", "write:2", "--fail", "drop:11"});
+  const auto before = Storage();
+  std::vector<std::string> questions;
+  bool discard = false;
+  hooks_.ask = [&](QWidget*, const TransferMessage& m) {
+    questions.push_back(m.text);
+    return discard;
+  };
   auto session = Session();
   DownloadDialog dialog(*session, hooks_);
+  dialog.show();
+  dialog.list()->item(1)->setSelected(true);
+  dialog.Delete();
+  answers_ = {Samples().c};
+  dialog.Add();
   dialog.Send();
-  EXPECT_NE(dialog.result(), QDialog::Accepted);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("Not sent: 02.w4a"), std::string::npos) << messages_[0];
+  EXPECT_TRUE(
+      messages_[0].starts_with("Not every file reached the printer.\nSent: none\nNot "
+                               "sent: 01.w4a, 02.w4a\nThe printer still holds its old "
+                               "templates.\nStudio KX: write 02.w4a"))
+      << messages_[0];
+  EXPECT_EQ(Storage(), before);
+  EXPECT_TRUE(dialog.button(d::kOk)->isEnabled());
+
+  dialog.reject();
+  EXPECT_EQ(questions, std::vector<std::string>{
+                           "The printer still holds its old templates. Discard your changes?"});
+  EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog";
+
+  dialog.Send();  // the connection drops
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_NE(messages_[1].find("lost"), std::string::npos) << messages_[1];
+  EXPECT_EQ(Storage(), before);
+
+  dialog.Send();  // a new connection, and the set goes
+  ASSERT_EQ(messages_.size(), 3u);
+  EXPECT_EQ(messages_[2], "2 templates went to Studio KX.");
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  auto stored = Storage();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored["01.w4a"], Contents(Samples().a));
+  EXPECT_EQ(stored["02.w4a"], Contents(Samples().c));
   EXPECT_TRUE(std::filesystem::exists(session->folder() + "/02.w4a"));
+}
+
+TEST_F(DownloadDialogTest, CancelAfterAFailedSendDiscardsWhenTheUserSaysSo) {
+  StartPrinter({"--fail", "command:3"});
+  int asked = 0;
+  hooks_.ask = [&](QWidget*, const TransferMessage&) { return ++asked > 0; };
+  auto session = Session();
+  {
+    DownloadDialog untouched(*session, hooks_);
+    untouched.show();
+    untouched.reject();  // nothing failed: no question
+    EXPECT_FALSE(untouched.isVisible());
+  }
+  DownloadDialog dialog(*session, hooks_);
+  dialog.show();
+  EXPECT_EQ(asked, 0);
+  dialog.Send();  // the commit is refused
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  dialog.reject();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DownloadDialogTest, ShowsTheFreeSpaceAndNamesItsWidgets) {
+  StartPrinter();
+  auto session = Session();
+  DownloadDialog dialog(*session, hooks_);
+  auto* label = dialog.findChild<QLabel*>(d::kFreeSpaceName);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text().startsWith("Free on the printer: ")) << label->text().toStdString();
+  const QString before = label->text();
+  dialog.list()->item(0)->setSelected(true);
+  dialog.Delete();
+  EXPECT_NE(label->text(), before) << "follows the deletions";
+  for (int number : {d::kList, d::kOk, d::kCancel, d::kAdd, d::kDelete, d::kSave})
+    EXPECT_NE(dialog.findChild<QWidget*>(QString::number(number)), nullptr) << number;
 }
 
 TEST_F(DownloadDialogTest, TheCommandSaysWhenThePrinterCannotBeOpened) {
@@ -134,15 +211,17 @@ TEST_F(DownloadDialogTest, TheCommandSaysWhenThePrinterCannotBeOpened) {
     std::optional<std::string> chosen;
     std::vector<std::string> messages;
   } cases[] = {
-      {std::nullopt, {}},                        // Cancel in Select Printer
-      {"", {"Can't open  "}},                    // no printer at all
-      {"Elsewhere", {"Can't open  Elsewhere"}},  // not in the printers list
+      {std::nullopt, {}},  // Cancel in Select Printer
+      {"", {"Can't open  \nopen: no printer '' in the printers list of "}},  // none at all
+      {"Elsewhere", {"Can't open  Elsewhere\nopen: no printer 'Elsewhere' in the printers"}},
   };
   for (const Case& c : cases) {
     messages_.clear();
     hooks_.select_printer = [&](QWidget*, const std::vector<std::string>&) { return c.chosen; };
     EXPECT_FALSE(RunDownloadCommand(nullptr, hooks_));
-    EXPECT_EQ(messages_, c.messages);
+    ASSERT_EQ(messages_.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_TRUE(messages_[i].starts_with(c.messages[i])) << messages_[i];
   }
 }
 

@@ -16,6 +16,7 @@
 namespace lumo {
 
 inline constexpr const char* kPrinterDeviceLibrary = "ZovAR3.dll";
+inline constexpr int32_t kCommitOutcomeUnknown = 2;
 
 extern "C" {
 
@@ -48,7 +49,9 @@ class PrinterDeviceObject : public LibraryObject {
   virtual int32_t Open(const char* printer_name) = 0;
   // 4
   virtual void Close() = 0;
-  // 5: 0x8506 clears the printer's storage, 0x8507 ends the storage session.
+  // 5: 0x8506 begins replacing the printer's templates, 0x8507 ends the storage session; the
+  // end after the writes commits the new set in one step. kCommitOutcomeUnknown when the
+  // connection broke during the commit, so the printer holds the old set or the new one.
   virtual int32_t Command(uint32_t code) = 0;
   // 8: fills `reply` with up to `reply_size` bytes of the printer's answer to the query.
   virtual int32_t Query(uint32_t code, uint8_t* reply, uint32_t reply_size) = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,25 +52,67 @@ class ZovDevice final : public PrinterDeviceObject {
     const std::string settings_path = SettingsFilePath();
     IniSettingsStore settings(settings_path);
     auto entry = FindPrinterEntry(ReadPrinterEntries(settings), name);
-    if (!entry) return Fail("no printer '" + name + "' in the printers list of " + settings_path);
-    if (entry->socket.empty()) return Fail("printer '" + name + "' has no socket in the settings");
-    auto channel = FrameChannel::Connect(entry->socket, entry->timeout_ms);
-    if (!channel) return Fail("printer '" + name + "': " + channel.error());
-    // A socket in a shared folder could be taken by someone else: templates go only to a printer
-    // served by this user or by the system.
-    if (!channel->PeerIsTrusted())
-      return Fail("printer '" + name + "': " + entry->socket + " is served by another user");
-    channel_ = std::move(*channel);
-    Request request = MakeRequest(RequestCode::kOpen, 0, name);
-    return Call(request).ok() ? 0 : kFailed;
+    if (!entry)
+      return Fail("no printer '" + CleanText(name) + "' in the printers list of " + settings_path);
+    if (entry->socket.empty())
+      return Fail("printer '" + CleanText(name) + "' has no socket in the settings");
+    entry_ = *entry;
+    entry_.name = name;
+    generation_ = kAnyGeneration;
+    commit_unknown_ = false;
+    mode_.reset();
+    if (Status connected = Connect(); !connected) {
+      entry_ = {};
+      return Fail(connected.message());
+    }
+    return 0;
   }
 
   void Close() override {
-    if (channel_.open()) (void)Call(MakeRequest(RequestCode::kClose));
+    if (channel_.open() && !channel_.PeerHungUp()) (void)Exchange(MakeRequest(RequestCode::kClose));
     channel_.Close();
+    entry_ = {};
+    set_ = {};
   }
 
   int32_t Command(uint32_t code) override {
+    if (code == kCommandClearStorage) {
+      // Clearing begins a new set beside the printer's: nothing is removed until it is committed.
+      set_ = {};
+      // After a commit whose answer was lost the printer holds this client's set or the one it
+      // read; either may be replaced.
+      const uint32_t read = commit_unknown_ ? kAnyGeneration : generation_;
+      if (!Call(MakeRequest(RequestCode::kBeginSet, read)).ok()) return kFailed;
+      set_.open = true;
+      return 0;
+    }
+    if (code == kCommandEndSession && set_.open) {
+      if (set_.failed) {
+        set_ = {};
+        return Fail("the send was given up after a failed step; the printer keeps its templates");
+      }
+      // The end right after the clearing only closes that step; the next one commits the set.
+      if (set_.writes == 0 && !set_.ended) {
+        set_.ended = true;
+        return Call(MakeRequest(RequestCode::kCommand, code)).ok() ? 0 : kFailed;
+      }
+      auto committed =
+          Call(MakeRequest(RequestCode::kCommit, commit_unknown_ ? kAnyGeneration : generation_));
+      set_ = {};
+      if (!committed) {
+        if (!channel_.open()) {
+          commit_unknown_ = true;
+          Fail(error_ +
+               " (the connection broke during the commit: the printer holds either its "
+               "old set or the new one)");
+          return kCommitOutcomeUnknown;
+        }
+        return kFailed;
+      }
+      commit_unknown_ = false;
+      generation_ = committed->generation;
+      return 0;
+    }
     return Call(MakeRequest(RequestCode::kCommand, code)).ok() ? 0 : kFailed;
   }
 
@@ -85,7 +128,9 @@ class ZovDevice final : public PrinterDeviceObject {
   }
 
   int32_t SetMode(int32_t mode) override {
-    return Call(MakeRequest(RequestCode::kMode, uint32_t(mode))).ok() ? 0 : kFailed;
+    if (!Call(MakeRequest(RequestCode::kMode, uint32_t(mode))).ok()) return kFailed;
+    mode_ = mode;
+    return 0;
   }
 
   int32_t ListFiles(const char* folder, ZovList** list) override {
@@ -98,7 +143,7 @@ class ZovDevice final : public PrinterDeviceObject {
     // A name the printer should never have sent would land outside the folder: refuse the list.
     for (const ListedFile& file : answer->files) {
       if (std::string problem = NameProblem(file.name); !problem.empty())
-        return Fail("the printer listed " + problem);
+        return Fail("the printer listed " + problem + " (" + CleanText(file.name) + ")");
     }
     auto* made = new (std::nothrow) ZovList{};
     if (made == nullptr) return Fail("out of memory");
@@ -117,6 +162,8 @@ class ZovDevice final : public PrinterDeviceObject {
       tail = &entry->next;
       ++made->count;
     }
+    generation_ = answer->generation;
+    commit_unknown_ = false;
     *list = made;
     return 0;
   }
@@ -137,8 +184,17 @@ class ZovDevice final : public PrinterDeviceObject {
     const std::string folder(entry->folder, strnlen(entry->folder, sizeof entry->folder));
     if (std::string problem = NameProblem(name); !problem.empty() || folder.empty())
       return Fail("bad list entry");
-    auto answer = Call(MakeRequest(RequestCode::kFetch, 0, name));
+    if (entry->size > kMaxFileBytes)
+      return Fail(name + " is listed with " + std::to_string(entry->size) +
+                  " bytes, more than the " + std::to_string(kMaxFileBytes) +
+                  " a file on the printer may have");
+    // The reply may hold the listed bytes and no more; a longer one is refused from its header.
+    const uint32_t most = std::max<uint32_t>(3 + 4 + entry->size, 3 + 2 + kMaxTextBytes);
+    auto answer = Call(MakeRequest(RequestCode::kFetch, 0, name), most);
     if (!answer) return kFailed;
+    if (answer->data.size() != entry->size)
+      return Fail("the printer sent " + std::to_string(answer->data.size()) + " bytes of " + name +
+                  ", listed with " + std::to_string(entry->size));
     Status stored = StoreWhole(folder, name, answer->data);
     return stored ? 0 : Fail(stored.message());
   }
@@ -150,12 +206,16 @@ class ZovDevice final : public PrinterDeviceObject {
 
   int32_t WriteFile(int32_t flag, const char* name, int32_t name_length, const uint8_t* contents,
                     int32_t size) override {
-    if (name == nullptr || name_length < 0 || size < 0 || (contents == nullptr && size > 0))
+    if (name == nullptr || name_length < 0 || size < 0 || (contents == nullptr && size > 0)) {
+      set_.failed = set_.open;
       return Fail("bad write arguments");
+    }
     Request request =
         MakeRequest(RequestCode::kWrite, uint32_t(flag), std::string(name, size_t(name_length)));
     request.data.assign(contents, contents + size);
-    return Call(request).ok() ? 0 : kFailed;
+    if (!Call(request).ok()) return kFailed;
+    if (set_.open) ++set_.writes;
+    return 0;
   }
 
   const char* LastError() const override { return error_.c_str(); }
@@ -192,30 +252,95 @@ class ZovDevice final : public PrinterDeviceObject {
     return kFailed;
   }
 
-  // One request and its reply. A broken connection is closed, so later calls fail at once.
-  Result<Reply> Call(const Request& request) {
-    if (!channel_.open()) {
-      Fail("the printer is not connected");
-      return Result<Reply>::Fail(error_);
+  // A new connection to the opened printer: connect, check who serves it, open, and the mode
+  // again if one was set.
+  Status Connect() {
+    const std::string shown = "printer '" + CleanText(entry_.name) + "': ";
+    channel_.Close();
+    auto channel = FrameChannel::Connect(entry_.socket, entry_.timeout_ms);
+    if (!channel) return Status::Fail(shown + channel.error());
+    // A socket in a shared folder could be taken by someone else: templates go only to a printer
+    // served by this user or by the system.
+    if (!channel->PeerIsTrusted())
+      return Status::Fail(shown + entry_.socket + " is served by another user");
+    channel_ = std::move(*channel);
+    if (auto opened = Exchange(MakeRequest(RequestCode::kOpen, 0, entry_.name)); !opened)
+      return Status::Fail(opened.error());
+    if (mode_) {
+      if (auto moded = Exchange(MakeRequest(RequestCode::kMode, uint32_t(*mode_))); !moded)
+        return Status::Fail(moded.error());
     }
-    Status sent = channel_.Send(EncodeRequest(request));
+    return Status::Ok();
+  }
+
+  // One request and its reply, on a connection that is there. A connection the printer let go
+  // while idle is made again, once; within a send it is not, as the staged set went with it.
+  Result<Reply> Call(const Request& request, uint32_t max_body = kMaxFrameBody) {
+    if (!channel_.open() || channel_.PeerHungUp()) {
+      if (entry_.socket.empty()) {
+        Fail("the printer is not connected");
+        return Result<Reply>::Fail(error_);
+      }
+      if (set_.open) {
+        channel_.Close();
+        set_ = {};
+        Fail(
+            "the connection to the printer was lost during the send; the printer keeps its "
+            "templates");
+        return Result<Reply>::Fail(error_);
+      }
+      if (Status again = Connect(); !again) {
+        channel_.Close();
+        Fail(again.message());
+        return Result<Reply>::Fail(error_);
+      }
+    }
+    auto reply = Exchange(request, max_body);
+    if (!reply && set_.open) {
+      set_.failed = true;
+      if (!channel_.open())
+        Fail(error_ +
+             "; the connection to the printer was lost during the send, the printer "
+             "keeps its templates");
+    }
+    return reply;
+  }
+
+  // Sends and receives within the printer's time-out for the whole call. A broken connection is
+  // closed, so the next call makes a new one.
+  Result<Reply> Exchange(const Request& request, uint32_t max_body = kMaxFrameBody) {
+    const Deadline deadline = DeadlineIn(entry_.timeout_ms);
+    Status sent = channel_.Send(EncodeRequest(request), deadline);
     Result<std::vector<uint8_t>> body =
-        sent ? channel_.Receive() : Result<std::vector<uint8_t>>(sent.failure());
+        sent ? channel_.Receive(deadline, max_body) : Result<std::vector<uint8_t>>(sent.failure());
     Result<Reply> reply = body ? DecodeReply(*body, request.code) : Result<Reply>(body.failure());
     if (!reply) {
       channel_.Close();
-      Fail(reply.error());
-      return reply;
+      Fail(CleanText(reply.error()));
+      return Result<Reply>::Fail(error_);
     }
     if (reply->status != ReplyStatus::kOk) {
       Fail(std::string("the printer answered: ") + StatusText(reply->status) +
-           (reply->message.empty() ? "" : ": " + reply->message));
+           (reply->message.empty() ? "" : ": " + CleanText(reply->message)));
       return Result<Reply>::Fail(error_);
     }
     return reply;
   }
 
+  // Where a send stands between the clearing and the last end.
+  struct SetState {
+    bool open = false;
+    bool ended = false;   // the end after the clearing came
+    bool failed = false;  // a step failed: the last end must not commit
+    int writes = 0;
+  };
+
   ModuleHandle module_;
+  PrinterEntry entry_;  // the opened printer; no socket when none is
+  std::optional<int32_t> mode_;
+  uint32_t generation_ = kAnyGeneration;  // of the set last listed or committed
+  bool commit_unknown_ = false;           // a commit was sent and its answer lost
+  SetState set_;
   FrameChannel channel_;
   std::string error_;
 };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/ascii.h"
+
 namespace lumo::printer {
 namespace {
 
@@ -12,10 +14,6 @@ std::optional<int> Number(const std::optional<std::string>& text) {
   auto [at, error] = std::from_chars(text->data(), end, value);
   if (error != std::errc() || at != end) return std::nullopt;
   return value;
-}
-
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -41,10 +39,7 @@ std::vector<PrinterEntry> ReadPrinterEntries(const SettingsStore& settings) {
 std::optional<PrinterEntry> FindPrinterEntry(const std::vector<PrinterEntry>& entries,
                                              const std::string& name) {
   for (const PrinterEntry& entry : entries) {
-    if (entry.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = Fold(entry.name[i]) == Fold(name[i]);
-    if (same) return entry;
+    if (AsciiEqualIgnoringCase(entry.name, name)) return entry;
   }
   return std::nullopt;
 }

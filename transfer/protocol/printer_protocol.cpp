@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/byte_order.h"
 
 namespace lumo::printer {
@@ -109,7 +110,7 @@ class Reader {
 };
 
 bool KnownRequest(uint8_t code) {
-  return code >= uint8_t(RequestCode::kOpen) && code <= uint8_t(RequestCode::kWrite);
+  return code >= uint8_t(RequestCode::kOpen) && code <= uint8_t(RequestCode::kCommit);
 }
 
 }  // namespace
@@ -123,6 +124,8 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
       break;
     case RequestCode::kCommand:
     case RequestCode::kMode:
+    case RequestCode::kBeginSet:
+    case RequestCode::kCommit:
       w.U32(request.value);
       break;
     case RequestCode::kQuery:
@@ -167,6 +170,10 @@ Result<Request> DecodeRequest(std::span<const uint8_t> body) {
     case RequestCode::kMode:
       request.value = r.U32("code");
       break;
+    case RequestCode::kBeginSet:
+    case RequestCode::kCommit:
+      request.value = r.U32("generation");
+      break;
     case RequestCode::kQuery:
       request.value = r.U32("query code");
       request.reply_size = r.U32("reply size");
@@ -199,7 +206,11 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     case RequestCode::kFetch:
       w.Block(reply.data);
       break;
+    case RequestCode::kCommit:
+      w.U32(reply.generation);
+      break;
     case RequestCode::kList:
+      w.U32(reply.generation);
       w.U32(uint32_t(std::min<size_t>(reply.files.size(), kMaxListedFiles)));
       for (size_t i = 0; i < reply.files.size() && i < kMaxListedFiles; ++i) {
         w.Text(reply.files[i].name);
@@ -225,7 +236,7 @@ Result<Reply> DecodeReply(std::span<const uint8_t> body, RequestCode expected) {
   Reply reply;
   reply.code = expected;
   const uint8_t status = r.Byte("status");
-  if (r.ok() && status > uint8_t(ReplyStatus::kInjectedFailure))
+  if (r.ok() && status > uint8_t(ReplyStatus::kNoSet))
     return Result<Reply>::Fail("unknown reply status " + std::to_string(status));
   reply.status = ReplyStatus(status);
   if (r.ok() && reply.status != ReplyStatus::kOk) {
@@ -238,7 +249,11 @@ Result<Reply> DecodeReply(std::span<const uint8_t> body, RequestCode expected) {
       case RequestCode::kFetch:
         reply.data = r.Block("file contents", kMaxFileBytes);
         break;
+      case RequestCode::kCommit:
+        reply.generation = r.U32("generation");
+        break;
       case RequestCode::kList: {
+        reply.generation = r.U32("generation");
         const uint32_t count = r.U32("file count");
         if (r.ok() && count > kMaxListedFiles) {
           r.Fail("a list of " + std::to_string(count) + " files");
@@ -277,17 +292,86 @@ Result<uint32_t> FrameBodyLength(std::span<const uint8_t, kFrameHeaderBytes> hea
   return length;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text` and its code point; 0 when the bytes
+// there are not UTF-8 (overlong forms, surrogates and values above U+10FFFF included).
+size_t Utf8Sequence(std::string_view text, uint32_t* code_point) {
+  const auto byte = [&](size_t i) { return uint8_t(text[i]); };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  }
+  size_t length = 0;
+  uint32_t value = 0, minimum = 0;
+  if ((lead & 0xe0) == 0xc0) {
+    length = 2, value = lead & 0x1f, minimum = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    length = 3, value = lead & 0x0f, minimum = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3f);
+  }
+  if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  *code_point = value;
+  return length;
+}
+
+bool IsControl(uint32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f);
+}
+
+}  // namespace
+
 std::string NameProblem(std::string_view name) {
   if (name.empty()) return "an empty name";
   if (name.size() > kMaxNameBytes)
     return "a name of " + std::to_string(name.size()) + " bytes, at most " +
            std::to_string(kMaxNameBytes) + " allowed";
   if (name.front() == '.') return "a name starting with a dot";
-  for (unsigned char c : name) {
+  for (size_t at = 0; at < name.size();) {
+    uint32_t c = 0;
+    const size_t length = Utf8Sequence(name.substr(at), &c);
+    if (length == 0) return "a name that is not UTF-8";
     if (c == '/' || c == '\\') return "a name with a folder separator";
-    if (c < 0x20 || c == 0x7f) return "a name with a control character";
+    if (IsControl(c)) return "a name with a control character";
+    at += length;
   }
   return {};
+}
+
+std::string CleanText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    uint32_t c = 0;
+    const size_t length = Utf8Sequence(text.substr(at), &c);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+      continue;
+    }
+    if (IsControl(c))
+      out += '?';
+    else
+      out.append(text.substr(at, length));
+    at += length;
+  }
+  return out;
+}
+
+bool IsTemplateKindName(std::string_view name) {
+  if (name.size() < 5) return false;
+  const std::string_view tail = name.substr(name.size() - 3);
+  const char kind = AsciiLower(tail[2]);
+  return AsciiLower(tail[0]) == 'w' && tail[1] == '4' && kind >= 'a' && kind <= 'd';
 }
 
 uint64_t FreeSpaceFromReply(std::span<const uint8_t> reply) {
@@ -326,6 +410,10 @@ const char* StatusText(ReplyStatus status) {
       return "printer not open";
     case ReplyStatus::kInjectedFailure:
       return "injected failure";
+    case ReplyStatus::kChanged:
+      return "the printer's templates changed";
+    case ReplyStatus::kNoSet:
+      return "no send begun";
   }
   return "unknown";
 }

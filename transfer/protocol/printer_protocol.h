@@ -13,7 +13,7 @@
 
 namespace lumo::printer {
 
-inline constexpr uint8_t kProtocolVersion = 1;
+inline constexpr uint8_t kProtocolVersion = 2;
 // The largest file the printer takes in one write; no template comes near this.
 inline constexpr uint32_t kMaxFileBytes = uint32_t(64) << 20;
 // A frame body holds at most one file and a few fields.
@@ -35,6 +35,8 @@ enum class RequestCode : uint8_t {
   kList = 6,
   kFetch = 7,
   kWrite = 8,
+  kBeginSet = 9,  // the writes that follow are staged, beside the printer's set
+  kCommit = 10,   // the staged files replace the printer's templates in one step
 };
 inline constexpr uint8_t kReplyFlag = 0x80;
 
@@ -48,6 +50,8 @@ enum class ReplyStatus : uint8_t {
   kStorageFailed = 6,  // the printer's own storage failed
   kNotOpen = 7,        // a request before open
   kInjectedFailure = 8,
+  kChanged = 9,  // the printer's set is not the one the client read
+  kNoSet = 10,   // a commit without a begun set
 };
 
 // The device commands and queries the program sends.
@@ -56,11 +60,14 @@ inline constexpr uint32_t kCommandEndSession = 0x8507;
 inline constexpr uint32_t kQueryFreeSpace = 0x8505;
 inline constexpr uint32_t kFreeSpaceReplyBytes = 16;
 inline constexpr uint32_t kModeTransfer = 4;
+// A begin or commit with this generation takes whatever set the printer holds.
+inline constexpr uint32_t kAnyGeneration = 0xFFFFFFFF;
 
 struct Request {
   RequestCode code = RequestCode::kOpen;
   std::string text;           // open: the printer name; fetch, write: the file name
-  uint32_t value = 0;         // command, query and mode code; write: the flag
+  uint32_t value = 0;         // command, query and mode code; write: the flag; begin, commit:
+                              // the generation the client read
   uint32_t reply_size = 0;    // query: the reply bytes wanted
   std::vector<uint8_t> data;  // write: the file
   bool operator==(const Request&) const = default;
@@ -78,6 +85,7 @@ struct Reply {
   std::string message;            // when status is not kOk
   std::vector<uint8_t> data;      // query: the reply; fetch: the file
   std::vector<ListedFile> files;  // list
+  uint32_t generation = 0;        // list: the set's generation; commit: the new one
   bool operator==(const Reply&) const = default;
 };
 
@@ -100,6 +108,14 @@ Result<uint32_t> FrameBodyLength(std::span<const uint8_t, kFrameHeaderBytes> hea
 // bytes, no separator, no control character, not starting with a dot ("." and ".." included).
 // Empty when acceptable, else what is wrong.
 std::string NameProblem(std::string_view name);
+
+// The names a send replaces on the printer: at least 5 bytes ending in w4a, w4b, w4c or w4d, in
+// any case. Any other stored file is left alone.
+bool IsTemplateKindName(std::string_view name);
+
+// A text from the other side made safe to show: control characters (C0, DEL, C1) become '?' and
+// bytes that are not UTF-8 become U+FFFD.
+std::string CleanText(std::string_view text);
 
 // The free space in the 16-byte reply of query 0x8505: the 16-bit value at bytes 6-7 (low byte
 // first) x the byte at 8 x 512.

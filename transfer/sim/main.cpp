@@ -24,7 +24,9 @@ namespace {
 using namespace lumo::printer;
 
 // A client that sends nothing for this long is let go, so the next one can come.
-constexpr int kIdleTimeoutMs = 60000;
+constexpr int kDefaultIdleTimeoutMs = 60000;
+// A request that has begun must be whole, and its reply taken, within this.
+constexpr int kDefaultCallTimeoutMs = 10000;
 
 const char* g_socket_path = nullptr;
 
@@ -37,10 +39,11 @@ void StopOnSignal(int) {
 int Usage(const char* why) {
   if (why != nullptr) std::cerr << "lumo-printer-sim: " << why << "\n";
   std::cerr << "Usage: lumo-printer-sim --storage DIR --socket PATH [--capacity BYTES]"
-               " [--fail STEP[:N]]...\n"
+               " [--idle-timeout MS] [--call-timeout MS] [--fail STEP[:N]]...\n"
                "  STEP: open, query, mode, list, fetch, write, command (the N-th such request"
                " fails),\n"
-               "        drop (the connection is closed after N answered requests)\n";
+               "        drop (the connection is closed after N answered requests)\n"
+               "  --commit-step-delay MS waits after each step of a commit (for kill tests)\n";
   return 1;
 }
 
@@ -50,11 +53,18 @@ bool SamePeer(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
-void Serve(PrinterEmulator& printer, lumo::Descriptor fd) {
-  FrameChannel channel(std::move(fd), kIdleTimeoutMs);
-  printer.BeginConnection();
+struct Timeouts {
+  int idle_ms = kDefaultIdleTimeoutMs;
+  int call_ms = kDefaultCallTimeoutMs;
+};
+
+void ServeRequests(PrinterEmulator& printer, FrameChannel& channel, const Timeouts& timeouts) {
   for (;;) {
-    auto body = channel.Receive();
+    if (lumo::Status waited = channel.WaitForFrame(timeouts.idle_ms); !waited) {
+      std::cerr << "lumo-printer-sim: let an idle client go: " << waited.message() << "\n";
+      return;
+    }
+    auto body = channel.Receive(DeadlineIn(timeouts.call_ms));
     if (!body) {
       if (!channel.peer_closed()) std::cerr << "lumo-printer-sim: " << body.error() << "\n";
       return;
@@ -64,12 +74,24 @@ void Serve(PrinterEmulator& printer, lumo::Descriptor fd) {
       return;
     }
     const Reply reply = printer.Answer(*body);
-    if (lumo::Status sent = channel.Send(EncodeReply(reply)); !sent) {
+    if (lumo::Status sent = channel.Send(EncodeReply(reply), DeadlineIn(timeouts.call_ms)); !sent) {
       std::cerr << "lumo-printer-sim: " << sent.message() << "\n";
       return;
     }
     if (reply.code == RequestCode::kClose && reply.status == ReplyStatus::kOk) return;
   }
+}
+
+void Serve(PrinterEmulator& printer, lumo::Descriptor fd, const Timeouts& timeouts) {
+  FrameChannel channel(std::move(fd), timeouts.call_ms);
+  printer.BeginConnection();
+  ServeRequests(printer, channel, timeouts);
+  printer.EndConnection();
+}
+
+bool PositiveNumber(const std::string& value, int* out) {
+  auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), *out);
+  return error == std::errc() && at == value.data() + value.size() && *out > 0;
 }
 
 }  // namespace
@@ -78,6 +100,8 @@ int main(int argc, char** argv) {
   std::string storage, socket_path;
   uint64_t capacity = kDefaultCapacity;
   std::vector<FailRule> rules;
+  Timeouts timeouts;
+  int commit_step_delay_ms = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -94,6 +118,15 @@ int main(int argc, char** argv) {
       auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), capacity);
       if (error != std::errc() || at != value.data() + value.size() || capacity == 0)
         return Usage("--capacity takes a positive number of bytes");
+    } else if (arg == "--idle-timeout") {
+      if (!PositiveNumber(value, &timeouts.idle_ms))
+        return Usage("--idle-timeout takes a positive number of milliseconds");
+    } else if (arg == "--call-timeout") {
+      if (!PositiveNumber(value, &timeouts.call_ms))
+        return Usage("--call-timeout takes a positive number of milliseconds");
+    } else if (arg == "--commit-step-delay") {
+      if (!PositiveNumber(value, &commit_step_delay_ms))
+        return Usage("--commit-step-delay takes a positive number of milliseconds");
     } else if (arg == "--fail") {
       auto rule = ParseFailRule(value);
       if (!rule) return Usage(("bad --fail " + value).c_str());
@@ -114,6 +147,7 @@ int main(int argc, char** argv) {
     std::cerr << "lumo-printer-sim: " << printer.error() << "\n";
     return 2;
   }
+  printer->set_commit_step_delay_ms(commit_step_delay_ms);
 
   // A socket left by an earlier run is replaced; any other file in the way is not.
   struct stat st {};
@@ -155,6 +189,6 @@ int main(int argc, char** argv) {
       std::cerr << "lumo-printer-sim: refused a client of another user\n";
       continue;
     }
-    Serve(*printer, std::move(client));
+    Serve(*printer, std::move(client), timeouts);
   }
 }

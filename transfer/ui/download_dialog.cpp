@@ -2,18 +2,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QWindow>
 
-#include "dialogs/ui/dialog_support.h"
-#include "dialogs/ui/file_dialogs.h"
-#include "dialogs/ui/icon_button.h"
 #include "settings/localisation.h"
 #include "transfer/printers.h"
 #include "transfer/ui/select_printer_dialog.h"
 #include "transfer/ui/transfer_icons.h"
+#include "widgets/dialog_support.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icon_button.h"
 
 namespace lumo {
 namespace {
@@ -76,6 +77,23 @@ class StepProgress {
   QString label_;
 };
 
+// "1.5 MB", "820 KB": the free space as a person reads it.
+QString ByteCount(int64_t bytes) {
+  if (bytes >= 1024 * 1024) return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + " MB";
+  return QString::number(bytes / 1024) + " KB";
+}
+
+// The program's message first, then the printer or file it was about and why.
+TransferMessage WithReason(TransferMessage message, const std::string& about,
+                           const std::string& reason) {
+  std::string line;
+  if (!about.empty() && message.text.find(about) == std::string::npos) line = about;
+  if (!reason.empty() && message.text.find(reason) == std::string::npos)
+    line += (line.empty() ? "" : ": ") + reason;
+  if (!line.empty()) message.text += "\n" + line;
+  return message;
+}
+
 std::vector<FileFilter> ToFileFilters(const std::vector<TransferFilter>& filters) {
   std::vector<FileFilter> out;
   for (const TransferFilter& f : filters) out.push_back({f.description, f.patterns});
@@ -88,13 +106,14 @@ struct ButtonSpec {
   const char* text;
   int left;
   bool enabled;
+  const char* accessible;  // for tools that drive the dialog as a user would
 };
 constexpr ButtonSpec kButtons[] = {
-    {d::kOk, TransferGlyph::kSend, t::kOk, 104, false},
-    {d::kAdd, TransferGlyph::kAdd, t::kAdd, 215, true},
-    {d::kDelete, TransferGlyph::kDelete, t::kDelete, 326, false},
-    {d::kSave, TransferGlyph::kSave, t::kSave, 437, false},
-    {d::kCancel, TransferGlyph::kCancel, t::kCancel, 548, true},
+    {d::kOk, TransferGlyph::kSend, t::kOk, 104, false, "Send to the printer"},
+    {d::kAdd, TransferGlyph::kAdd, t::kAdd, 215, true, "Add"},
+    {d::kDelete, TransferGlyph::kDelete, t::kDelete, 326, false, "Delete"},
+    {d::kSave, TransferGlyph::kSave, t::kSave, 437, false, "Save to disk"},
+    {d::kCancel, TransferGlyph::kCancel, t::kCancel, 548, true, "Cancel"},
 };
 constexpr int kButtonTop = 380;
 constexpr int kButtonSize = 48;
@@ -109,6 +128,12 @@ DownloadHooks RealDownloadHooks(const SettingsStore* settings) {
                     QMessageBox::Ok, parent);
     box.exec();
   };
+  hooks.ask = [](QWidget* parent, const TransferMessage& question) {
+    QMessageBox box(QMessageBox::Question, FromUtf8(question.caption), FromUtf8(question.text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
   hooks.select_printer = [](QWidget* parent, const std::vector<std::string>& names) {
     return RunSelectPrinter(names, parent);
   };
@@ -119,7 +144,11 @@ DownloadHooks RealDownloadHooks(const SettingsStore* settings) {
 }
 
 DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QWidget* parent)
-    : QDialog(parent), session_(session), hooks_(std::move(hooks)), list_(new QListWidget(this)) {
+    : QDialog(parent),
+      session_(session),
+      hooks_(std::move(hooks)),
+      list_(new QListWidget(this)),
+      free_space_(new QLabel(this)) {
   SetControlNumber(this, d::kDialog);
   setWindowTitle(DownloadText(t::kCaption));
   SetControlNumber(list_, d::kList);
@@ -131,6 +160,10 @@ DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QW
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setGridSize(QSize(kThumbnailWidth + 24, kThumbnailHeight + 36));
   list_->setGeometry(20, 10, 660, 360);
+  list_->setAccessibleName("Templates on the printer");
+  free_space_->setObjectName(d::kFreeSpaceName);
+  free_space_->setGeometry(20, 440, 660, 24);
+  free_space_->setAlignment(Qt::AlignCenter);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
 
   for (const ButtonSpec& face : kButtons) {
@@ -138,6 +171,7 @@ DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QW
                                   DownloadText(face.text), this);
     button->setGeometry(face.left, kButtonTop, kButtonSize, kButtonSize);
     button->setEnabled(face.enabled);
+    button->setAccessibleName(face.accessible);
     connect(button, &IconButton::clicked, this, [this, number = face.number] {
       switch (number) {
         case d::kOk:
@@ -158,6 +192,7 @@ DownloadDialog::DownloadDialog(DownloadSession& session, DownloadHooks hooks, QW
     });
   }
   Refill();
+  ShowFreeSpace();
   setFixedSize(700, 500);
   CentreOnWorkArea(this);
 }
@@ -175,6 +210,11 @@ void DownloadDialog::Refill() {
   }
 }
 
+void DownloadDialog::ShowFreeSpace() {
+  QString text = LocalText(t::kSection, t::kFreeSpace);
+  free_space_->setText(text.replace("%s", ByteCount(session_.free_space())));
+}
+
 void DownloadDialog::SelectionChanged() {
   const bool any = !list_->selectedItems().isEmpty();
   button(d::kDelete)->setEnabled(any);
@@ -190,9 +230,11 @@ void DownloadDialog::Add() {
                                  .filters = ToFileFilters(AddFilters())});
   if (!path) return;
   TransferStep step = session_.Add(*path);
-  Show(step.message);
+  if (step.message)
+    Show(WithReason(*step.message, *path, step.message->text == step.reason ? "" : step.reason));
   if (!step.ok) return;
   Refill();
+  ShowFreeSpace();
   button(d::kOk)->setEnabled(true);
 }
 
@@ -203,7 +245,8 @@ void DownloadDialog::Delete() {
   }
   TransferStep step = session_.Delete(positions);
   Refill();
-  Show(step.message);
+  ShowFreeSpace();
+  if (step.message) Show(WithReason(*step.message, "", step.reason));
   if (session_.changed()) button(d::kOk)->setEnabled(true);
   SelectionChanged();
 }
@@ -219,7 +262,7 @@ void DownloadDialog::Save() {
                                      .proposed_name = name});
     if (!target) continue;
     TransferStep step = session_.Save(size_t(i), *target);
-    Show(step.message);
+    if (step.message) Show(WithReason(*step.message, *target, step.reason));
   }
 }
 
@@ -230,11 +273,26 @@ void DownloadDialog::Send() {
     report = session_.Send(progress.Callback());
   }
   if (report.message) {
-    // The local copies stay while the dialog is open, so the user can still save them.
-    Show(report.message);
+    // The dialog stays with its local copies: OK tries again, Save keeps a copy on disk.
+    send_failed_ = true;
+    Show(WithReason(*report.message, session_.printer(), report.reason));
     return;
   }
-  accept();
+  send_failed_ = false;
+  QString summary =
+      LocalText(t::kSection, session_.last_sent() == 1 ? t::kSentSummaryOne : t::kSentSummary);
+  summary.replace("%d", QString::number(session_.last_sent()));
+  summary.replace("%s", FromUtf8(session_.printer()));
+  Show(TransferMessage{summary.toStdString(), LookupText(t::kSection, t::kCaption)});
+  QDialog::accept();
+}
+
+void DownloadDialog::reject() {
+  if (send_failed_ && hooks_.ask &&
+      !hooks_.ask(this, {LookupText(t::kSection, t::kDiscardQuestion),
+                         LookupText(t::kSection, t::kCaption)}))
+    return;
+  QDialog::reject();
 }
 
 std::optional<int> RunDownloadCommand(QWidget* parent, const DownloadHooks& hooks) {
@@ -253,7 +311,7 @@ std::optional<int> RunDownloadCommand(QWidget* parent, const DownloadHooks& hook
     if (connected.ok) session.FillList();
   }
   if (!connected.ok) {
-    hooks.message(parent, *connected.message);
+    hooks.message(parent, WithReason(*connected.message, *printer, connected.reason));
     return std::nullopt;
   }
   DownloadDialog dialog(session, hooks, parent);

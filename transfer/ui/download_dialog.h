@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ui/file_dialogs.h"
 #include "editor/editor_host.h"
 #include "settings/startup.h"
 #include "transfer/download_session.h"
+#include "widgets/file_dialogs.h"
 
+class QLabel;
 class QListWidget;
 
 namespace lumo {
@@ -23,6 +24,9 @@ namespace download_dialog {
 inline constexpr int kDialog = 184;
 inline constexpr int kList = 1017;
 inline constexpr int kOk = 20001, kCancel = 20002, kAdd = 20003, kDelete = 20004, kSave = 20005;
+// The widgets keep their control numbers as object names ("1017", "20001", ...); the label of the
+// printer's free space has no number and this name.
+inline constexpr const char* kFreeSpaceName = "downloadFreeSpace";
 }  // namespace download_dialog
 
 // What the dialog asks of the desktop; tests answer instead.
@@ -30,6 +34,8 @@ struct DownloadHooks {
   // Full path of the chosen file, nothing on Cancel.
   std::function<std::optional<std::string>(QWidget* parent, const FileRequest& request)> file;
   std::function<void(QWidget* parent, const TransferMessage& message)> message;
+  // A yes-or-no question; true for yes.
+  std::function<bool(QWidget* parent, const TransferMessage& question)> ask;
   // The chosen printer name on OK.
   std::function<std::optional<std::string>(QWidget* parent, const std::vector<std::string>& names)>
       select_printer;
@@ -46,19 +52,27 @@ class DownloadDialog : public QDialog {
   QListWidget* list() const { return list_; }
   IconButton* button(int number) const;
 
+  QLabel* free_space_label() const { return free_space_; }
+
   void Add();
   void Delete();
   void Save();
   void Send();
+  // Cancel, Escape and the close box: after a failed send, only when the user agrees to lose the
+  // changes the printer does not have.
+  void reject() override;
 
  private:
   void Refill();
+  void ShowFreeSpace();
   void SelectionChanged();
   void Show(const std::optional<TransferMessage>& message);
 
   DownloadSession& session_;
   DownloadHooks hooks_;
   QListWidget* list_;
+  QLabel* free_space_;
+  bool send_failed_ = false;
 };
 
 // The Download command: Select Printer, then the session and the dialog. Returns the dialog's

@@ -4,8 +4,8 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/dialog_support.h"
 #include "settings/localisation.h"
+#include "widgets/dialog_support.h"
 
 namespace lumo {
 
