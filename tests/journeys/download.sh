@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Download dialog against the printer emulator: the printer's templates listed, one added,
 # one deleted, one saved to disk, the rest sent. The first send fails on the printer's side: the
-# dialog stays with the changes, and OK sends them again. Then Cancel with unsent changes asks
-# before it throws them away.
+# dialog stays with the changes, Cancel asks before it throws them away (No), and OK sends them
+# again. Then a send to a printer switched off fails, and Cancel's Yes leaves the printer as it
+# was.
 source "$(dirname "$0")/journey.sh"
 journey_start Download
 
@@ -18,7 +19,8 @@ cp "$storage/01.w4a" "$WORK/old-01.w4a"
 socket=$WORK/printer.sock
 "$BIN/lumo-printer-sim" --storage "$storage" --socket "$socket" --fail write:1 \
   >"$OUT/printer.log" 2>&1 &
-journey_pids+=($!)
+printer_pid=$!
+journey_pids+=($printer_pid)
 wait_until "[ -S $(printf '%q' "$socket") ]" "the printer emulator"
 mkdir -p "$XDG_CONFIG_HOME/Vexa"
 cat >"$XDG_CONFIG_HOME/Vexa/Nalo Maruvel Deluxe.conf" <<EOF
@@ -65,22 +67,40 @@ answer_file_dialog "$WORK/saved-01.w4a"
 wait_file "$WORK/saved-01.w4a"
 cmp -s "$WORK/saved-01.w4a" "$WORK/old-01.w4a" || fail "the saved 01.w4a differs from the printer's"
 
-# OK: the printer refuses the first write. The box says what happened; the dialog and its
-# changes stay.
-click 20001
-wait_key qt_msgbox_label $((WAIT_LIMIT * 2))
-failure=$(message_text)
-shot send-failed >/dev/null
-say "the failed send said: $failure"
-click button:OK
-wait_gone qt_msgbox_label
-has_key 1017 || fail "the Download dialog closed after the send failed"
+# failed_send: OK, and the box that says the send failed; the dialog and its changes stay.
+failed_send() {
+  click 20001
+  wait_key qt_msgbox_label $((WAIT_LIMIT * 2))
+  say "the failed send said: $(message_text)"
+  shot "send-failed-$((++failures))" >/dev/null
+  click button:OK
+  wait_gone qt_msgbox_label
+  has_key 1017 || fail "the Download dialog closed after the send failed"
+}
+failures=0
+
+# Cancel after a failed send asks first: the question, answered.
+cancel_asks() {
+  click 20002
+  wait_key qt_msgbox_label
+  wait_text qt_msgbox_label "The printer still holds its old templates\\. Discard your changes\\?"
+  shot "cancel-asked-$1" >/dev/null
+  click "button:$1"
+  wait_gone qt_msgbox_label
+}
+
+storage_holds() { [ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "$1" ]; }
+
+# OK: the printer refuses the first write. Its old set stays whole, never a part of the new one.
+failed_send
 has_key "item:1017:03.w4a" && ! has_key "item:1017:02.w4b" ||
   fail "the dialog lost the changes after the send failed"
-# The printer still holds what it had: never a part of the new set.
-[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4b " ] &&
-  cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" ||
+storage_holds "01.w4a 02.w4b " && cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" ||
   fail "after the failed send the printer holds a part of the new set: $(ls "$storage" | tr '\n' ' ')"
+# Cancel asks; No keeps the dialog and the changes.
+cancel_asks No
+has_key 1017 || fail "No closed the Download dialog"
+has_key "item:1017:03.w4a" || fail "No lost the changes"
 
 # OK again: this time the printer takes them, renumbered in name order. A box may say so.
 click 20001
@@ -90,29 +110,22 @@ if has_key qt_msgbox_label; then
   click button:OK
 fi
 wait_gone 1017
-[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
-  fail "the printer holds $(ls "$storage" | tr '\n' ' '), not 01.w4a 02.w4a"
+storage_holds "01.w4a 02.w4a " || fail "the printer holds $(ls "$storage" | tr '\n' ' '), not 01.w4a 02.w4a"
 cmp -s "$storage/01.w4a" "$WORK/old-01.w4a" || fail "the printer's 01.w4a is not the old 01.w4a"
 cmp -s "$storage/02.w4a" "$WORK/new.w4a" || fail "the printer's 02.w4a is not the added card"
 
-# Cancel with a change not sent asks first; No keeps the dialog, Yes leaves the printer as it was.
+# The printer switched off before a send: the send fails, Cancel asks, Yes closes the dialog and
+# leaves the printer as it was.
 open_download
 click "item:1017:02.w4a"
 wait_text "item:1017:02.w4a" selected
 click 20004
 wait_gone "item:1017:02.w4a"
-click 20002
-wait_key qt_msgbox_label
-wait_text qt_msgbox_label "The printer still holds its old templates\\. Discard your changes\\?"
-shot cancel-asked >/dev/null
-click button:No
-wait_gone qt_msgbox_label
-has_key 1017 || fail "No closed the Download dialog"
-click 20002
-wait_key qt_msgbox_label
-click button:Yes
+kill "$printer_pid"
+wait "$printer_pid" 2>/dev/null
+failed_send
+cancel_asks Yes
 wait_gone 1017
-[ "$(cd "$storage" && ls | sort | tr '\n' ' ')" = "01.w4a 02.w4a " ] ||
-  fail "Cancel changed the printer: it holds $(ls "$storage" | tr '\n' ' ')"
+storage_holds "01.w4a 02.w4a " || fail "Cancel changed the printer: it holds $(ls "$storage" | tr '\n' ' ')"
 app_running || fail "the program ended"
 journey_pass

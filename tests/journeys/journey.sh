@@ -270,6 +270,12 @@ menu() {
   local item
   wait_until "keys_matching '^menu:$2' | grep -q ." "menu item \"$2\""
   item=$(keys_matching "^menu:$2" | head -1)
+  # Straight down into the menu first: crossing the next title of the menu bar would open its
+  # menu instead.
+  local x y ix iy
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^(X|Y)=')"
+  read -r ix iy <<<"$(centre_of "$item")"
+  move_to "$X" "$iy"
   click "$item"
 }
 
