@@ -77,19 +77,51 @@ journey_start() {
     export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$JOURNEY_DIR/lsan.supp
   fi
 
-  local fifo=$WORK/displayfd
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >"$OUT/xvfb.log" 2>&1 &
-  journey_pids+=($!)
-  local number
-  read -r -t 20 number <"$fifo" || fail "Xvfb did not start (see $OUT/xvfb.log)"
-  export DISPLAY=:$number
-  openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
-  journey_pids+=($!)
-  wait_until 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
-    "openbox to manage the screen"
+  # Should a display server not get going, a second one starts afresh.
+  local attempt
+  for attempt in 1 2 3; do
+    start_display && break
+    say "the display server did not come up (try $attempt)"
+    stop_display
+    [ "$attempt" = 3 ] && fail "no display server with a window manager after 3 tries (see $OUT)"
+  done
   JOURNEY_T0=$(date +%s.%N)
   say "display $DISPLAY, work folder $WORK"
+}
+
+# poll COMMAND LIMIT: like wait_until, but false instead of a failure when the time is up.
+poll() {
+  local end=$((SECONDS + $2))
+  until eval "$1"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.03
+  done
+}
+
+# Xvfb on a free display, then openbox on it; false when either does not come up. Without
+# -noreset the server starts over each time its last client leaves, and a client that connects
+# just then is refused.
+start_display() {
+  local fifo=$WORK/displayfd number
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" >>"$OUT/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  journey_pids+=("$XVFB_PID")
+  read -r -t 20 number <"$fifo" || return 1
+  export DISPLAY=:$number
+  poll 'xprop -root >/dev/null 2>&1' 10 || return 1
+  openbox --sm-disable >>"$OUT/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
+  journey_pids+=("$OPENBOX_PID")
+  poll 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10
+}
+
+stop_display() {
+  for pid in "${OPENBOX_PID:-}" "${XVFB_PID:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  OPENBOX_PID= XVFB_PID=
 }
 
 # Ends the program as a user does, with File > Exit, changes thrown away where it asks; it must
@@ -119,12 +151,8 @@ journey_pass() {
 
 # wait_until COMMAND WHAT [LIMIT]: polls COMMAND (a shell string) until it succeeds.
 wait_until() {
-  local command=$1 what=$2 limit=${3:-$WAIT_LIMIT}
-  local end=$((SECONDS + limit))
-  until eval "$command"; do
-    [ $SECONDS -ge $end ] && fail "waited ${limit}s for $what"
-    sleep 0.03
-  done
+  local limit=${3:-$WAIT_LIMIT}
+  poll "$1" "$limit" || fail "waited ${limit}s for $2"
 }
 
 # --- the program -------------------------------------------------------------------------------
@@ -279,11 +307,17 @@ menu() {
   click "$item"
 }
 
-# choose COMBO TEXT: opens the combo box named COMBO and clicks its item TEXT.
+# choose COMBO TEXT: opens the combo box named COMBO and clicks its item TEXT. On a busy machine
+# the list can open under the pointer before the button is up and close at once; a hand clicks
+# again.
 choose() {
-  click "$1"
-  click "item:QComboBoxListView:$2"
-  wait_gone "item:QComboBoxListView:$2"
+  local item="item:QComboBoxListView:$2" attempt
+  for attempt in 1 2 3; do
+    click "$1"
+    poll "has_key $(printf '%q' "$item")" 5 && break
+  done
+  click "$item"
+  wait_gone "$item"
 }
 
 # Waits for the top-level window titled TITLE.
