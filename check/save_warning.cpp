@@ -20,10 +20,18 @@ std::string SaveWarningText(const std::vector<Finding>& errors) {
                          : CheckText("This template has %1 errors that would print wrong:",
                                      {std::to_string(errors.size())});
   text += "\n";
-  for (size_t i = 0; i < errors.size() && i < kListedErrors; ++i) text += "\n- " + errors[i].text;
-  if (errors.size() > kListedErrors)
-    text += "\n" + CheckText("... and %1 more.", {std::to_string(errors.size() - kListedErrors)});
-  return text + "\n\n" + CheckText("Save it anyway?");
+  // appended piece by piece: GCC 12 at -O3 warns falsely of "literal" + string temporaries
+  for (size_t i = 0; i < errors.size() && i < kListedErrors; ++i) {
+    text += "\n- ";
+    text += errors[i].text;
+  }
+  if (errors.size() > kListedErrors) {
+    text += '\n';
+    text += CheckText("... and %1 more.", {std::to_string(errors.size() - kListedErrors)});
+  }
+  text += "\n\n";
+  text += CheckText("Save it anyway?");
+  return text;
 }
 
 bool ConfirmSave(const TemplateDocument& document, SaveWarningHost& host,

@@ -107,6 +107,36 @@ const Command kCommands[] = {
                 "Exit status 0 without errors, 3 when a file has one, 2 when a file cannot be\n"
                 "opened, 1 for a usage error.\n",
      .run = CheckCommand},
+    {.name = "compose",
+     .usage = "compose TEMPLATE OUT [--photo SLOT=FILE]... [--fit F] [--quality N]",
+     .summary = "make the print of a template with photos in its frames (a proof)",
+     .options =
+         "       lumo compose TEMPLATE --batch DIR OUTDIR [--fit F] [--quality N] [--jobs N]\n"
+         "Opens TEMPLATE (any template kind, .vpg too) as Open does and writes the page at the\n"
+         "printer's resolution, in the document's orientation: white, each photo frame filled\n"
+         "with its photo, the template picture laid over the photos through its mask, then the\n"
+         "watermark and gold as the editor shows them. A frame without a photo stays white.\n"
+         "  --photo SLOT=FILE  the photo of SLOT: a group letter A-D (every frame of the group)\n"
+         "                     or a frame number 1-N (that frame alone, numbered as 'lumo check'\n"
+         "                     names frames); a frame number wins over its group's letter\n"
+         "  --fit F            cover (default: the photo fills the frame, centred, the rest\n"
+         "                     cut), contain (the whole photo inside, centred, white around\n"
+         "                     it) or stretch (as the Preview shows sample photos)\n"
+         "  --quality N        JPEG quality 1-100 (default 90)\n"
+         "  --batch DIR        the pictures of DIR (.jpg .jpeg .png .bmp .gif .tif .tiff, in name\n"
+         "                     order), one per group for each print, groups in order A-D among\n"
+         "                     those with frames; the prints go to OUTDIR as "
+         "TEMPLATENAME-0001.jpg,\n"
+         "                     ...; the photos of a last incomplete set are passed over\n"
+         "  --jobs N           prints made at a time with --batch (default: one per core)\n"
+         "OUT is written as JPEG (.jpg, .jpeg), PNG, BMP or TIFF (.tif, .tiff) by its name,\n"
+         "through a new file beside it: on failure nothing is left at OUT. A batch prints\n"
+         "'composed N prints from M photos, passed over K' and one 'lumo compose: NAME: reason'\n"
+         "line for each photo or print that failed; the other prints go on.\n"
+         "Exit status 0; 2 when a photo cannot be read, a slot names a group or frame the\n"
+         "template does not have, OUT cannot be written or DIR cannot be read; 1 for a usage\n"
+         "error.\n",
+     .run = ComposeCommand},
     {.name = "printers",
      .usage = "printers",
      .summary = "list the printers a transfer can talk to, one a line",

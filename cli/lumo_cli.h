@@ -28,6 +28,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
 int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PrintersCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ComposeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lumo::cli

@@ -12,6 +12,8 @@ inline constexpr int kClose = 40009, kCloseKey = 40010;
 inline constexpr int kTemplateMaker = 40054;
 inline constexpr int kDownload = 40038, kDownloadButton = 30011;
 inline constexpr int kExit = 40036;
+// Added with proofs, outside every older range.
+inline constexpr int kExportProof = 42001, kPrintProof = 42002;
 // Edit
 inline constexpr int kUndo = 40029, kUndoKey = 40030;
 inline constexpr int kRedo = 40031, kRedoKey = 40032;

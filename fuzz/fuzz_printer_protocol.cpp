@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)emulator.Answer(EncodeRequest(open));
   (void)emulator.Answer(bytes);
 
-  for (uint8_t code = uint8_t(RequestCode::kOpen); code <= uint8_t(RequestCode::kWrite); ++code) {
+  for (uint8_t code = uint8_t(RequestCode::kOpen); code <= uint8_t(RequestCode::kCommit); ++code) {
     if (auto reply = DecodeReply(bytes, RequestCode(code))) {
       auto again = DecodeReply(EncodeReply(*reply), RequestCode(code));
       if (!again || !(*again == *reply)) std::abort();

@@ -17,6 +17,7 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
 Result<std::vector<uint8_t>> EncodePng(const RasterImage& picture);
 Result<std::vector<uint8_t>> EncodeBmp(const RasterImage& picture);
 Result<std::vector<uint8_t>> EncodeGif(const RasterImage& picture);
+Result<std::vector<uint8_t>> EncodeTiff(const RasterImage& picture);
 
 // Checks a destination handed to ReadInto against the decoder's picture.
 Status CheckDestination(const PictureInfo& info, const RasterImage& destination);

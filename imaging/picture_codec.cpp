@@ -149,6 +149,8 @@ Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& 
       return codec::EncodePng(picture);
     case PictureType::kGif:
       return codec::EncodeGif(picture);
+    case PictureType::kTiff:
+      return codec::EncodeTiff(picture);
     default:
       return Status::Fail("picture type " + std::to_string(int(type)) + " cannot be encoded");
   }

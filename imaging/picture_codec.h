@@ -103,8 +103,8 @@ Result<DecodedPicture> DecodePictureFileForPreview(const std::string& path, int 
                                                    int32_t min_side);
 
 // Encodes an 8- or 24-bit picture as BMP, JPEG (baseline, quality 1-100; 8-bit pictures as
-// one-component JPEG), PNG or GIF (colour pictures reduced to 256 colours). 8-bit pictures are grey
-// levels: a BMP carries the grey palette, a PNG is of the grey colour type.
+// one-component JPEG), PNG, GIF (colour pictures reduced to 256 colours) or TIFF (LZW). 8-bit
+// pictures are grey levels: a BMP carries the grey palette, a PNG is of the grey colour type.
 Result<std::vector<uint8_t>> EncodePicture(PictureType type, const RasterImage& picture,
                                            int quality);
 

@@ -21,26 +21,39 @@ struct TiffSource {
   uint64_t position = 0;
   int errors = 0;
   std::string first_error;
+  // Set when writing: the file being made, which reads and sizes then see.
+  std::vector<uint8_t>* written = nullptr;
+  std::span<const uint8_t> Seen() const {
+    return written != nullptr ? std::span<const uint8_t>(*written) : bytes;
+  }
 };
 
 tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t size) {
   auto* source = static_cast<TiffSource*>(handle);
-  if (size <= 0 || source->position >= source->bytes.size()) return 0;
-  uint64_t n = std::min<uint64_t>(uint64_t(size), source->bytes.size() - source->position);
-  std::memcpy(out, source->bytes.data() + source->position, size_t(n));
+  const std::span<const uint8_t> seen = source->Seen();
+  if (size <= 0 || source->position >= seen.size()) return 0;
+  uint64_t n = std::min<uint64_t>(uint64_t(size), seen.size() - source->position);
+  std::memcpy(out, seen.data() + source->position, size_t(n));
   source->position += n;
   return tmsize_t(n);
 }
 
-tmsize_t WriteTiff(thandle_t, void*, tmsize_t) {
-  return -1;
+tmsize_t WriteTiff(thandle_t handle, void* data, tmsize_t size) {
+  auto* source = static_cast<TiffSource*>(handle);
+  if (source->written == nullptr || size < 0) return -1;
+  const uint64_t end = source->position + uint64_t(size);
+  if (end > kMaxDecodedBytes) return -1;
+  if (end > source->written->size()) source->written->resize(size_t(end));
+  std::memcpy(source->written->data() + source->position, data, size_t(size));
+  source->position = end;
+  return size;
 }
 
 toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
   auto* source = static_cast<TiffSource*>(handle);
   uint64_t base = 0;
   if (whence == SEEK_CUR) base = source->position;
-  if (whence == SEEK_END) base = source->bytes.size();
+  if (whence == SEEK_END) base = source->Seen().size();
   // Relative seeks arrive as unsigned offsets; wrapping arithmetic gives the intended target.
   uint64_t target = base + offset;
   if (target > uint64_t(INT64_MAX)) return toff_t(-1);
@@ -52,7 +65,7 @@ int CloseTiff(thandle_t) {
   return 0;
 }
 toff_t SizeTiff(thandle_t handle) {
-  return static_cast<TiffSource*>(handle)->bytes.size();
+  return static_cast<TiffSource*>(handle)->Seen().size();
 }
 int MapTiff(thandle_t, void**, toff_t*) {
   return 0;
@@ -231,6 +244,53 @@ class TiffDecoder final : public PictureDecoder {
 };
 
 }  // namespace
+
+// Baseline TIFF, LZW with the horizontal predictor: RGB for a 24-bit picture, grey for an 8-bit
+// one.
+Result<std::vector<uint8_t>> EncodeTiff(const RasterImage& picture) {
+  std::vector<uint8_t> file;
+  TiffSource sink;
+  sink.written = &file;
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) return Status::Fail("out of memory for the TIFF writer");
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &sink);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &sink);
+  {
+    std::unique_ptr<TIFF, TiffCloser> tif(
+        TIFFClientOpenExt("picture", "w", &sink, ReadTiff, WriteTiff, SeekTiff, CloseTiff, SizeTiff,
+                          MapTiff, UnmapTiff, options.get()));
+    if (!tif) return Status::Fail("the TIFF writer cannot start: " + sink.first_error);
+    TIFF* t = tif.get();
+    const bool colour = picture.bits == 24;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(picture.height));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, colour ? 3 : 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    std::vector<uint8_t> row(size_t(picture.width) * (colour ? 3 : 1));
+    for (int32_t y = 0; y < picture.height; ++y) {
+      const uint8_t* s = picture.Row(y);
+      if (colour) {
+        for (size_t x = 0; x < size_t(picture.width); ++x) {  // blue, green, red as stored
+          row[3 * x] = s[3 * x + 2];
+          row[3 * x + 1] = s[3 * x + 1];
+          row[3 * x + 2] = s[3 * x];
+        }
+      } else {
+        std::memcpy(row.data(), s, row.size());
+      }
+      if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0 || sink.errors > 0)
+        return Status::Fail("the TIFF writer failed: " + sink.first_error);
+    }
+    if (!TIFFWriteDirectory(t)) return Status::Fail("the TIFF writer failed: " + sink.first_error);
+  }
+  if (sink.errors > 0) return Status::Fail("the TIFF writer failed: " + sink.first_error);
+  return file;
+}
 
 Result<std::unique_ptr<PictureDecoder>> OpenTiff(std::span<const uint8_t> bytes) {
   auto decoder = std::make_unique<TiffDecoder>(bytes);

@@ -229,6 +229,7 @@ void MainFrame::EnableCommand(int command, bool enabled) {
     it->second->setEnabled(enabled);
   add_tools_->EnableButton(command, enabled);
   image_tools_->EnableButton(command, enabled);
+  ProofCommandsFollow(command, enabled);
 }
 
 void MainFrame::CheckCommand(int command, bool checked) {

@@ -12,6 +12,7 @@
 //   main_frame_dialogs.cpp    the dialogs the frame opens, and their stand-ins
 //   main_frame_check.cpp      Check Template
 //   main_frame_template_maker.cpp  Template Maker windows, their mode, the browser and drops
+//   main_frame_proof.cpp      Export Proof and Print Proof
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,6 +28,7 @@
 
 #include "app/ui/busy_cursor.h"
 #include "check/finding.h"
+#include "compose/proof.h"
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
@@ -88,9 +90,18 @@ struct FrameDialogs {
   std::function<void(QWidget* parent)> format_converter;
   // Opens the help file; the result is not looked at.
   std::function<void(const std::string& path)> open_help;
+  // Export Proof and Print Proof: the photos and the fit (nothing on Cancel), then the print
+  // dialog for the composed page (false when nothing was printed).
+  std::function<std::optional<ProofChoice>(QWidget* parent, const std::vector<uint32_t>& groups,
+                                           const std::string& title)>
+      proof_choice;
+  std::function<bool(QWidget* parent, const RasterImage& page, const std::string& name)>
+      print_proof;
 };
 
 FrameDialogs RealDialogs();
+// The real forms of the two proof dialogs (main_frame_proof.cpp).
+void AddProofDialogs(FrameDialogs& dialogs);
 
 class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListener {
   Q_OBJECT
@@ -210,6 +221,10 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // main_frame_check.cpp
   void CheckActiveDocument();
   void ShowHelp();
+
+  // main_frame_proof.cpp
+  void MakeProof(bool print);
+  void ProofCommandsFollow(int command, bool enabled);
 
   // main_frame_template_maker.cpp
   void DocumentActivated(QMdiSubWindow* window);

@@ -61,6 +61,10 @@ void MainFrame::HandleCommand(int command) {
     case kCheckTemplateKey:
       CheckActiveDocument();
       return;
+    case kExportProof:
+    case kPrintProof:
+      MakeProof(command == kPrintProof);
+      return;
     case kTemporaryPath:
       dialogs_.temporary_path(this, settings_.get());
       return;

@@ -99,6 +99,7 @@ FrameDialogs RealDialogs() {
   };
   d.about = RunAboutBox;
   d.format_converter = [](QWidget* parent) { (void)RunFormatConverterDialog(parent); };
+  AddProofDialogs(d);
   d.open_help = [](const std::string& path) {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
     std::string text = LookupText("Help", kManualNotShownMessage);

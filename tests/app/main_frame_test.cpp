@@ -41,7 +41,8 @@ std::string Describe(const std::vector<QMenu*>& menus) {
 TEST_F(FrameTest, MenusCarryTheirTextsMnemonicsSeparatorsAndNumbers) {
   ui::MainFrame& frame = MakeFrame();
   EXPECT_EQ(Describe(frame.main_menu()),
-            "&File: 40001 &New 40007 &Open 40008 &Save 40009 &Close - 40054 Lumo  Template Maker"
+            "&File: 40001 &New 40007 &Open 40008 &Save 40009 &Close - 42001 Export Proof…"
+            " 42002 Print Proof… - 40054 Lumo  Template Maker"
             " - 40038 &Download - 40036 E&xit Pictor\n"
             "&Edit: 40029 &Undo      Ctrl + Z 40031 &Redo      Ctrl + Y\n"
             "&View: 40002 &Add Tools* 40003 &Image Tools* 40004 &Status Bar* 40005 &Layers* -"

@@ -1,6 +1,7 @@
 #include "transfer/protocol/printer_protocol.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/byte_order.h"
@@ -10,28 +11,39 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(uint8_t code) { bytes_ = {kProtocolVersion, code}; }
-  void Byte(uint8_t v) { bytes_.push_back(v); }
+  explicit Writer(uint8_t code) {
+    const uint8_t head[2] = {kProtocolVersion, code};
+    Append(head, 2);
+  }
+  void Byte(uint8_t v) { Append(&v, 1); }
   void U32(uint32_t v) {
     uint8_t b[4];
     WriteLE32(b, v);
-    bytes_.insert(bytes_.end(), b, b + 4);
+    Append(b, 4);
   }
   // Texts longer than a field can say are cut; the encoder never sends what the decoder refuses.
   void Text(std::string_view text) {
     text = text.substr(0, kMaxTextBytes);
     uint8_t b[2];
     WriteLE16(b, uint16_t(text.size()));
-    bytes_.insert(bytes_.end(), b, b + 2);
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    Append(b, 2);
+    Append(text.data(), text.size());
   }
   void Block(std::span<const uint8_t> data) {
     U32(uint32_t(data.size()));
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    Append(data.data(), data.size());
   }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
+  // One copy for every field: GCC 12 at -O3 warns falsely of range inserts into a short vector.
+  void Append(const void* data, size_t size) {
+    if (size == 0) return;
+    const size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    std::memcpy(bytes_.data() + at, data, size);
+  }
+
   std::vector<uint8_t> bytes_;
 };
 

@@ -1,0 +1,275 @@
+#include "compose/proof.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "compose/photo_orientation.h"
+#include "document/template_document.h"
+#include "imaging/compositing.h"
+#include "imaging/layer_images.h"
+#include "imaging/picture_codec.h"
+#include "imaging/view_render.h"
+
+namespace lumo {
+namespace {
+
+std::string Letter(uint32_t group) {
+  return std::string(1, char('A' + group - 1));
+}
+
+// Whether a reduced decode of `side` by 1/d still has `needed` pixels; libjpeg rounds up.
+bool Keeps(int32_t side, int denominator, double needed) {
+  return double((int64_t(side) + denominator - 1) / denominator) >= needed;
+}
+
+// The photo scaled onto its placement. Straight into the page where the target lies on it;
+// a target that overhangs the page goes through a copy that LayOver clips.
+Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, ScalerObject* scaler,
+                   const RasterImage& page) {
+  const PhotoPlacement at = PlacePhoto(photo.width, photo.height, frame, fit);
+  RasterImage source = photo;
+  source.width = at.source.right - at.source.left;
+  source.height = at.source.bottom - at.source.top;
+  source.pixels = photo.Row(at.source.top) + std::ptrdiff_t(at.source.left) * (photo.bits / 8);
+  const Rect& t = at.target;
+  if (t.right <= 0 || t.bottom <= 0 || t.left >= page.width || t.top >= page.height)
+    return Status::Ok();
+  if (t.left >= 0 && t.top >= 0 && t.right <= page.width && t.bottom <= page.height) {
+    RasterImage into = page;
+    into.width = t.right - t.left;
+    into.height = t.bottom - t.top;
+    into.pixels = page.Row(t.top) + std::ptrdiff_t(t.left) * 3;
+    if (!ScalePicture(scaler, &source, &into)) return Status::Fail("the photo cannot be scaled");
+    return Status::Ok();
+  }
+  PlainPicture scaled = PlainPicture::Create(t.right - t.left, t.bottom - t.top, 24);
+  if (!scaled) return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a scaled photo");
+  if (!ScalePicture(scaler, &source, scaled.get()))
+    return Status::Fail("the photo cannot be scaled");
+  if (!LayOver(scaled.get(), nullptr, t, page)) return Status::Fail("the photo cannot be placed");
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<ProofTemplate> ProofTemplate::FromDocument(const TemplateDocument& document) {
+  ProofTemplate proof;
+  const PageSize page = document.GetPageSize();
+  if (page.width == 0 || page.height == 0 || page.width > INT32_MAX || page.height > INT32_MAX)
+    return Status::Fail("the document has no page");
+  proof.width_ = int32_t(page.width);
+  proof.height_ = int32_t(page.height);
+  MemoryManager* memory = document.memory();
+  std::optional<MemoryLock> lock;
+  for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
+    if (const PhotoFrame* frame = e->frame()) {
+      if (frame->group() >= 1 && frame->group() <= 4)
+        proof.frames_.push_back(
+            {int(proof.frames_.size()) + 1, frame->group(), frame->page_rect()});
+      continue;
+    }
+    const PictureLayer* layer = e->picture();
+    if (layer == nullptr) continue;
+    const int flags = layer->LoadedState();
+    if (flags == 0) continue;
+    if (!lock && memory != nullptr) {
+      lock.emplace(*memory);
+      if (!*lock) return Status::Fail("the memory manager cannot be locked");
+    }
+    Overlay overlay;
+    overlay.rect = layer->page_rect();
+    MemoryLock* held = lock ? &*lock : nullptr;
+    if (flags & kHasPicture)
+      overlay.picture = layer->images().OutputCopy(LayerPart::kPicture, held);
+    if (flags & kHasMask) overlay.mask = layer->images().OutputCopy(LayerPart::kMask, held);
+    if (((flags & kHasPicture) && overlay.picture.empty()) ||
+        ((flags & kHasMask) && overlay.mask.empty()))
+      return Status::Fail(StatusCode::kOutOfMemory,
+                          "the layer \"" + layer->name() + "\" cannot be made at print size");
+    proof.overlays_.push_back(std::move(overlay));
+  }
+  return proof;
+}
+
+std::vector<uint32_t> ProofTemplate::Groups() const {
+  std::vector<uint32_t> groups;
+  for (uint32_t g = 1; g <= 4; ++g)
+    if (std::any_of(frames_.begin(), frames_.end(),
+                    [g](const ProofFrame& f) { return f.group == g; }))
+      groups.push_back(g);
+  return groups;
+}
+
+Status ProofTemplate::LayOverlays(const RasterImage& page) const {
+  if (page.bits != 24 || page.width != width_ || page.height != height_)
+    return Status::Fail("the page does not have the template's size");
+  for (const Overlay& o : overlays_)
+    if (!LayOver(o.picture.get(), o.mask.get(), o.rect, page))
+      return Status::Fail("a layer cannot be laid over the page");
+  return Status::Ok();
+}
+
+std::optional<PhotoSlot> ParsePhotoSlot(std::string_view text) {
+  if (text.size() == 1) {
+    const char c = text[0];
+    if (c >= 'A' && c <= 'D') return PhotoSlot{uint32_t(c - 'A' + 1), 0};
+    if (c >= 'a' && c <= 'd') return PhotoSlot{uint32_t(c - 'a' + 1), 0};
+  }
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1) return std::nullopt;
+  return PhotoSlot{0, number};
+}
+
+Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
+                                              const std::vector<SlotPhoto>& photos) {
+  const std::vector<ProofFrame>& frames = proof.frames();
+  std::vector<std::string> by_group[5];
+  std::vector<std::string> assigned(frames.size());
+  std::vector<bool> by_number(frames.size(), false);
+  const std::vector<uint32_t> groups = proof.Groups();
+  for (const SlotPhoto& p : photos) {
+    if (p.slot.group != 0) {
+      if (std::find(groups.begin(), groups.end(), p.slot.group) == groups.end()) {
+        std::string have;
+        for (uint32_t g : groups) have += (have.empty() ? "" : ", ") + Letter(g);
+        return Status::Fail(
+            "the template has no photo group " + Letter(p.slot.group) +
+            (have.empty() ? " (it has no photo frames)" : " (its groups: " + have + ")"));
+      }
+      for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].group == p.slot.group && !by_number[i]) assigned[i] = p.path;
+    } else {
+      if (p.slot.frame < 1 || size_t(p.slot.frame) > frames.size())
+        return Status::Fail("the template has no photo frame " + std::to_string(p.slot.frame) +
+                            (frames.empty()
+                                 ? " (it has no photo frames)"
+                                 : " (its frames: 1-" + std::to_string(frames.size()) + ")"));
+      assigned[size_t(p.slot.frame - 1)] = p.path;
+      by_number[size_t(p.slot.frame - 1)] = true;
+    }
+  }
+  return assigned;
+}
+
+std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice) {
+  std::vector<SlotPhoto> photos;
+  for (uint32_t g : proof.Groups()) {
+    const std::string& path = choice.for_all.empty() ? choice.by_group[g - 1] : choice.for_all;
+    if (!path.empty()) photos.push_back({PhotoSlot{g, 0}, path});
+  }
+  return photos;
+}
+
+Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
+                                          PhotoFit fit) {
+  const PictureType type = PictureTypeFromName(path);
+  if (type == PictureType::kUnknown)
+    return Status::Fail(
+        "not a picture file this program reads (the name ends in none of .jpg, "
+        ".jpeg, .png, .bmp, .gif, .tif, .tiff)");
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return bytes.failure();
+  auto decoder = OpenPictureDecoder(*bytes, type);
+  if (!decoder) return decoder.failure();
+  const PictureInfo full = (*decoder)->info();
+  if (full.bits != 8 && full.bits != 24 && full.bits != 32)
+    return Status::Fail("a picture of " + std::to_string(full.bits) +
+                        " bits per pixel; 8, 24 and 32 are read");
+  // The frames want the photo upright; a photo stored on its side needs its sides exchanged.
+  const QuarterTurn turn = type == PictureType::kJpeg ? UprightTurn(*bytes) : QuarterTurn::kNone;
+  const bool sideways = IsOddTurn(turn);
+  double need_w = 0, need_h = 0;
+  for (const Rect& frame : frames) {
+    const NeededSize need = sideways ? NeededPhotoSize(full.height, full.width, frame, fit)
+                                     : NeededPhotoSize(full.width, full.height, frame, fit);
+    need_w = std::max(need_w, sideways ? need.height : need.width);
+    need_h = std::max(need_h, sideways ? need.width : need.height);
+  }
+  for (int denominator : {8, 4, 2}) {
+    if (Keeps(full.width, denominator, need_w) && Keeps(full.height, denominator, need_h) &&
+        (*decoder)->ReduceWhileDecoding(denominator))
+      break;
+  }
+  const PictureInfo& info = (*decoder)->info();
+  PlainPicture photo = PlainPicture::Create(info.width, info.height, 24);
+  if (!photo)
+    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for a " +
+                                                      std::to_string(info.width) + " x " +
+                                                      std::to_string(info.height) + " photo");
+  if (Status read = (*decoder)->ReadInto(photo.image()); !read) return read.failure();
+  if (turn == QuarterTurn::kNone) return photo;
+  PlainPicture upright;
+  if (!RotateBy(photo.image(), turn, upright))
+    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for turning the photo upright");
+  return upright;
+}
+
+Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
+                                              const std::vector<const RasterImage*>& photos,
+                                              PhotoFit fit, ScalerObject* scaler) {
+  if (scaler == nullptr)
+    return Status::Fail(StatusCode::kMissingComponent,
+                        std::string("the scaler ") + kScalerLibrary + " is missing");
+  PlainPicture page = PlainPicture::Create(proof.width(), proof.height(), 24);
+  if (!page)
+    return Status::Fail(StatusCode::kOutOfMemory, "out of memory for the " +
+                                                      std::to_string(proof.width()) + " x " +
+                                                      std::to_string(proof.height()) + " page");
+  FillPicture(page.image(), 255);
+  const std::vector<ProofFrame>& frames = proof.frames();
+  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
+    if (photos[i] == nullptr || !photos[i]->HasPixels() || photos[i]->bits != 24) continue;
+    if (Status placed = PlaceOnPage(*photos[i], frames[i].rect, fit, scaler, page.image()); !placed)
+      return placed.failure();
+  }
+  if (Status laid = proof.LayOverlays(page.image()); !laid) return laid.failure();
+  return page;
+}
+
+Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
+                                  const std::vector<std::string>& photos, PhotoFit fit,
+                                  ScalerObject* scaler) {
+  const std::vector<ProofFrame>& frames = proof.frames();
+  std::map<std::string, std::vector<size_t>> frames_of;
+  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i)
+    if (!photos[i].empty()) frames_of[photos[i]].push_back(i);
+  // The photos are decoded side by side: on a camera JPEG the entropy decoding is most of a
+  // proof's time.
+  std::vector<std::pair<std::string, std::vector<Rect>>> wanted;
+  for (const auto& [path, indices] : frames_of) {
+    std::vector<Rect> rects;
+    for (size_t i : indices) rects.push_back(frames[i].rect);
+    wanted.emplace_back(path, std::move(rects));
+  }
+  std::vector<std::optional<Result<PlainPicture>>> decoded(wanted.size());
+  const auto decode = [&](size_t k) {
+    decoded[k].emplace(DecodePhotoForFrames(wanted[k].first, wanted[k].second, fit));
+  };
+  std::vector<std::thread> workers;
+  for (size_t k = 1; k < wanted.size(); ++k) {
+    try {
+      workers.emplace_back(decode, k);
+    } catch (const std::exception&) {
+      break;  // the rest is decoded here
+    }
+  }
+  for (size_t k = 0; k < wanted.size(); ++k)
+    if (k == 0 || k > workers.size()) decode(k);
+  for (std::thread& worker : workers) worker.join();
+  std::vector<const RasterImage*> pictures(frames.size(), nullptr);
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    Result<PlainPicture>& photo = *decoded[k];
+    if (!photo) return Status::Fail(photo.code(), wanted[k].first + ": " + photo.error());
+    for (size_t i : frames_of[wanted[k].first]) pictures[i] = photo->get();
+  }
+  return ComposeProofFromPictures(proof, pictures, fit, scaler);
+}
+
+}  // namespace lumo

@@ -1,0 +1,114 @@
+#pragma once
+// A proof: the print of a template with photos in its frames, at the printer's resolution. The
+// page is white; each frame gets its photo by the fit; the template's picture layers (template
+// through its mask, watermark, gold) are then laid over them in stacking order, by the same
+// blending that draws them on the view. A frame without a photo stays white, as the printer
+// leaves an empty hole.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compose/photo_fit.h"
+#include "imaging/raster_image.h"
+#include "platform/qk_scaler.h"
+#include "platform/result.h"
+
+namespace lumo {
+
+class TemplateDocument;
+
+// A photo frame as a proof sees it: numbered from 1 in stacking order among the frames, as the
+// checker names a document's frames.
+struct ProofFrame {
+  int number = 0;
+  uint32_t group = 0;  // 1-4 (A-D)
+  Rect rect;           // page pixels
+};
+
+// What a template contributes to every proof made from it, taken once from the document: the
+// page size, the frames, and each picture layer at output size. Read-only afterwards, so one
+// template serves proofs made at the same time on several threads.
+class ProofTemplate {
+ public:
+  static Result<ProofTemplate> FromDocument(const TemplateDocument& document);
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  const std::vector<ProofFrame>& frames() const { return frames_; }
+  // Groups 1-4 that have at least one frame, in order A, B, C, D.
+  std::vector<uint32_t> Groups() const;
+  // The picture layers over a 24-bit page of the template's size, bottom first.
+  Status LayOverlays(const RasterImage& page) const;
+
+ private:
+  struct Overlay {
+    Rect rect;
+    PlainPicture picture;  // either may be empty, not both
+    PlainPicture mask;
+  };
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::vector<ProofFrame> frames_;
+  std::vector<Overlay> overlays_;  // bottom first
+};
+
+// "A" to "D" (either case) or a frame number 1...N.
+struct PhotoSlot {
+  uint32_t group = 0;  // set for a letter
+  int frame = 0;       // set for a number
+};
+// Nothing when the text is neither a group letter nor a positive whole number.
+std::optional<PhotoSlot> ParsePhotoSlot(std::string_view text);
+
+struct SlotPhoto {
+  PhotoSlot slot;
+  std::string path;
+};
+// The photo of each frame (index as in frames(); empty: none). A frame number wins over its
+// group's letter whatever their order; of two photos for the same slot the later wins. Fails,
+// saying which, for a group or frame the template does not have.
+Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
+                                              const std::vector<SlotPhoto>& photos);
+
+// The desktop's choice: one photo for every group, or a photo for each group.
+struct ProofChoice {
+  std::string for_all;      // when not empty, the photo of every group
+  std::string by_group[4];  // A-D; empty: none
+  PhotoFit fit = PhotoFit::kCover;
+};
+// The slots of the choice, for the groups the template has.
+std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice);
+
+// The decoded photos a proof needs: each file decoded once, reduced while decoding (a JPEG's
+// own reduction) as far as the largest of its frames allows, never below it, and turned upright
+// as its camera recorded.
+Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
+                                          PhotoFit fit);
+
+// The proof page, 24 bits, of the template's page size. `photos` holds one path per frame
+// (empty: the frame stays white); a photo used by several frames is decoded once. A photo that
+// cannot be read fails the proof, naming it. `scaler` is the caller's (one per thread).
+Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
+                                  const std::vector<std::string>& photos, PhotoFit fit,
+                                  ScalerObject* scaler);
+
+// The same with photos already decoded, one pointer per frame (null: white).
+Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
+                                              const std::vector<const RasterImage*>& photos,
+                                              PhotoFit fit, ScalerObject* scaler);
+
+// The picture types a proof is written as, by the name's extension: .jpg, .jpeg, .png, .bmp,
+// .tif, .tiff (any case). kUnknown for any other name.
+enum class ProofFileType { kUnknown, kJpeg, kPng, kBmp, kTiff };
+ProofFileType ProofFileTypeFromName(std::string_view path);
+inline constexpr int kDefaultProofQuality = 90;
+// The page encoded by the name's type and written beside `path` first, then renamed over it: a
+// failure leaves nothing new at `path` (and an older file there untouched).
+Status WriteProof(const std::string& path, const RasterImage& page,
+                  int quality = kDefaultProofQuality);
+Result<std::vector<uint8_t>> EncodeProof(ProofFileType type, const RasterImage& page, int quality);
+
+}  // namespace lumo
