@@ -103,20 +103,22 @@ class GeometryWriter : public QObject {
       Line(widget->objectName(), rect, text, widget->isEnabled());
     if (qobject_cast<QAbstractButton*>(widget) != nullptr)
       Line(QStringLiteral("button:") + text, rect, text, widget->isEnabled());
-    if (auto* bar = qobject_cast<QMenuBar*>(widget)) Actions(bar, bar->actions());
-    if (auto* menu = qobject_cast<QMenu*>(widget)) Actions(menu, menu->actions());
+    if (auto* bar = qobject_cast<QMenuBar*>(widget))
+      Actions(bar, bar->actions(), QStringLiteral("menubar:"));
+    if (auto* menu = qobject_cast<QMenu*>(widget))
+      Actions(menu, menu->actions(), QStringLiteral("menu:"));
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) Rows(view, view->rootIndex());
     if (auto* area = qobject_cast<QMdiArea*>(widget)) ActiveDocument(area);
   }
 
   template <typename MenuWidget>
-  void Actions(MenuWidget* menu, const QList<QAction*>& actions) {
+  void Actions(MenuWidget* menu, const QList<QAction*>& actions, const QString& kind) {
     for (QAction* action : actions) {
       if (action->isSeparator() || !action->isVisible()) continue;
       const QRect r = menu->actionGeometry(action);
       if (r.isEmpty()) continue;
-      Line(QStringLiteral("menu:") + Readable(action->text()), Global(menu, r),
-           Readable(action->text()), action->isEnabled());
+      Line(kind + Readable(action->text()), Global(menu, r), Readable(action->text()),
+           action->isEnabled());
     }
   }
 

@@ -6,7 +6,8 @@
 //   KEY <tab> X <tab> Y <tab> WIDTH <tab> HEIGHT <tab> TEXT <tab> enabled|disabled
 //
 // in global screen pixels. KEY is the widget's object name, "window:TITLE" for a top-level
-// window, "button:TEXT" for a button, "menu:TEXT" for a menu item (mnemonic ampersands dropped),
+// window, "button:TEXT" for a button, "menubar:TEXT" for a menu bar title and "menu:TEXT" for an
+// item of an open menu (mnemonic ampersands dropped),
 // "item:VIEW:TEXT" for a list row of the view named VIEW, "layer:NAME" for a layer of the active
 // editor (TEXT its page rectangle "left,top,right,bottom"), "page" for that editor's page picture
 // and "region:N" for the regions of the active Template Maker. The first line, "releases", counts

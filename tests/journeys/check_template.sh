@@ -36,7 +36,7 @@ menu View "Check Template"
 wait_window "Check Template"
 # The page must stay visible beside the dialog.
 read -r dx dy dw dh <<<"$(rect_of "window:Check Template")"
-drag_window $((dx + dw / 2)) $((dy + 10)) $((1600 - dw / 2 - 10)) $((dy + 10))
+drag_window "Check Template" $((1590 - dw - dx)) 0
 wait_until '[ "$(rect_of "window:Check Template" | cut -d" " -f1)" -gt 900 ]' "the dialog to move aside"
 shot findings >/dev/null
 findings=$(keys_matching '^item:QListWidget:' | sed 's/^item:QListWidget://')

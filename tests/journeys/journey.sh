@@ -50,7 +50,7 @@ journey_cleanup() {
 journey_start() {
   JOURNEY_NAME=$1
   local missing=()
-  for tool in Xvfb xdotool openbox xprop import convert python3; do
+  for tool in Xvfb xdotool openbox xprop xwininfo import convert python3; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -285,8 +285,20 @@ drag() {
 
 # drag_and_drop X1 Y1 ... X2 Y2: a drag that ends in a drop; the caller waits for what it does.
 drag_and_drop() { DROPPING=1 drag "$@"; }
-# drag_window X1 Y1 X2 Y2: a window dragged by its title bar, which the window manager handles.
-drag_window() { DROPPING=1 drag "$@"; }
+# drag_window TITLE DX DY: the window dragged by its title bar, which the window manager handles.
+drag_window() {
+  local id top x y w
+  wait_until "xdotool search --onlyvisible --name $(printf '%q' "^$1\$") >/dev/null 2>&1" \
+    "the window \"$1\""
+  id=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
+  # Its title bar is there once the window manager has framed it.
+  wait_until "xprop -id $id _NET_FRAME_EXTENTS 2>/dev/null | grep -q =" "a frame round \"$1\""
+  top=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= *//' | cut -d, -f3 | tr -d ' ')
+  x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { print $NF }')
+  y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ { print $NF }')
+  w=$(xwininfo -id "$id" | awk '/Width:/ { print $NF }')
+  DROPPING=1 drag $((x + w / 2)) $((y - top / 2)) $((x + w / 2 + $2)) $((y - top / 2 + $3))
+}
 
 key() { xdotool key --clearmodifiers "$@"; }
 type_text() { xdotool type --delay 2 -- "$1"; }
@@ -294,7 +306,7 @@ type_text() { xdotool type --delay 2 -- "$1"; }
 # menu TOP ITEM: opens the menu-bar menu and clicks its item (texts without ampersands; ITEM may
 # be the start of the text, as keys stand after it).
 menu() {
-  click "menu:$1"
+  click "menubar:$1"
   local item
   wait_until "keys_matching '^menu:$2' | grep -q ." "menu item \"$2\""
   item=$(keys_matching "^menu:$2" | head -1)
