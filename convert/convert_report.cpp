@@ -14,7 +14,8 @@ std::string Text(const char* english) {
 // are never read as marks.
 std::string WithNumbers(std::string text, const std::vector<int>& numbers) {
   for (size_t i = numbers.size(); i > 0; --i) {
-    const std::string mark = "%" + std::to_string(i);
+    std::string mark = "%";  // not "%" + string: GCC 12 at -O3 warns falsely of that temporary
+    mark += std::to_string(i);
     const std::string value = std::to_string(numbers[i - 1]);
     for (size_t at = text.find(mark); at != std::string::npos;
          at = text.find(mark, at + value.size()))

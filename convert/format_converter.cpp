@@ -53,8 +53,11 @@ Status TurnPictureHalf(PlainPicture& picture, const char* what) {
   const int bits = picture.image().bits;
   if (bits != 8 && bits != 24) return Status::Ok();
   PlainPicture turned;
-  if (!RotateHalf(picture.image(), turned))
-    return OutOfMemory(std::string("the ") + what + " turned");
+  if (Status s = RotateHalf(picture.image(), turned); !s) {
+    if (s.code() == StatusCode::kOutOfMemory)
+      return OutOfMemory(std::string("the ") + what + " turned");
+    return Status::Fail(std::string("the ") + what + " cannot be turned: " + s.message());
+  }
   picture = std::move(turned);
   return Status::Ok();
 }

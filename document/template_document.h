@@ -12,6 +12,7 @@
 #include "document/page_size_table.h"
 #include "imaging/raster_image.h"
 #include "platform/memory_manager.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -83,7 +84,8 @@ class TemplateDocument {
   UndoHistory* undo_history() const { return undo_; }
 
   // Page and view pictures (template_document_view.cpp).
-  bool SetPageSize(uint32_t width, uint32_t height);
+  // Makes the page block (and the view pictures when the view is on); a failure says why.
+  Status SetPageSize(uint32_t width, uint32_t height);
   // A zoom that is not a positive finite number is ignored.
   void SetDisplayScale(double zoom);
   PageSize GetPageSize() const { return {page_width_, page_height_}; }
@@ -102,7 +104,7 @@ class TemplateDocument {
   // Renders first when stale; null without a view picture.
   const RasterImage* GetViewPicture();
   // Copies a picture of exactly the background's layout into the background, then the view.
-  bool SetViewBackground(const RasterImage& picture);
+  Status SetViewBackground(const RasterImage& picture);
   const RasterImage* ViewBackground() const { return view_background_.get(); }
 
   // The page block: a RasterBlock header, the clean page, the working page, both white when
@@ -156,7 +158,7 @@ class TemplateDocument {
 
  private:
   void FreePagePictures();
-  bool MakePageBlock(uint32_t width, uint32_t height);
+  Status MakePageBlock(uint32_t width, uint32_t height);
   void MakeViewPictures();
   // At its own rectangle without a placement.
   LayerEntry* PlaceLayer(std::unique_ptr<PictureLayer> layer, std::optional<Placement> placement,

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "document/template_document.h"
 #include "imaging/view_render.h"
@@ -41,18 +42,19 @@ void TemplateDocument::FreePagePictures() {
   view_background_.Reset();
 }
 
-bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
+Status TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
-  if (width > kLargest || height > kLargest) return false;
-  const int32_t stride = PageCanvasStride(int32_t(width));
-  if (stride == 0) return false;
+  const std::string size_text = std::to_string(width) + " x " + std::to_string(height);
+  const int32_t stride =
+      width > kLargest || height > kLargest ? 0 : PageCanvasStride(int32_t(width));
   const uint64_t size = kRasterBlockHeader + 2 * uint64_t(stride) * height;
-  if (size > std::numeric_limits<uint32_t>::max()) return false;
+  if (stride == 0 || size > std::numeric_limits<uint32_t>::max())
+    return Status::Fail("a page of " + size_text + " pixels is larger than a page block holds");
   ManagedBlock handle = ManagedBlock::Allocate(*memory_, std::size_t(size));
-  if (!handle) return false;
+  if (!handle) return OutOfMemory("the pages of " + size_text + " pixels");
   MemoryLock lock(*memory_);
   uint8_t* block = lock.Address(handle);
-  if (block == nullptr) return false;  // unlocked, then freed
+  if (block == nullptr) return Status::Fail("the memory manager cannot lock the page block");
   RasterImage header;
   header.width = int32_t(width);
   header.height = int32_t(height);
@@ -61,7 +63,7 @@ bool TemplateDocument::MakePageBlock(uint32_t width, uint32_t height) {
   WriteRasterBlockHeader(block, header);
   page_block_ = std::move(handle);
   page_fill_ = PageFill::kNone;
-  return true;
+  return Status::Ok();
 }
 
 void TemplateDocument::MakeViewPictures() {
@@ -72,15 +74,16 @@ void TemplateDocument::MakeViewPictures() {
   view_background_ = WhitePicture(width, height);
 }
 
-bool TemplateDocument::SetPageSize(uint32_t width, uint32_t height) {
+Status TemplateDocument::SetPageSize(uint32_t width, uint32_t height) {
   FreePagePictures();
-  if (width == 0 || height == 0 || memory_ == nullptr) return false;
+  if (width == 0 || height == 0) return Status::Fail("a page needs a width and a height");
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
   page_width_ = width;
   page_height_ = height;
-  if (!MakePageBlock(width, height)) return false;
+  if (Status made = MakePageBlock(width, height); !made) return made;
   if (view_enabled_) MakeViewPictures();
   MarkViewStale();
-  return true;
+  return Status::Ok();
 }
 
 void TemplateDocument::SetDisplayScale(double zoom) {
@@ -136,14 +139,14 @@ const RasterImage* TemplateDocument::GetViewPicture() {
   return &view_picture_.image();
 }
 
-bool TemplateDocument::SetViewBackground(const RasterImage& picture) {
-  if (view_background_.empty() || picture.pixels == nullptr ||
-      !picture.SameLayout(view_background_.image()))
-    return false;
+Status TemplateDocument::SetViewBackground(const RasterImage& picture) {
+  if (view_background_.empty()) return Status::Fail("the document has no view background");
+  if (picture.pixels == nullptr || !picture.SameLayout(view_background_.image()))
+    return Status::Fail("the picture has not the view background's layout");
   (void)CopySameLayout(picture, view_background_.image());
   if (!view_picture_.empty()) (void)CopySameLayout(picture, view_picture_.image());
   MarkViewStale();
-  return true;
+  return Status::Ok();
 }
 
 std::optional<RasterImage> TemplateDocument::WorkingPage(MemoryLock& lock, PageContent content) {

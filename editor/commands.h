@@ -54,4 +54,58 @@ inline constexpr int kContextTemplateMaker = 55055;
 inline constexpr int kMessageVisibilityChanged = 60001;
 inline constexpr int kMessageDeleteLayer = 60002;
 
+// A command's other numbers (its accelerator key, its tool-window button, its context-menu item)
+// and the command each stands for, so that a command is routed by one number.
+struct CommandAlias {
+  int alias;
+  int command;
+};
+inline constexpr CommandAlias kCommandAliases[] = {
+    {kNewKey, kNew},
+    {kOpenKey, kOpen},
+    {kSaveKey, kSave},
+    {kSaveButton, kSave},
+    {kCloseKey, kClose},
+    {kDownloadButton, kDownload},
+    {kUndoKey, kUndo},
+    {kRedoKey, kRedo},
+    {kPreviewKey, kPreview},
+    {kPreviewButton, kPreview},
+    {kCheckTemplateKey, kCheckTemplate},
+    {kAddTemplateKey, kAddTemplate},
+    {kAddTemplateButton, kAddTemplate},
+    {kAddMaskKey, kAddMask},
+    {kAddMaskButton, kAddMask},
+    {kAddWatermarkKey, kAddWatermark},
+    {kAddWatermarkButton, kAddWatermark},
+    {kAddGoldKey, kAddGold},
+    {kAddGoldButton, kAddGold},
+    {kAddGroupAButton, kAddGroupA},
+    {kAddGroupAButton + 1, kAddGroupA + 1},
+    {kAddGroupAButton + 2, kAddGroupA + 2},
+    {kAddGroupAButton + 3, kAddGroupA + 3},
+    {kFitWidthButton, kFitWidth},
+    {kFitHeightButton, kFitHeight},
+    {kFitPageButton, kFitPage},
+    {kOneToOneButton, kOneToOne},
+    {kRotate180Button, kRotate180},
+    {kContextDelete, kDeleteKey},
+    {kContextTemplateMaker, kTemplateMaker},
+};
+
+// The command a number stands for: itself unless it is an alias.
+constexpr int CommandOf(int id) {
+  for (const CommandAlias& a : kCommandAliases)
+    if (a.alias == id) return a.command;
+  return id;
+}
+
+// An alias stands for a command, never for another alias.
+constexpr bool AliasesEndAtCommands() {
+  for (const CommandAlias& a : kCommandAliases)
+    if (CommandOf(a.command) != a.command) return false;
+  return true;
+}
+static_assert(AliasesEndAtCommands());
+
 }  // namespace lumo::command

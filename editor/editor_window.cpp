@@ -196,69 +196,50 @@ void EditorWindow::Redo() {
 
 bool EditorWindow::HandleCommand(int id) {
   using namespace command;
-  if (id >= kAddGroupA && id < kAddGroupA + 4) {
-    AddPhotoGroupCommand(uint32_t(id - kAddGroupA + 1));
+  const int routed = CommandOf(id);
+  if (routed >= kAddGroupA && routed < kAddGroupA + int(kPhotoGroupCount)) {
+    AddPhotoGroupCommand(uint32_t(routed - kAddGroupA + 1));
     return true;
   }
-  if (id >= kAddGroupAButton && id < kAddGroupAButton + 4) {
-    AddPhotoGroupCommand(uint32_t(id - kAddGroupAButton + 1));
+  if (routed >= kContextGroupA && routed < kContextGroupA + int(kPhotoGroupCount)) {
+    MoveToGroup(uint32_t(routed - kContextGroupA + 1));
     return true;
   }
-  if (id >= kContextGroupA && id < kContextGroupA + 4) {
-    MoveToGroup(uint32_t(id - kContextGroupA + 1));
-    return true;
-  }
-  switch (id) {
+  switch (routed) {
     case kUndo:
-    case kUndoKey:
       Undo();
       return true;
     case kRedo:
-    case kRedoKey:
       Redo();
       return true;
     case kAddTemplate:
-    case kAddTemplateKey:
-    case kAddTemplateButton:
       (void)AddTemplateCommand();
       return true;
     case kAddMask:
-    case kAddMaskKey:
-    case kAddMaskButton:
       (void)AddMaskCommand();
       return true;
     case kAddWatermark:
-    case kAddWatermarkKey:
-    case kAddWatermarkButton:
       (void)AddWatermarkCommand();
       return true;
     case kAddGold:
-    case kAddGoldKey:
-    case kAddGoldButton:
       (void)AddGoldCommand();
       return true;
     case kFitWidth:
-    case kFitWidthButton:
       FitSelected(FitMode::kWidth);
       return true;
     case kFitHeight:
-    case kFitHeightButton:
       FitSelected(FitMode::kHeight);
       return true;
     case kFitPage:
-    case kFitPageButton:
       FitSelected(FitMode::kPage);
       return true;
     case kOneToOne:
-    case kOneToOneButton:
       FitSelected(FitMode::kOneToOne);
       return true;
     case kRotate180:
-    case kRotate180Button:
       RotatePage180Command();
       return true;
     case kDeleteKey:
-    case kContextDelete:
       DeleteSelected();
       return true;
     case kLeftKey:
@@ -283,7 +264,6 @@ bool EditorWindow::HandleCommand(int id) {
       LockSelected(LayerLock::kUnlocked);
       return true;
     case kTemplateMaker:
-    case kContextTemplateMaker:
       host_.OpenTemplateMaker(printer_, paper_, orientation_);
       return true;
     default:

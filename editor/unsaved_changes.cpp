@@ -35,7 +35,10 @@ std::string DocumentDisplayName(std::string_view path, std::string_view name) {
 std::string ProposedSavePath(std::string_view path, std::string_view name,
                              std::string_view extension) {
   std::string suffix;
-  if (!extension.empty()) suffix = "." + std::string(extension);
+  if (!extension.empty()) {
+    suffix = '.';
+    suffix += extension;  // not "." + string: GCC 12 at -O3 warns falsely of that temporary
+  }
   if (path.empty()) return std::string(name) + suffix;
   const std::filesystem::path from(path);
   std::filesystem::path proposed = from.parent_path() / from.stem();

@@ -5,8 +5,10 @@ namespace lumo {
 Status BuildOutputCaches(TemplateDocument& document) {
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     PictureLayer* layer = e->picture();
-    if (layer != nullptr && !layer->images().BuildOutputCache())
-      return Status::Fail("the " + layer->name() + " layer's output picture cannot be made");
+    if (layer == nullptr) continue;
+    if (Status built = layer->images().BuildOutputCache(); !built)
+      return Status::Fail("the " + layer->name() +
+                          " layer's output picture cannot be made: " + built.message());
   }
   return Status::Ok();
 }

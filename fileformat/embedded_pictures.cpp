@@ -279,9 +279,8 @@ Result<PlainPicture> StorePicture(PictureRole role, const RasterImage& picture,
 
 Status TurnPicture(PlainPicture& picture, QuarterTurn turn) {
   if (turn == QuarterTurn::kNone) return Status::Ok();
-  if (picture.empty() || !RotateBy(picture.image(), turn, picture))
-    return Status::Fail("the picture cannot be turned");
-  return Status::Ok();
+  if (picture.empty()) return Status::Fail("the picture cannot be turned: it is empty");
+  return RotateBy(picture.image(), turn, picture);
 }
 
 Result<PlainPicture> GoldToStoredForm(ImageFilterObject* filter, const RasterImage& gold) {
@@ -326,7 +325,8 @@ Result<PlainPicture> TurnedCanvas(const RasterImage& picture, const CanvasPlacem
   to.width = quarter ? from.height : from.width;
   to.height = quarter ? from.width : from.height;
   to.pixels = turned.Row(int32_t(top)) + left * (picture.bits / 8);
-  if (!RotateInto(from, turn, to)) return Status::Fail("the picture cannot be turned");
+  if (Status rotated = RotateInto(from, turn, to); !rotated)
+    return Status::Fail("the picture cannot be turned: " + rotated.message());
   return turned;
 }
 

@@ -90,7 +90,7 @@ class LayerImages {
   PlainPicture OutputCopy(LayerPart which, MemoryLock* lock) const;
   // A part already at output size that needs no turn is not copied: the cache reads it where it
   // lies. The block holds the other parts; it is 0 when every part is read in place.
-  bool BuildOutputCache();
+  Status BuildOutputCache();
   uint32_t output_cache() const { return output_cache_.get(); }
   bool HasOutputCache() const { return cache_.built; }
   // The part at output size, its pixels in the cache block or in the part itself; valid while

@@ -103,21 +103,22 @@ std::optional<RasterImage> LayerImages::CachedMask(MemoryLock& lock) const {
   return CachedPart(&lock, kMask);
 }
 
-bool LayerImages::BuildOutputCache() {
+Status LayerImages::BuildOutputCache() {
   const Rect& page = geometry_.page;
-  if (memory_ == nullptr || !NonEmpty(page)) return false;
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
+  if (!NonEmpty(page)) return Status::Fail("the layer's page rectangle is empty");
   if (cache_.built) {
     if (cache_.flags == ContentFlags() && cache_.rotation == geometry_.rotation &&
         cache_.width == Width64(page) && cache_.height == Height64(page))
-      return true;
+      return Status::Ok();
     FreeOutputCache();
   }
 
   const uint8_t flags = uint8_t(ContentFlags());
-  if (flags == 0) return false;
+  if (flags == 0) return Status::Fail("the layer has no picture and no mask");
   // One lock for the whole build: the parts are scaled (and turned) straight into the block.
   MemoryLock lock(*memory_);
-  if (!lock) return false;
+  if (!lock) return Status::Fail("the memory manager cannot be locked");
   std::optional<RasterImage> sources[2];
   std::optional<OutputShape> shapes[2];
   CacheState state;
@@ -126,7 +127,9 @@ bool LayerImages::BuildOutputCache() {
     if (!(flags & (1u << i))) continue;
     sources[i] = Source(parts_[i], &lock);
     if (sources[i]) shapes[i] = OutputShapeOf(parts_[i], *sources[i]);
-    if (!shapes[i]) return false;
+    if (!shapes[i])
+      return Status::Fail(std::string("the layer's ") + (i == kMask ? "mask" : "picture") +
+                          " has no output size of 8 or 24 bits");
     const RasterImage& from = *sources[i];
     const RasterImage& to = shapes[i]->header;
     // The scale would be an exact copy.
@@ -139,10 +142,11 @@ bool LayerImages::BuildOutputCache() {
     uint64_t size = RotationOffset(copied) + 1;
     for (int i = 0; i < 2; ++i)
       if (copied & (1u << i)) size += shapes[i]->header.ByteSize();
-    if (size > UINT32_MAX) return false;
+    if (size > UINT32_MAX) return Status::Fail("the output pictures are larger than a block holds");
     handle = ManagedBlock::Allocate(*memory_, size_t(size));
     uint8_t* block = lock.Address(handle);
-    bool written = block != nullptr;
+    const bool allocated = block != nullptr;
+    bool written = allocated;
     if (written) {
       block[0] = copied;
       size_t header = 1;
@@ -159,7 +163,8 @@ bool LayerImages::BuildOutputCache() {
       block[header] = geometry_.rotation;
     }
     lock.Release();  // unmapped before a free
-    if (!written) return false;
+    if (!allocated) return OutOfMemory("the layer's output pictures");
+    if (!written) return Status::Fail("the layer's output pictures cannot be scaled and turned");
   }
   output_cache_ = std::move(handle);
   state.built = true;
@@ -168,7 +173,7 @@ bool LayerImages::BuildOutputCache() {
   state.width = Width64(page);
   state.height = Height64(page);
   cache_ = state;
-  return true;
+  return Status::Ok();
 }
 
 bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,

@@ -1,6 +1,7 @@
 #include "imaging/rotation.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/qk_scaler_kernels.h"
@@ -8,19 +9,25 @@
 namespace lumo {
 namespace {
 
-bool Turnable(const RasterImage& source) {
-  if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) return false;
-  if (source.bits != 8 && source.bits != 24) return false;
-  return source.stride >= int64_t(source.width) * (source.bits / 8);
+Status Turnable(const RasterImage& source) {
+  if (source.pixels == nullptr || source.width <= 0 || source.height <= 0)
+    return Status::Fail("the picture to turn has no pixels");
+  if (source.bits != 8 && source.bits != 24)
+    return Status::Fail("a picture of " + std::to_string(source.bits) +
+                        " bits per pixel cannot be turned; 8 and 24 can");
+  if (source.stride < int64_t(source.width) * (source.bits / 8))
+    return Status::Fail("the picture to turn has rows shorter than its width");
+  return Status::Ok();
 }
 
-bool TurnInto(const RasterImage& source, QuarterTurn turn, const RasterImage& to) {
-  if (!Turnable(source) || to.pixels == nullptr || to.bits != source.bits) return false;
+Status TurnInto(const RasterImage& source, QuarterTurn turn, const RasterImage& to) {
+  if (Status turnable = Turnable(source); !turnable) return turnable;
   const bool quarter = IsOddTurn(turn);
-  if (to.width != (quarter ? source.height : source.width) ||
+  if (to.pixels == nullptr || to.bits != source.bits ||
+      to.width != (quarter ? source.height : source.width) ||
       to.height != (quarter ? source.width : source.height) ||
       to.stride < int64_t(to.width) * (to.bits / 8))
-    return false;
+    return Status::Fail("the turned picture's place has not the turned size and depth");
   const int bytes = source.bits / 8;
   switch (turn) {
     case QuarterTurn::kNone:
@@ -37,41 +44,46 @@ bool TurnInto(const RasterImage& source, QuarterTurn turn, const RasterImage& to
                         to.stride);
       break;
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Rotate(const RasterImage& source, QuarterTurn turn, PlainPicture& destination) {
-  if (!Turnable(source)) return false;
+Status Rotate(const RasterImage& source, QuarterTurn turn, PlainPicture& destination) {
+  if (Status turnable = Turnable(source); !turnable) return turnable;
   const bool quarter = IsOddTurn(turn);
   PlainPicture result = quarter ? PlainPicture::Create(source.height, source.width, source.bits)
                                 : PlainPicture::Create(source.width, source.height, source.bits);
-  if (!result || !TurnInto(source, turn, result.image())) return false;
+  if (!result) return OutOfMemory("the turned picture");
+  if (Status turned = TurnInto(source, turn, result.image()); !turned) return turned;
   // The source may belong to the destination: it is replaced only after the last read.
   destination = std::move(result);
-  return true;
+  return Status::Ok();
+}
+
+Failure NoSuchTurn(QuarterTurn turn) {
+  return Status::Fail("no quarter turn has the code " + std::to_string(int(turn)));
 }
 
 }  // namespace
 
-bool RotateQuarterClockwise(const RasterImage& source, PlainPicture& destination) {
+Status RotateQuarterClockwise(const RasterImage& source, PlainPicture& destination) {
   return Rotate(source, QuarterTurn::kClockwise, destination);
 }
 
-bool RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& destination) {
+Status RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& destination) {
   return Rotate(source, QuarterTurn::kCounterClockwise, destination);
 }
 
-bool RotateHalf(const RasterImage& source, PlainPicture& destination) {
+Status RotateHalf(const RasterImage& source, PlainPicture& destination) {
   return Rotate(source, QuarterTurn::kHalf, destination);
 }
 
-bool RotateBy(const RasterImage& source, QuarterTurn turn, PlainPicture& destination) {
-  if (uint8_t(turn) > uint8_t(QuarterTurn::kCounterClockwise)) return false;
+Status RotateBy(const RasterImage& source, QuarterTurn turn, PlainPicture& destination) {
+  if (uint8_t(turn) > uint8_t(QuarterTurn::kCounterClockwise)) return NoSuchTurn(turn);
   return Rotate(source, turn, destination);
 }
 
-bool RotateInto(const RasterImage& source, QuarterTurn turn, const RasterImage& destination) {
-  if (uint8_t(turn) > uint8_t(QuarterTurn::kCounterClockwise)) return false;
+Status RotateInto(const RasterImage& source, QuarterTurn turn, const RasterImage& destination) {
+  if (uint8_t(turn) > uint8_t(QuarterTurn::kCounterClockwise)) return NoSuchTurn(turn);
   return TurnInto(source, turn, destination);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "imaging/raster_image.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -17,15 +18,15 @@ constexpr bool IsOddTurn(QuarterTurn turn) {
 }
 
 // Source (x, y) goes to (H - 1 - y, x); the result is H x W.
-bool RotateQuarterClockwise(const RasterImage& source, PlainPicture& destination);
+Status RotateQuarterClockwise(const RasterImage& source, PlainPicture& destination);
 // Source (x, y) goes to (y, W - 1 - x); the result is H x W.
-bool RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& destination);
+Status RotateQuarterCounterClockwise(const RasterImage& source, PlainPicture& destination);
 // Source (x, y) goes to (W - 1 - x, H - 1 - y).
-bool RotateHalf(const RasterImage& source, PlainPicture& destination);
+Status RotateHalf(const RasterImage& source, PlainPicture& destination);
 // Any turn; kNone gives a plain copy. A value outside the four (a layer's code out of range) fails.
-bool RotateBy(const RasterImage& source, QuarterTurn turn, PlainPicture& destination);
+Status RotateBy(const RasterImage& source, QuarterTurn turn, PlainPicture& destination);
 // The same turn into a caller's picture of the turned size and the source's depth (a block of a
-// layout of its own, such as the output cache); false, nothing written, for any other.
-bool RotateInto(const RasterImage& source, QuarterTurn turn, const RasterImage& destination);
+// layout of its own, such as the output cache); for any other a failure, nothing written.
+Status RotateInto(const RasterImage& source, QuarterTurn turn, const RasterImage& destination);
 
 }  // namespace lumo

@@ -201,6 +201,7 @@ std::string PrinterFileName(int counter, const std::string& name) {
 }
 
 TransferMessage CantOpenPrinterMessage(const std::string& printer) {
+  if (printer.empty()) return ErrorMessage(t::kNoPrinter);
   TransferMessage m = ErrorMessage(t::kCantOpen);
   m.text = CutToTextBuffer(m.text + " " + printer);
   return m;

@@ -30,6 +30,8 @@ inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kAddTitle = "Add Lumo-Template";
 inline constexpr const char* kErrorSection = "Error";
 inline constexpr const char* kCantOpen = "Can't open ";
+inline constexpr const char* kNoPrinter =
+    "Can't open a printer: no printer with a Vexa KX-R900 driver is installed.";
 inline constexpr const char* kError = "Error";
 inline constexpr const char* kCantOpenFile = "Can't open the file !";
 inline constexpr const char* kNoMemory = "There is no enough memory!";
@@ -121,7 +123,8 @@ std::string NumberedName(int number, const std::string& path);
 bool IsPrinterTemplateName(const std::string& name);
 // "%.2d.%s" from the counter and the name's last three characters.
 std::string PrinterFileName(int counter, const std::string& name);
-// The localised "Can't open " and the printer name joined by a blank.
+// The localised "Can't open " and the printer name joined by a blank; without a name, that there
+// was no printer to choose.
 TransferMessage CantOpenPrinterMessage(const std::string& printer);
 // The file's thumbnail as the template file reader gives it (open, magic, thumbnail).
 Result<PlainPicture> ReadTemplateThumbnail(const std::string& path);

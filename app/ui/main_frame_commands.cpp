@@ -21,23 +21,18 @@ namespace lumo::ui {
 using namespace lumo::command;
 
 void MainFrame::HandleCommand(int command) {
-  switch (command) {
+  switch (CommandOf(command)) {
     case kNew:
-    case kNewKey:
       NewDocument();
       return;
     case kOpen:
-    case kOpenKey:
       OpenDocument();
       return;
     case kSave:
-    case kSaveKey:
-    case kSaveButton:
       if (DocumentWindow* active = ActiveDocument(); active != nullptr && active->editor())
         (void)SaveDocument(active);
       return;
     case kClose:
-    case kCloseKey:
       if (DocumentWindow* active = ActiveDocument()) (void)CloseDocumentWindow(active);
       return;
     case kExit:
@@ -50,15 +45,12 @@ void MainFrame::HandleCommand(int command) {
       ToggleView(command);
       return;
     case kPreview:
-    case kPreviewKey:
-    case kPreviewButton:
       if (EditorWindow* editor = ActiveEditor()) {
         dialogs_.preview(this, *editor);
         if (DocumentWindow* active = ActiveDocument()) active->host().Repaint();
       }
       return;
     case kCheckTemplate:
-    case kCheckTemplateKey:
       CheckActiveDocument();
       return;
     case kExportProof:
@@ -78,7 +70,6 @@ void MainFrame::HandleCommand(int command) {
       dialogs_.format_converter(this);
       return;
     case kDownload:
-    case kDownloadButton:
       if (dialogs_.download) dialogs_.download(this, settings_.get());
       return;
     case kBrowser:

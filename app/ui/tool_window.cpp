@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <QTimer>
 
 #include "app/ui/icons.h"
@@ -136,9 +138,12 @@ void ToolWindow::ApplySizes() {
   // A row keeps its strip as thin as the docked thickness, with the caption at its side.
   setFeatures(row_ && side_ != kSideFloating ? features() | DockWidgetVerticalTitleBar
                                              : features() & ~DockWidgetVerticalTitleBar);
+  // Elsewhere the caption runs across the top: a strip as narrow as its buttons cut it short.
+  const int title = TitleBarWidth();
   if (side_ == kSideFloating) {
     const WindowSize least = MinimumSize(table_.kind, row_, first.width(), first.height());
-    strip_->setMinimumSize(std::max(least.width, extent_w), std::max(least.height, extent_h));
+    strip_->setMinimumSize(std::max({least.width, extent_w, title}),
+                           std::max(least.height, extent_h));
     strip_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     return;
   }
@@ -146,9 +151,22 @@ void ToolWindow::ApplySizes() {
     strip_->setMinimumSize(extent_w, thickness_);
     strip_->setMaximumSize(QWIDGETSIZE_MAX, thickness_);
   } else {
-    strip_->setMinimumSize(thickness_, extent_h);
-    strip_->setMaximumSize(thickness_, QWIDGETSIZE_MAX);
+    const int width = std::max(thickness_, title);
+    strip_->setMinimumSize(width, extent_h);
+    strip_->setMaximumSize(width, QWIDGETSIZE_MAX);
   }
+}
+
+int ToolWindow::TitleBarWidth() const {
+  // The style leaves the text what its buttons and margins do not take: measured on a wide
+  // title bar, that share is the same at any width.
+  constexpr int kProbeWidth = 1000;
+  QStyleOptionDockWidget option;
+  initStyleOption(&option);
+  option.verticalTitleBar = false;
+  option.rect = QRect(0, 0, kProbeWidth, std::max(option.rect.height(), fontMetrics().height()));
+  const QRect text = style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, this);
+  return kProbeWidth - text.width() + fontMetrics().horizontalAdvance(windowTitle()) + 1;
 }
 
 }  // namespace lumo::ui

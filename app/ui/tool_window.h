@@ -42,6 +42,8 @@ class ToolWindow : public QDockWidget {
   void MovedTo(int side);
   void Arrange(bool row);
   void ApplySizes();
+  // How wide the title bar must be to show the whole caption beside its buttons.
+  int TitleBarWidth() const;
 
   const ToolWindowTable& table_;
   QWidget* strip_;

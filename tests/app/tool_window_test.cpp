@@ -5,7 +5,10 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <QTest>
+#include <optional>
 
 #include "app/ui/tool_window.h"
 #include "app/ui/tool_window_layout.h"
@@ -110,6 +113,48 @@ TEST_F(FrameTest, DockingAtAnotherSideRearrangesTheButtons) {
   EXPECT_EQ(image.side(), ui::kSideFloating);
   EXPECT_GE(image.widget()->minimumWidth(), 70);
   EXPECT_GE(image.widget()->minimumHeight(), 260);
+}
+
+// The room the style gives the caption's text in the title bar across the top of a docked window,
+// as the window is laid out now.
+int TitleTextRoom(const QDockWidget& dock) {
+  QStyleOptionDockWidget option;
+  option.initFrom(&dock);
+  option.rect = QRect(0, 0, dock.width(), dock.widget()->geometry().top());
+  option.title = dock.windowTitle();
+  option.closable = dock.features().testFlag(QDockWidget::DockWidgetClosable);
+  option.floatable = dock.features().testFlag(QDockWidget::DockWidgetFloatable);
+  option.movable = dock.features().testFlag(QDockWidget::DockWidgetMovable);
+  return dock.style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, &dock).width();
+}
+
+TEST_F(FrameTest, ADockedColumnShowsItsWholeTitle) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.resize(1200, 900);
+  frame.show();
+  ui::ToolWindow& add = *frame.add_tools();
+  ui::ToolWindow& image = *frame.image_tools();
+  const struct {
+    const char* name;
+    ui::ToolWindow* window;
+    std::optional<Qt::DockWidgetArea> area;  // none: as the frame made it
+  } cases[] = {
+      {"Add Tools as made", &add, std::nullopt},
+      {"Image Tools on the left", &image, Qt::LeftDockWidgetArea},
+      {"Add Tools on the right", &add, Qt::RightDockWidgetArea},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.area) frame.addDockWidget(*c.area, c.window);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_FALSE(c.window->isFloating());
+    ASSERT_GT(c.window->widget()->geometry().top(), 0) << "no title bar across the top";
+    const QString title = c.window->windowTitle();
+    EXPECT_EQ(c.window->fontMetrics()
+                  .elidedText(title, Qt::ElideRight, TitleTextRoom(*c.window))
+                  .toStdString(),
+              title.toStdString());
+  }
 }
 
 // Sends one mouse event straight to the button, as the window system would.

@@ -16,48 +16,53 @@ class EditorMouseTest : public EditingTest {};
 TEST_F(EditorMouseTest, HandleSquaresInTheirOrder) {
   OpenAtZoomOne();
   LayerEntry* big = AddFrame(1, {100, 200, 300, 400});
+  using editing::HitCode;
   struct Case {
     int32_t x, y;
-    int code;
+    HitCode code;
     CursorShape cursor;
   };
   const Case big_cases[] = {
-      {95, 200, 3, kCursorDiagonalDown},   // x = L - 5 is inside the square
-      {105, 200, 2, kCursorMove},          // x = L + 5 is not: the body
-      {94, 200, 0, kCursorMove},           // left of the square and the body
-      {100, 195, 3, kCursorDiagonalDown},  // y = T - 5
-      {200, 196, 4, kCursorVertical},
-      {300, 200, 5, kCursorDiagonalUp},
-      {100, 300, 6, kCursorHorizontal},
-      {304, 300, 7, kCursorHorizontal},
-      {100, 400, 8, kCursorDiagonalUp},
-      {200, 404, 9, kCursorVertical},
-      {300, 400, 10, kCursorDiagonalDown},
-      {305, 400, 0, kCursorDiagonalDown},  // x = R + 5 is outside
-      {300, 250, 0, kCursorMove},          // on the right edge between squares: outside
-      {250, 400, 0, kCursorMove},          // on the bottom edge likewise
+      {95, 200, HitCode::kTopLeft, kCursorDiagonalDown},   // x = L - 5 is inside the square
+      {105, 200, HitCode::kBody, kCursorMove},             // x = L + 5 is not: the body
+      {94, 200, HitCode::kNothing, kCursorMove},           // left of the square and the body
+      {100, 195, HitCode::kTopLeft, kCursorDiagonalDown},  // y = T - 5
+      {200, 196, HitCode::kTop, kCursorVertical},
+      {300, 200, HitCode::kTopRight, kCursorDiagonalUp},
+      {100, 300, HitCode::kLeft, kCursorHorizontal},
+      {304, 300, HitCode::kRight, kCursorHorizontal},
+      {100, 400, HitCode::kBottomLeft, kCursorDiagonalUp},
+      {200, 404, HitCode::kBottom, kCursorVertical},
+      {300, 400, HitCode::kBottomRight, kCursorDiagonalDown},
+      {305, 400, HitCode::kNothing, kCursorDiagonalDown},  // x = R + 5 is outside
+      {300, 250, HitCode::kNothing, kCursorMove},  // on the right edge between squares: outside
+      {250, 400, HitCode::kNothing, kCursorMove},  // on the bottom edge likewise
   };
   for (const Case& c : big_cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
     ASSERT_TRUE(doc().SelectEntry(big));
     host_.cursor = CursorShape(-1);
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(int(editor().HitTest(at.x, at.y, MouseButton::kLeft)), c.code);
-    EXPECT_EQ(host_.cursor, c.code == 0 ? CursorShape(-1) : c.cursor);
-    EXPECT_EQ(doc().selected(), c.code == 0 ? nullptr : big);
+    EXPECT_EQ(editor().HitTest(at.x, at.y, MouseButton::kLeft), c.code);
+    EXPECT_EQ(host_.cursor, c.code == HitCode::kNothing ? CursorShape(-1) : c.cursor);
+    EXPECT_EQ(doc().selected(), c.code == HitCode::kNothing ? nullptr : big);
   }
 
   // On a 6 x 6 frame the squares overlap: the first in the order wins.
   LayerEntry* tiny = AddFrame(2, {1000, 1000, 1006, 1006});
   const Case tiny_cases[] = {
-      {1001, 1001, 3, kCursorArrow}, {1004, 1001, 3, kCursorArrow}, {1006, 1001, 4, kCursorArrow},
-      {1006, 1006, 7, kCursorArrow}, {1001, 1009, 8, kCursorArrow}, {1010, 1010, 10, kCursorArrow},
+      {1001, 1001, HitCode::kTopLeft, kCursorArrow},
+      {1004, 1001, HitCode::kTopLeft, kCursorArrow},
+      {1006, 1001, HitCode::kTop, kCursorArrow},
+      {1006, 1006, HitCode::kRight, kCursorArrow},
+      {1001, 1009, HitCode::kBottomLeft, kCursorArrow},
+      {1010, 1010, HitCode::kBottomRight, kCursorArrow},
   };
   for (const Case& c : tiny_cases) {
     SCOPED_TRACE(testing::Message() << "tiny (" << c.x << ", " << c.y << ")");
     ASSERT_TRUE(doc().SelectEntry(tiny));
     MouseEvent at = At(c.x, c.y);
-    EXPECT_EQ(int(editor().HitTest(at.x, at.y, MouseButton::kLeft)), c.code);
+    EXPECT_EQ(editor().HitTest(at.x, at.y, MouseButton::kLeft), c.code);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "fileformat/stored_thumbnail.h"
 #include "tests/fileformat/document_builder.h"
 #include "tests/fileformat/writer_support.h"
 #include "tests/support/test_support.h"
@@ -90,6 +91,45 @@ TEST(ThumbnailEdgeTest, NeedsTheScalerAndAPicture) {
   EXPECT_FALSE(MakeThumbnail(nullptr, page.image()));
   auto scaler = Scaler();
   EXPECT_FALSE(MakeThumbnail(scaler.get(), RasterImage{}));
+}
+
+TEST(ThumbnailEdgeTest, ShownAsTheTemplateIsStored) {
+  auto scaler = Scaler();
+  // A dark top-left quarter on a light page: the corner must come back to the top left.
+  auto page = [](int32_t width, int32_t height) {
+    return test::MakePicture(width, height, 24, [=](int x, int y, int) {
+      return uint8_t(x < width / 2 && y < height / 2 ? 20 : 230);
+    });
+  };
+  const struct {
+    const char* name;
+    int32_t page_width, page_height;
+    int32_t shown_width, shown_height;
+  } cases[] = {
+      {"01.w4a", 1632, 2448, 120, 160},    // stored portrait: turned back
+      {"02.W4C", 1632, 2324, 120, 160},    // any case
+      {"01.v5a", 1844, 1240, 160, 120},    // stored landscape: as it is
+      {"photo.jpg", 1632, 2448, 160, 120}  // no template kind: as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainPicture source = page(c.page_width, c.page_height);
+    auto thumbnail = MakeThumbnail(scaler.get(), source.image());
+    ASSERT_TRUE(thumbnail) << thumbnail.error();
+    auto shown = ThumbnailAsStored(thumbnail->image(), c.name);
+    ASSERT_TRUE(shown) << shown.error();
+    const RasterImage& t = shown->image();
+    ASSERT_EQ(t.width, c.shown_width);
+    ASSERT_EQ(t.height, c.shown_height);
+    if (std::string_view(c.name) == "photo.jpg") continue;
+    // Sample inside the picture, clear of the black bands and of the quarter's edges.
+    auto level = [&](double fx, double fy) {
+      return t.Row(int32_t(fy * t.height))[3 * int32_t(fx * t.width)];
+    };
+    EXPECT_LT(level(0.3, 0.3), 60) << "the top-left quarter";
+    EXPECT_GT(level(0.7, 0.3), 200) << "top right";
+    EXPECT_GT(level(0.3, 0.7), 200) << "bottom left";
+  }
 }
 
 // ---- Watermark mark ----

@@ -240,7 +240,9 @@ TEST_F(WriterTest, StickerFrameRecordPreviewAndGroupFit) {
 
 struct StoredCase {
   const char* name;
-  int32_t printer, paper, orientation;
+  PrinterModel printer;
+  PaperKind paper;
+  Orientation orientation;
   Rect page_rect;
   Rect stored;
   int32_t stored_width, stored_height;  // template
@@ -256,7 +258,7 @@ class StoredFormTest : public WriterTest, public ::testing::WithParamInterface<S
 
 TEST_P(StoredFormTest, PicturesAndFramesAreTurnedIntoThePrintersOrientation) {
   const StoredCase& c = GetParam();
-  BuiltDocument d = Document(c.printer, c.paper, c.orientation);
+  BuiltDocument d = Document(Index(c.printer), Index(c.paper), Index(c.orientation));
   // A dark corner tells where the page's top-left went.
   PlainPicture picture = Flat(d.width, d.height, 24, 220);
   for (int32_t y = 0; y < 64; ++y) std::memset(picture.Row(y), 20, 64 * 3);
@@ -278,8 +280,7 @@ TEST_P(StoredFormTest, PicturesAndFramesAreTurnedIntoThePrintersOrientation) {
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(stored.image().width, c.stored_width);
   EXPECT_EQ(stored.image().height, c.stored_height);
-  const int32_t band =
-      HasStickerMargin(PrinterModel(c.printer), PaperKind(c.paper)) ? kStickerMargin : 0;
+  const int32_t band = HasStickerMargin(c.printer, c.paper) ? kStickerMargin : 0;
   int32_t x = 10, y = band + 10;
   if (c.corner == StoredCase::kBottomLeft) y = c.stored_height - 10;
   if (c.corner == StoredCase::kTopRight) x = c.stored_width - 10;
@@ -289,85 +290,18 @@ TEST_P(StoredFormTest, PicturesAndFramesAreTurnedIntoThePrintersOrientation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StoredFormTest,
-                         ::testing::Values(StoredCase{"w4cPortrait",
-                                                      0,
-                                                      2,
-                                                      kPortrait,
-                                                      {100, 200, 500, 700},
-                                                      {100, 240, 500, 740},
-                                                      1632,
-                                                      2364,
-                                                      1664,
-                                                      2324,
-                                                      StoredCase::kTopLeft},
-                                           StoredCase{"w4aOddRectangle",
-                                                      0,
-                                                      0,
-                                                      kPortrait,
-                                                      {101, 201, 501, 701},
-                                                      {102, 202, 500, 700},
-                                                      1632,
-                                                      2448,
-                                                      1664,
-                                                      2448,
-                                                      StoredCase::kTopLeft},
-                                           StoredCase{"w4aLandscape",
-                                                      0,
-                                                      0,
-                                                      kLandscape,
-                                                      {100, 200, 500, 700},
-                                                      {200, 1948, 700, 2348},
-                                                      1632,
-                                                      2448,
-                                                      1664,
-                                                      2448,
-                                                      StoredCase::kBottomLeft},
-                                           StoredCase{"w4dLandscape",
-                                                      0,
-                                                      3,
-                                                      kLandscape,
-                                                      {100, 200, 500, 700},
-                                                      {200, 1864, 700, 2264},
-                                                      1632,
-                                                      2364,
-                                                      1664,
-                                                      2324,
-                                                      StoredCase::kBottomLeft},
-                                           StoredCase{"v5aPortrait",
-                                                      1,
-                                                      0,
-                                                      kPortrait,
-                                                      {100, 200, 500, 700},
-                                                      {1144, 100, 1644, 500},
-                                                      1844,
-                                                      1240,
-                                                      1844,
-                                                      1240,
-                                                      StoredCase::kTopRight},
-                                           StoredCase{"v5aLandscape",
-                                                      1,
-                                                      0,
-                                                      kLandscape,
-                                                      {100, 200, 500, 700},
-                                                      {100, 200, 500, 700},
-                                                      1844,
-                                                      1240,
-                                                      1844,
-                                                      1240,
-                                                      StoredCase::kTopLeft},
-                                           StoredCase{"v5jLandscape",
-                                                      1,
-                                                      2,
-                                                      kLandscape,
-                                                      {100, 200, 500, 700},
-                                                      {200, 1934, 700, 2334},
-                                                      1844,
-                                                      2434,
-                                                      1844,
-                                                      2434,
-                                                      StoredCase::kBottomLeft}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Kinds, StoredFormTest, ::testing::Values(
+    //         name               printer         paper                   orientation              page rect             stored rect            template    watermark   top-left corner
+    StoredCase{"w4cPortrait",     kPrinterKxR900, PaperKind::kSticker424, Orientation::kPortrait,  {100, 200, 500, 700}, {100, 240, 500, 740},  1632, 2364, 1664, 2324, StoredCase::kTopLeft},
+    StoredCase{"w4aOddRectangle", kPrinterKxR900, PaperKind::kPhoto,      Orientation::kPortrait,  {101, 201, 501, 701}, {102, 202, 500, 700},  1632, 2448, 1664, 2448, StoredCase::kTopLeft},
+    StoredCase{"w4aLandscape",    kPrinterKxR900, PaperKind::kPhoto,      Orientation::kLandscape, {100, 200, 500, 700}, {200, 1948, 700, 2348}, 1632, 2448, 1664, 2448, StoredCase::kBottomLeft},
+    StoredCase{"w4dLandscape",    kPrinterKxR900, PaperKind::kSticker4x4, Orientation::kLandscape, {100, 200, 500, 700}, {200, 1864, 700, 2264}, 1632, 2364, 1664, 2324, StoredCase::kBottomLeft},
+    StoredCase{"v5aPortrait",     kPrinterP810T,  PaperKind::kPhoto,      Orientation::kPortrait,  {100, 200, 500, 700}, {1144, 100, 1644, 500}, 1844, 1240, 1844, 1240, StoredCase::kTopRight},
+    StoredCase{"v5aLandscape",    kPrinterP810T,  PaperKind::kPhoto,      Orientation::kLandscape, {100, 200, 500, 700}, {100, 200, 500, 700},  1844, 1240, 1844, 1240, StoredCase::kTopLeft},
+    StoredCase{"v5jLandscape",    kPrinterP810T,  PaperKind::kPhoto6x8,   Orientation::kLandscape, {100, 200, 500, 700}, {200, 1934, 700, 2334}, 1844, 2434, 1844, 2434, StoredCase::kBottomLeft}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // ---- Frame crops of a single frame ----
 

@@ -788,7 +788,7 @@ TEST_F(LayerImagesTest, FailuresLeaveTheLayerConsistent) {
       (void)layer->SetLayerPictures(big.get(), mask.get());
       geometry.rotation = 1;
       layer->Turn(0, 1);
-      layer->BuildOutputCache();
+      (void)layer->BuildOutputCache();
       layer->ComposeLayerOnPage(page.image(), nullptr);
       PictureSnapshot snapshot = layer->TakeSnapshot();
       layer->RestoreSnapshot(snapshot);

@@ -13,7 +13,7 @@
 namespace lumo {
 namespace {
 
-using RotateFunction = bool (*)(const RasterImage&, PlainPicture&);
+using RotateFunction = Status (*)(const RasterImage&, PlainPicture&);
 
 const uint8_t* PixelAt(const RasterImage& p, int x, int y) {
   return p.Row(y) + std::ptrdiff_t(x) * (p.bits / 8);

@@ -284,7 +284,10 @@ TEST_F(DownloadSessionTest, ConnectFailuresSayCantOpenThePrinter) {
     SetComponentMissing(kPrinterDeviceLibrary, false);
     EXPECT_FALSE(step.ok);
     ASSERT_TRUE(step.message);
-    EXPECT_EQ(step.message->text, "Can't open  " + c.printer);
+    EXPECT_EQ(step.message->text,
+              c.printer.empty()
+                  ? "Can't open a printer: no printer with a Vexa KX-R900 driver is installed."
+                  : "Can't open  " + c.printer);
     EXPECT_EQ(step.message->caption, "Error");
     EXPECT_FALSE(step.reason.empty());
     made->reset();
@@ -450,7 +453,9 @@ TEST(TransferNames, NumbersNamesAndKinds) {
   } kinds[] = {{"01.w4a", true},  {"x.W4D", true},   {".w4a", false},
                {"01.v5a", false}, {"01.w4e", false}, {"01.w4", false}};
   for (const auto& k : kinds) EXPECT_EQ(IsPrinterTemplateName(k.name), k.sent) << k.name;
-  EXPECT_EQ(CantOpenPrinterMessage("").text, "Can't open  ");
+  EXPECT_EQ(CantOpenPrinterMessage("Studio").text, "Can't open  Studio");
+  EXPECT_EQ(CantOpenPrinterMessage("").text,
+            "Can't open a printer: no printer with a Vexa KX-R900 driver is installed.");
 }
 
 }  // namespace

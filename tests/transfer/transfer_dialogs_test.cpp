@@ -29,8 +29,11 @@ TEST(SelectPrinterDialogTest, OffersTheNamesAndHandsBackTheChoice) {
   list->setCurrentIndex(1);
   emit list->activated(1);
   EXPECT_EQ(dialog.chosen(), "Plus");
+  // Without printers the list says why it is empty, and OK hands back no name.
   SelectPrinterDialog empty({});
   EXPECT_EQ(empty.chosen(), "");
+  EXPECT_EQ(empty.list()->currentText(), "");
+  EXPECT_EQ(empty.list()->placeholderText(), "No printer with a Vexa KX-R900 driver is installed");
 }
 
 class DownloadDialogTest : public PrinterSimTest {
@@ -81,6 +84,8 @@ TEST_F(DownloadDialogTest, ButtonsFollowTheSelectionAndTheChanges) {
   ASSERT_EQ(dialog.list()->count(), 2);
   EXPECT_EQ(dialog.list()->item(1)->text(), "02.w4a");
   EXPECT_FALSE(dialog.list()->item(0)->icon().isNull());
+  // The portrait templates stand upright, not on their side as their thumbnails are stored.
+  EXPECT_EQ(dialog.list()->item(0)->icon().availableSizes(), QList<QSize>{QSize(120, 160)});
   EXPECT_EQ(dialog.button(d::kDelete)->toolTip(), "Delete");
   using E = std::map<int, bool>;
   EXPECT_EQ(Enabled(dialog), (E{{d::kOk, false},
@@ -212,7 +217,8 @@ TEST_F(DownloadDialogTest, TheCommandSaysWhenThePrinterCannotBeOpened) {
     std::vector<std::string> messages;
   } cases[] = {
       {std::nullopt, {}},  // Cancel in Select Printer
-      {"", {"Can't open  \nopen: no printer '' in the printers list of "}},  // none at all
+      // Select Printer had nothing to offer: no connection is tried, the message says why.
+      {"", {"Can't open a printer: no printer with a Vexa KX-R900 driver is installed."}},
       {"Elsewhere", {"Can't open  Elsewhere\nopen: no printer 'Elsewhere' in the printers"}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QWindow>
 
+#include "fileformat/stored_thumbnail.h"
 #include "settings/localisation.h"
 #include "transfer/printers.h"
 #include "transfer/ui/select_printer_dialog.h"
@@ -26,8 +27,10 @@ QString DownloadText(const char* english) {
   return LocalText(t::kSection, english);
 }
 
-QPixmap ThumbnailPixmap(const PlainPicture& picture) {
-  const RasterImage& image = picture.image();
+// A portrait template's stored thumbnail lies on its side: it is shown as the template stands.
+QPixmap ThumbnailPixmap(const DownloadItem& item) {
+  const Result<PlainPicture> upright = ThumbnailAsStored(item.thumbnail.image(), item.name);
+  const RasterImage& image = upright ? upright->image() : item.thumbnail.image();
   if (!image.HasPixels()) return {};
   const QImage::Format format = image.bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
   return QPixmap::fromImage(QImage(image.pixels, image.width, image.height, image.stride, format));
@@ -204,7 +207,7 @@ IconButton* DownloadDialog::button(int number) const {
 void DownloadDialog::Refill() {
   list_->clear();
   for (const DownloadItem& item : session_.items()) {
-    auto* row = new QListWidgetItem(QIcon(ThumbnailPixmap(item.thumbnail)), FromUtf8(item.name));
+    auto* row = new QListWidgetItem(QIcon(ThumbnailPixmap(item)), FromUtf8(item.name));
     row->setData(Qt::UserRole, item.number);
     list_->addItem(row);
   }
@@ -299,7 +302,7 @@ std::optional<int> RunDownloadCommand(QWidget* parent, const DownloadHooks& hook
   auto printer = hooks.select_printer(parent, hooks.printer_names());
   if (!printer) return std::nullopt;
   auto made = DownloadSession::Create(SystemTemporaryFolder());
-  if (!made) {
+  if (!made || printer->empty()) {  // an empty name: Select Printer had none to offer
     hooks.message(parent, CantOpenPrinterMessage(*printer));
     return std::nullopt;
   }

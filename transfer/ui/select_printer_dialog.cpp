@@ -18,6 +18,8 @@ SelectPrinterDialog::SelectPrinterDialog(const std::vector<std::string>& names, 
   SetControlNumber(list_, s::kList);
   for (const std::string& name : names) list_->addItem(FromUtf8(name));
   if (!names.empty()) chosen_ = CutToTextBuffer(names.front());
+  // A blank list would not say why there is nothing to choose.
+  list_->setPlaceholderText(LocalText(s::kSection, s::kNoPrinters));
   connect(list_, &QComboBox::activated, this,
           [this](int index) { chosen_ = CutToTextBuffer(list_->itemText(index).toStdString()); });
 

@@ -17,6 +17,7 @@ inline constexpr const char* kSection = "SelectPrinter";
 inline constexpr const char* kCaption = "Select Printer";
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kNoPrinters = "No printer with a Vexa KX-R900 driver is installed";
 }  // namespace select_printer
 
 class SelectPrinterDialog : public QDialog {
