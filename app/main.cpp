@@ -20,6 +20,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"
+#include "app/ui/test_hook.h"
 #include "settings/localisation.h"
 #include "settings/startup.h"
 
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
   if (Set("LUMO_QUIT_WHEN_IDLE")) app.installEventFilter(&quit_when_painted);
   lumo::ui::MainFrame frame(std::make_unique<lumo::ui::QSettingsStore>());
   frame.Create();
+  lumo::ui::StartTestHook();
   // Without a memory manager the quit is posted already: nothing is opened.
   if (frame.memory() != nullptr)
     for (const std::string& file : line.files) frame.OpenFile(file);

@@ -1,6 +1,8 @@
 // New, Open and Save: the dialogs are the frame's, the steps after them the core's.
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "app/ui/document_window.h"
 #include "app/ui/frame_editor_host.h"
@@ -46,6 +48,33 @@ class FramePageLayoutDialogs : public PageLayoutDialogs {
   MainFrame& frame_;
   std::string from_path_;
   std::string chosen_;
+};
+
+// While a page-layout file is read, the bridge gives the exact reason after its box: the box waits
+// for it, so that it names the file and the reason after the bridge's text, as Open's boxes do.
+class ImportDialogs : public FramePageLayoutDialogs {
+ public:
+  ImportDialogs(MainFrame& frame, std::string path)
+      : FramePageLayoutDialogs(frame), path_(std::move(path)) {}
+  void ShowBridgeMessage(const std::string& text, const std::string& caption) override {
+    Flush();
+    held_ = {text, caption};
+  }
+  void ReportDetail(const std::string& text) override {
+    // The engine's reasons mostly name the file already.
+    if (held_ && !text.empty())
+      held_->first += "\n" + (text.find(path_) == std::string::npos ? path_ + ": " + text : text);
+    Flush();
+  }
+  void Flush() {
+    if (!held_) return;
+    const auto [text, caption] = *std::exchange(held_, std::nullopt);
+    FramePageLayoutDialogs::ShowBridgeMessage(text, caption);
+  }
+
+ private:
+  std::string path_;
+  std::optional<std::pair<std::string, std::string>> held_;
 };
 
 }  // namespace
@@ -114,9 +143,10 @@ bool MainFrame::SaveDocument(DocumentWindow* window) {
 
 void MainFrame::ImportPageLayoutFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
-  FramePageLayoutDialogs dialogs(*this);
+  ImportDialogs dialogs(*this, path);
   PageLayoutImportOutcome imported =
       ImportPageLayout(*host, memory_.get(), path, dialogs, page_layout_copy_);
+  dialogs.Flush();
   if (!imported.page_read) return;
   current_printer_ = kPrinter720M;
   document_name_ = imported.page_name;

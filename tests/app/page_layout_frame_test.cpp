@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -16,14 +18,19 @@ namespace {
 
 using namespace lumo::command;
 
-TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
-  ui::MainFrame& frame = MakeFrame();
-  NewDocument(3, 0, 1, "Card");
+// A 720M document "Card" with a template, a mask and a frame of group A.
+void MakePage(FrameTest& test, ui::MainFrame& frame) {
+  test.NewDocument(3, 0, 1, "Card");
   ASSERT_NE(frame.ActiveDocument(), nullptr);
-  file_answers_ = {PictureFile("t.jpg", 124, 184), PictureFile("m.bmp", 124, 184)};
+  test.file_answers_ = {test.PictureFile("t.jpg", 124, 184), test.PictureFile("m.bmp", 124, 184)};
   frame.HandleCommand(kAddTemplate);
   frame.HandleCommand(kAddMask);
   frame.HandleCommand(kAddGroupA);
+}
+
+TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
+  ui::MainFrame& frame = MakeFrame();
+  MakePage(*this, frame);
   const std::string target = scratch_.File("Spring.vpg");
   file_answers_ = {target};
   file_titles_.clear();
@@ -47,6 +54,29 @@ TEST_F(FrameTest, SaveExportsAPageLayoutFileAndOpenImportsIt) {
   EXPECT_EQ(frame.document_counter(), 2);
   for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA})
     EXPECT_TRUE(MenuEnabled(c)) << c;
+}
+
+// The bridge's box for a file it cannot read names the file and the reason it gives after it.
+TEST_F(FrameTest, OpenOfACutPageLayoutFileNamesTheFileAndTheReason) {
+  ui::MainFrame& frame = MakeFrame();
+  frame.dialogs().warning = nullptr;
+  MakePage(*this, frame);
+  const std::string whole = scratch_.File("whole.vpg");
+  file_answers_ = {whole};
+  frame.HandleCommand(kSaveKey);
+  ASSERT_TRUE(std::filesystem::exists(whole));
+
+  const std::string cut = scratch_.File("cut.vpg");
+  std::filesystem::copy_file(whole, cut);
+  std::filesystem::resize_file(cut, 2000);
+  file_answers_ = {cut};
+  messages_.clear();
+  frame.HandleCommand(kOpenKey);
+  ASSERT_EQ(messages_.size(), 1u);
+  const std::string& box = messages_.front();
+  EXPECT_EQ(box.rfind("OpenLayoutFile Failed\n" + cut + ": ", 0), 0u) << box;
+  EXPECT_GT(box.size(), ("OpenLayoutFile Failed\n" + cut + ": ").size()) << box;
+  EXPECT_EQ(frame.document_area()->subWindowList().size(), 1);
 }
 
 }  // namespace
