@@ -8,7 +8,13 @@ namespace lumo {
 
 IconButton::IconButton(int number, std::array<QPixmap, 4> icons, const QString& text,
                        QWidget* parent)
-    : QAbstractButton(parent), icons_(std::move(icons)) {
+    : IconButton(number, FaceSource(), text, parent) {
+  icons_ = std::move(icons);
+  drawn_.fill(true);
+}
+
+IconButton::IconButton(int number, FaceSource faces, const QString& text, QWidget* parent)
+    : QAbstractButton(parent), source_(std::move(faces)) {
   setObjectName(QString::number(number));
   setText(text);
   setToolTip(text);
@@ -19,13 +25,13 @@ IconButton::IconButton(int number, std::array<QPixmap, 4> icons, const QString& 
 }
 
 QSize IconButton::sizeHint() const {
-  const QPixmap& normal = icons_[kNormal];
+  const QPixmap& normal = Face(kNormal);
   return normal.isNull() ? QSize(32, 32) : normal.deviceIndependentSize().toSize();
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPixmap& icon = icons_[look_];
+  const QPixmap& icon = Face(look_);
   if (!icon.isNull()) painter.drawPixmap(rect(), icon);
   if (hasFocus()) {
     QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
@@ -61,6 +67,14 @@ void IconButton::leaveEvent(QEvent* event) {
 void IconButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) Show(isEnabled() ? kNormal : kDisabled);
   QAbstractButton::changeEvent(event);
+}
+
+const QPixmap& IconButton::Face(Look look) const {
+  if (!drawn_[look]) {
+    drawn_[look] = true;
+    if (source_) icons_[look] = source_(look);
+  }
+  return icons_[look];
 }
 
 void IconButton::Show(Look look) {

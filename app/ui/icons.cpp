@@ -16,23 +16,20 @@ void EnsureIconResources() {
   (void)registered;
 }
 
-std::array<QPixmap, 4> ButtonFaces(const QString& base, int size) {
+QPixmap ButtonFace(const QString& base, int size, int face) {
   EnsureIconResources();
   static const char* const kFaces[] = {"_normal", "_hover", "_pressed", "_disabled"};
+  if (face < 0 || face > 3) return QPixmap();
   const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
-  std::array<QPixmap, 4> faces;
-  for (size_t i = 0; i < faces.size(); ++i) {
-    QSvgRenderer svg(QStringLiteral(":/icons/") + base + QLatin1String(kFaces[i]) + ".svg");
-    QPixmap face(QSize(size, size) * ratio);
-    face.setDevicePixelRatio(ratio);
-    face.fill(Qt::transparent);
-    QPainter painter(&face);
-    painter.setRenderHint(QPainter::Antialiasing);
-    svg.render(&painter, QRectF(0, 0, size, size));
-    painter.end();
-    faces[i] = face;
-  }
-  return faces;
+  QSvgRenderer svg(QStringLiteral(":/icons/") + base + QLatin1String(kFaces[face]) + ".svg");
+  QPixmap picture(QSize(size, size) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  svg.render(&painter, QRectF(0, 0, size, size));
+  painter.end();
+  return picture;
 }
 
 QIcon ProgramIcon() {

@@ -5,16 +5,15 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-#include <array>
 
 namespace lumo::ui {
 
 // The icons live in a resource of this static library; this registers them once.
 void EnsureIconResources();
 
-// Normal, hover, pressed and disabled faces of ":/icons/<base>_<face>.svg", `size` pixels square,
-// drawn for the sharpest screen.
-std::array<QPixmap, 4> ButtonFaces(const QString& base, int size);
+// One face of ":/icons/<base>_<face>.svg" (0 normal, 1 hover, 2 pressed, 3 disabled), `size`
+// pixels square, drawn for the sharpest screen.
+QPixmap ButtonFace(const QString& base, int size, int face);
 
 QIcon ProgramIcon();
 

@@ -38,8 +38,12 @@ ToolWindow::ToolWindow(ToolWindowKind kind, QWidget* parent)
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
               QDockWidget::DockWidgetFloatable);
   for (const ToolButtonRow& b : table_.buttons) {
+    // Drawn face by face when first shown: the hover and pressed faces of most buttons never are
+    // at start, and drawing SVG was the largest part of the program's start.
+    auto faces = [base = QString::fromUtf8(b.icon), size = table_.icon_size](
+                     IconButton::Look look) { return ButtonFace(base, size, look); };
     auto* button =
-        new IconButton(b.command, ButtonFaces(QString::fromUtf8(b.icon), table_.icon_size),
+        new IconButton(b.command, IconButton::FaceSource(faces),
                        QString::fromStdString(LookupText(b.label_section, b.label)), strip_);
     button->setToolTip(QString::fromStdString(LookupText(b.tip_section, b.tip)));
     button->setFixedSize(table_.icon_size, table_.icon_size);
