@@ -669,7 +669,7 @@ TEST_F(LayerImagesTest, ComposeChecksItsPageAndRectangle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top);
     Place(c.rect);
-    EXPECT_EQ(layer->ComposeLayerOnPage(colour.image(), nullptr), c.result);
+    EXPECT_EQ(layer->ComposeLayerOnPage(colour.image(), nullptr).ok(), c.result);
     EXPECT_TRUE(SamePixels(colour.image(), before.image()));
   }
 }
@@ -789,7 +789,7 @@ TEST_F(LayerImagesTest, FailuresLeaveTheLayerConsistent) {
       geometry.rotation = 1;
       layer->Turn(0, 1);
       (void)layer->BuildOutputCache();
-      layer->ComposeLayerOnPage(page.image(), nullptr);
+      (void)layer->ComposeLayerOnPage(page.image(), nullptr);
       PictureSnapshot snapshot = layer->TakeSnapshot();
       layer->RestoreSnapshot(snapshot);
       layer->ReleaseSnapshot(snapshot);
