@@ -53,7 +53,7 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
 // unturned scale first.
 Status LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
                                const RasterImage& destination) const {
-  const Failure unscaled("the layer's picture cannot be scaled to the page size" +
+  const Failure unscaled("the layer's part cannot be scaled to the page size" +
                          std::string(scaler_ ? "" : " (no scaler)"));
   if (shape.turn == QuarterTurn::kNone) {
     if (!ScalePicture(scaler_.get(), &source, &destination)) return unscaled;
@@ -65,7 +65,7 @@ Status LayerImages::FillOutput(const OutputShape& shape, const RasterImage& sour
   PlainPicture scaled = PlainPicture::Create(width, height, shape.header.bits);
   if (!scaled)
     return OutOfMemory("the layer's " + std::to_string(width) + " x " + std::to_string(height) +
-                       " picture before its turn");
+                       " part before its turn");
   if (!ScalePicture(scaler_.get(), &source, scaled.get())) return unscaled;
   return RotateInto(scaled.image(), shape.turn, destination);
 }

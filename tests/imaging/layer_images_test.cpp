@@ -653,8 +653,10 @@ TEST_F(LayerImagesTest, ComposeChecksItsPageAndRectangle) {
   ASSERT_TRUE(layer->ComposeMaskOnPage(grey.image(), nullptr));
   EXPECT_EQ(grey.Row(6)[7], mask_copy.Row(3)[5]);
   EXPECT_EQ(grey.Row(7)[7], 1);
-  EXPECT_FALSE(layer->ComposeMaskOnPage(colour.image(), nullptr));
-  EXPECT_FALSE(layer->ComposePictureOnPage(grey.image(), nullptr));
+  EXPECT_EQ(layer->ComposeMaskOnPage(colour.image(), nullptr).message(),
+            "the page is not an 8-bit picture");
+  EXPECT_EQ(layer->ComposePictureOnPage(grey.image(), nullptr).message(),
+            "the page is not a 24-bit picture");
   EXPECT_FALSE(layer->ComposeLayerOnPage(grey.image(), nullptr));
 
   PlainPicture before = PlainPicture::CopyOf(colour.image());
