@@ -286,11 +286,12 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   host.printer = options.printer;
   host.name = options.out;
   NewDocumentChoice choice{options.out, options.printer, options.paper, options.orientation};
-  std::unique_ptr<EditorWindow> editor = CreateNewDocument(host, memory.get(), choice);
-  if (!editor) {
-    report.Say("the page pictures cannot be made (out of memory?)");
+  Result<std::unique_ptr<EditorWindow>> made = CreateNewDocument(host, memory.get(), choice);
+  if (!made) {
+    report.Say("the page pictures cannot be made: " + made.error());
     return kExitFailed;
   }
+  std::unique_ptr<EditorWindow> editor = std::move(*made);
   // The new window becomes the active one, which sets the group commands from what it holds.
   editor->Activate();
   for (const Step& step : options.steps)

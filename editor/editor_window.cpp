@@ -28,8 +28,8 @@ EditorWindow::~EditorWindow() {
   undo_.reset();
 }
 
-bool EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation orientation,
-                        const std::string& title) {
+Status EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation orientation,
+                          const std::string& title) {
   printer_ = NormalisePrinter(printer);
   paper_ = NormalisePaper(paper);
   orientation_ = NormaliseOrientation(orientation);
@@ -48,12 +48,12 @@ bool EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation orien
   host_.EnableCommand(command::kRotate180, true);
   host_.EnableCommand(command::kRotate180Button, true);
 
-  if (!document_->SetPageSize(page.width, page.height)) {
+  if (Status made = document_->SetPageSize(page.width, page.height); !made) {
     document_.reset();
-    return false;
+    return made;
   }
   document_->SetUndoHistory(undo_.get());
-  return true;
+  return Status::Ok();
 }
 
 std::pair<int32_t, int32_t> EditorWindow::WindowSize() const {

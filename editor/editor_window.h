@@ -55,10 +55,10 @@ class EditorWindow {
 
   // --- editor_window.cpp -------------------------------------------------------------------
   // OpenEditorWindow's steps: normalises printer, paper and orientation, zoom from the document
-  // area, view and page rectangles, status pane 0, SetPageSize, the undo link. False when the page
+  // area, view and page rectangles, status pane 0, SetPageSize, the undo link. Fails when the page
   // pictures cannot be made (the caller then deletes the editor).
-  bool Open(PrinterModel printer, PaperKind paper, Orientation orientation,
-            const std::string& title);
+  Status Open(PrinterModel printer, PaperKind paper, Orientation orientation,
+              const std::string& title);
   // A zoom for the next Open instead of the one that fits the document area (the command-line
   // tool renders at a zoom it is given). Not a positive finite number: the fitting zoom again.
   void SetFixedZoom(double zoom) { fixed_zoom_ = zoom; }

@@ -158,13 +158,14 @@ std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* 
   return editor;
 }
 
-std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager* memory,
-                                                const NewDocumentChoice& choice) {
+Result<std::unique_ptr<EditorWindow>> CreateNewDocument(EditorHost& host, MemoryManager* memory,
+                                                        const NewDocumentChoice& choice) {
   const std::string title = NewDocumentTitle(choice.printer, choice.paper, choice.name);
   BusyCursor busy(host);
-  std::unique_ptr<EditorWindow> editor =
-      OpenEditorWindow(host, memory, choice.printer, choice.paper, choice.orientation, title);
-  if (!editor) return nullptr;
+  auto editor = std::make_unique<EditorWindow>(host, memory);
+  if (Status opened = editor->Open(choice.printer, choice.paper, choice.orientation, title);
+      !opened)
+    return opened.failure();
   // A preset frame that cannot be added is left out; the others still come.
   for (const Rect& rect :
        PresetFrameLayout(editor->printer(), editor->paper(), editor->orientation()))

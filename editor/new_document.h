@@ -13,6 +13,7 @@
 #include "editor/editor_window.h"
 #include "platform/memory_manager.h"
 #include "platform/raster_record.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -93,9 +94,10 @@ std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* 
                                                double fixed_zoom = 0.0);
 
 // The New command after the dialog's OK: titled editor, busy cursor, presets, command states.
-// The frame keeps the printer and name and counts the document itself.
-std::unique_ptr<EditorWindow> CreateNewDocument(EditorHost& host, MemoryManager* memory,
-                                                const NewDocumentChoice& choice);
+// The frame keeps the printer and name and counts the document itself. Fails, with the reason,
+// when the page pictures cannot be made.
+Result<std::unique_ptr<EditorWindow>> CreateNewDocument(EditorHost& host, MemoryManager* memory,
+                                                        const NewDocumentChoice& choice);
 
 // The printer rules behind the enabling: only the KX-R900 takes a watermark and a gold layer, and
 // only it and the 720M offer the next photo group once a group has a frame (the others stay at

@@ -43,8 +43,10 @@ Status ComposeCachedSavePage(TemplateDocument& document, MemoryLock& lock, Raste
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     PictureLayer* layer = e->picture();
     if (layer == nullptr || layer->name() != kTemplateName) continue;
-    if (!layer->images().ComposeLayerOnPage(*working, &lock))
-      return Status::Fail("the " + layer->name() + " layer cannot be laid on the page");
+    if (Status laid = layer->images().ComposeLayerOnPage(*working, &lock); !laid)
+      return Failure(
+          "the " + layer->name() + " layer cannot be laid on the page: " + laid.message(),
+          laid.code());
   }
   *page = *working;
   return Status::Ok();

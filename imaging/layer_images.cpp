@@ -34,16 +34,17 @@ void LayerImages::Release(Part& part) {
   FreeOutputCache();
 }
 
-bool LayerImages::Orient(PlainPicture& picture) const {
+Status LayerImages::Orient(PlainPicture& picture) const {
   return OrientBy(picture, geometry_.rotation);
 }
 
-bool LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
-  if (rotation == 0) return true;
+Status LayerImages::OrientBy(PlainPicture& picture, uint8_t rotation) {
+  if (rotation == 0) return Status::Ok();
   PlainPicture turned;
-  if (!RotateBy(picture.image(), QuarterTurn(rotation), turned)) return false;
+  if (Status rotated = RotateBy(picture.image(), QuarterTurn(rotation), turned); !rotated)
+    return rotated;
   picture = std::move(turned);
-  return true;
+  return Status::Ok();
 }
 
 namespace {
@@ -61,8 +62,7 @@ Status LayerImages::Store(Part& part, int32_t width, int32_t height, int bits, b
     PlainPicture picture = PlainPicture::Create(width, height, bits);
     if (!picture) return NoRoomFor(width, height, bits);
     if (Status filled = fill(picture.image()); !filled) return filled;
-    if (!Orient(picture))
-      return Status::Fail("the picture cannot be turned to the layer's rotation");
+    if (Status turned = Orient(picture); !turned) return turned;
     part.plain = std::move(picture);
     return Status::Ok();
   }

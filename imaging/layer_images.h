@@ -100,17 +100,17 @@ class LayerImages {
 
   // Lays the display copies over a 24-bit view picture by the layer's visibility bits.
   // With a region, only the region's pixels are drawn (the same pixels a whole drawing gives).
-  bool DrawLayerOnView(const RasterImage& view, uint8_t visibility,
-                       const ViewRegion* region = nullptr) const;
+  Status DrawLayerOnView(const RasterImage& view, uint8_t visibility,
+                         const ViewRegion* region = nullptr) const;
   // What DrawLayerOnView lays over the view, for drawing it elsewhere (another thread may draw
   // it while the layer stays unchanged). Nothing when the layer cannot be drawn or shows nothing.
   std::optional<ViewLayer> ViewPartsOf(uint8_t visibility) const;
   // Lays the output-size pair over a 24-bit page, from the cache when there is one. `lock` is the
   // caller's held lock (blocks used are flushed when the caller releases it), or null.
-  bool ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock);
+  Status ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock);
   // The picture alone over a 24-bit page, or the mask alone over an 8-bit page.
-  bool ComposePictureOnPage(const RasterImage& page, MemoryLock* lock);
-  bool ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock);
+  Status ComposePictureOnPage(const RasterImage& page, MemoryLock* lock);
+  Status ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock);
 
   // Undo snapshots. Restore after the layer's geometry has been put back: the display copies are
   // rebuilt at the restored view size and rotation.
@@ -148,12 +148,12 @@ class LayerImages {
   // and rebuilds the display copies.
   enum class LevelPair { kWatermark, kGold };
   Status SetLevelPair(const RasterImage* source, int32_t width, int32_t height, LevelPair pair);
-  // Turns a new plain picture by the current rotation; false when that fails.
-  bool Orient(PlainPicture& picture) const;
+  // Turns a new plain picture by the current rotation.
+  Status Orient(PlainPicture& picture) const;
   std::optional<std::pair<int32_t, int32_t>> PartSize(const Part& part) const;
   void MakeReducedCopy(Part& part, uint8_t rotation);
   void MakeDisplayCopy(Part& part, const Rect& view);
-  static bool OrientBy(PlainPicture& picture, uint8_t rotation);
+  static Status OrientBy(PlainPicture& picture, uint8_t rotation);
   // Does the display work that RebuildDisplayCopies and RemakeDisplayCopies left waiting. The
   // copies are a cache of the parts, so it runs from const readers too.
   const LayerImages& DisplayReady() const;
@@ -164,12 +164,14 @@ class LayerImages {
     QuarterTurn turn = QuarterTurn::kNone;
   };
   std::optional<OutputShape> OutputShapeOf(const Part& part, const RasterImage& source) const;
-  bool FillOutput(const OutputShape& shape, const RasterImage& source,
-                  const RasterImage& destination) const;
+  Status FillOutput(const OutputShape& shape, const RasterImage& source,
+                    const RasterImage& destination) const;
+  // OutputCopy with the reason it fails.
+  Status OutputCopyOf(LayerPart which, MemoryLock* lock, PlainPicture& copy) const;
   // A part read in place needs `lock` only when it is managed.
   std::optional<RasterImage> CachedPart(MemoryLock* lock, int which) const;
   // `wanted_parts`: kHasPicture, kHasMask or both.
-  bool Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts);
+  Status Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts);
 
   MemoryManager* memory_;
   const LayerGeometry& geometry_;

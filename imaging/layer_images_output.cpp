@@ -51,26 +51,46 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
 
 // Scales straight into `destination` when nothing is to be turned; a turned part needs the
 // unturned scale first.
-bool LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
-                             const RasterImage& destination) const {
-  if (shape.turn == QuarterTurn::kNone) return ScalePicture(scaler_.get(), &source, &destination);
+Status LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
+                               const RasterImage& destination) const {
+  const Failure unscaled("the layer's part cannot be scaled to the page size" +
+                         std::string(scaler_ ? "" : " (no scaler)"));
+  if (shape.turn == QuarterTurn::kNone) {
+    if (!ScalePicture(scaler_.get(), &source, &destination)) return unscaled;
+    return Status::Ok();
+  }
   const bool odd = uint8_t(shape.turn) & 1;
-  PlainPicture scaled =
-      PlainPicture::Create(odd ? shape.header.height : shape.header.width,
-                           odd ? shape.header.width : shape.header.height, shape.header.bits);
-  return scaled && ScalePicture(scaler_.get(), &source, scaled.get()) &&
-         RotateInto(scaled.image(), shape.turn, destination);
+  const int32_t width = odd ? shape.header.height : shape.header.width;
+  const int32_t height = odd ? shape.header.width : shape.header.height;
+  PlainPicture scaled = PlainPicture::Create(width, height, shape.header.bits);
+  if (!scaled)
+    return OutOfMemory("the layer's " + std::to_string(width) + " x " + std::to_string(height) +
+                       " part before its turn");
+  if (!ScalePicture(scaler_.get(), &source, scaled.get())) return unscaled;
+  return RotateInto(scaled.image(), shape.turn, destination);
 }
 
 PlainPicture LayerImages::OutputCopy(LayerPart which, MemoryLock* lock) const {
+  PlainPicture copy;
+  if (!OutputCopyOf(which, lock, copy)) return {};
+  return copy;
+}
+
+Status LayerImages::OutputCopyOf(LayerPart which, MemoryLock* lock, PlainPicture& copy) const {
+  const char* name = which == LayerPart::kMask ? "mask" : "picture";
   const Part& part = parts_[which == LayerPart::kMask ? kMask : kPicture];
   std::optional<RasterImage> source = Source(part, lock);
-  if (!source) return {};
+  if (!source)
+    return Status::Fail(std::string("the layer's ") + name +
+                        (part.managed ? " cannot be read without the memory lock" : " is missing"));
   std::optional<OutputShape> shape = OutputShapeOf(part, *source);
-  if (!shape) return {};
-  PlainPicture copy = PlainPicture::Create(shape->header.width, shape->header.height, source->bits);
-  if (!copy || !FillOutput(*shape, *source, copy.image())) return {};
-  return copy;
+  if (!shape)
+    return Status::Fail(std::string("the layer's ") + name + " has no output size of 8 or 24 bits");
+  PlainPicture made = PlainPicture::Create(shape->header.width, shape->header.height, source->bits);
+  if (!made) return OutOfMemory(std::string("the layer's ") + name + " at the page size");
+  if (Status filled = FillOutput(*shape, *source, made.image()); !filled) return filled;
+  copy = std::move(made);
+  return Status::Ok();
 }
 
 std::optional<RasterImage> LayerImages::CachedPart(MemoryLock* lock, int which) const {
@@ -146,7 +166,7 @@ Status LayerImages::BuildOutputCache() {
     handle = ManagedBlock::Allocate(*memory_, size_t(size));
     uint8_t* block = lock.Address(handle);
     const bool allocated = block != nullptr;
-    bool written = allocated;
+    Status written = allocated ? Status::Ok() : Status(OutOfMemory("the layer's output pictures"));
     if (written) {
       block[0] = copied;
       size_t header = 1;
@@ -163,8 +183,7 @@ Status LayerImages::BuildOutputCache() {
       block[header] = geometry_.rotation;
     }
     lock.Release();  // unmapped before a free
-    if (!allocated) return OutOfMemory("the layer's output pictures");
-    if (!written) return Status::Fail("the layer's output pictures cannot be scaled and turned");
+    if (!written) return written;
   }
   output_cache_ = std::move(handle);
   state.built = true;
@@ -189,25 +208,31 @@ std::optional<ViewLayer> LayerImages::ViewPartsOf(uint8_t visibility) const {
   return shown;
 }
 
-bool LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
-                                  const ViewRegion* region) const {
-  if (view.pixels == nullptr || view.bits != 24 || !geometry_.zoom_set) return false;
+Status LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
+                                    const ViewRegion* region) const {
+  if (view.pixels == nullptr) return Status::Fail("the view has no pixels");
+  if (view.bits != 24) return Status::Fail("the view is not a 24-bit picture");
+  if (!geometry_.zoom_set) return Status::Fail("the layer has no zoom for the view");
   const std::optional<ViewLayer> shown = ViewPartsOf(visibility);
-  if (!shown) return true;  // nothing shown
-  return DrawViewLayer(*shown, view, region);
+  if (!shown) return Status::Ok();  // nothing shown
+  if (!DrawViewLayer(*shown, view, region))
+    return Status::Fail("the layer's display pictures do not fit its view rectangle");
+  return Status::Ok();
 }
 
-bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts) {
+Status LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_parts) {
   const Rect& rect = geometry_.page;
-  if (memory_ == nullptr || page.pixels == nullptr || !NonEmpty(rect)) return false;
+  if (memory_ == nullptr) return Status::Fail("no memory manager");
+  if (page.pixels == nullptr) return Status::Fail("the page has no pixels");
+  if (!NonEmpty(rect)) return Status::Fail("the layer's page rectangle is empty");
   if (rect.right <= 0 || rect.bottom <= 0 || rect.left >= page.width || rect.top >= page.height)
-    return true;
+    return Status::Ok();
   std::optional<MemoryLock> own;
   MemoryLock* held = lock != nullptr && lock->locked() ? lock : nullptr;
   bool needs_lock = output_cache_ || parts_[kPicture].managed || parts_[kMask].managed;
   if (needs_lock && held == nullptr) {
     own.emplace(*memory_);
-    if (!*own) return false;
+    if (!*own) return Status::Fail("the memory manager cannot be locked");
     held = &*own;
   }
   const bool wanted[2] = {(wanted_parts & kHasPicture) != 0, (wanted_parts & kHasMask) != 0};
@@ -218,26 +243,32 @@ bool LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wanted_
     if (cache_.built) {
       parts[i] = CachedPart(held, i);
     } else if (parts_[i].present()) {
-      copies[i] = OutputCopy(i == kMask ? LayerPart::kMask : LayerPart::kPicture, held);
-      if (copies[i].empty()) return false;
+      const LayerPart part = i == kMask ? LayerPart::kMask : LayerPart::kPicture;
+      if (Status made = OutputCopyOf(part, held, copies[i]); !made) return made;
       parts[i] = copies[i].image();
     }
   }
-  if (!parts[kPicture] && !parts[kMask]) return false;
-  return LayOver(parts[kPicture] ? &*parts[kPicture] : nullptr,
-                 parts[kMask] ? &*parts[kMask] : nullptr, rect, page);
+  if (!parts[kPicture] && !parts[kMask])
+    return Status::Fail("the layer has nothing to lay on the page");
+  if (!LayOver(parts[kPicture] ? &*parts[kPicture] : nullptr,
+               parts[kMask] ? &*parts[kMask] : nullptr, rect, page))
+    return Status::Fail("the layer's pictures do not fit its page rectangle");
+  return Status::Ok();
 }
 
-bool LayerImages::ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, kHasPicture | kHasMask);
+Status LayerImages::ComposeLayerOnPage(const RasterImage& page, MemoryLock* lock) {
+  if (page.bits != 24) return Status::Fail("the page is not a 24-bit picture");
+  return Compose(page, lock, kHasPicture | kHasMask);
 }
 
-bool LayerImages::ComposePictureOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 24 && Compose(page, lock, kHasPicture);
+Status LayerImages::ComposePictureOnPage(const RasterImage& page, MemoryLock* lock) {
+  if (page.bits != 24) return Status::Fail("the page is not a 24-bit picture");
+  return Compose(page, lock, kHasPicture);
 }
 
-bool LayerImages::ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock) {
-  return page.bits == 8 && Compose(page, lock, kHasMask);
+Status LayerImages::ComposeMaskOnPage(const RasterImage& page, MemoryLock* lock) {
+  if (page.bits != 8) return Status::Fail("the page is not an 8-bit picture");
+  return Compose(page, lock, kHasMask);
 }
 
 }  // namespace lumo

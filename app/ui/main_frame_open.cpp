@@ -86,9 +86,9 @@ void MainFrame::NewDocument() {
   current_printer_ = choice->printer;
   document_name_ = choice->name;
   auto host = std::make_unique<FrameEditorHost>(*this);
-  std::unique_ptr<EditorWindow> editor = CreateNewDocument(*host, memory_.get(), *choice);
+  Result<std::unique_ptr<EditorWindow>> editor = CreateNewDocument(*host, memory_.get(), *choice);
   if (!editor) return;
-  AddDocumentWindow(std::move(host), std::move(editor));
+  AddDocumentWindow(std::move(host), std::move(*editor));
   ++document_counter_;
 }
 

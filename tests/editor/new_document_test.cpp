@@ -170,7 +170,9 @@ TEST_F(NewDocumentTest, ZoomFitsTheDocumentArea) {
 
 TEST_F(NewDocumentTest, UnchangedDialogGivesAnEmptyPhotoPage) {
   NewDocumentDialog dialog(1);
-  auto editor = CreateNewDocument(host_, &memory(), dialog.Accept(dialog.default_name()));
+  auto made = CreateNewDocument(host_, &memory(), dialog.Accept(dialog.default_name()));
+  ASSERT_TRUE(made) << made.error();
+  auto& editor = *made;
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->title(), "Unknown 1 --> Photo");
   EXPECT_EQ(editor->document()->GetPageSize(), (PageSize{1632, 2448}));
@@ -186,8 +188,10 @@ TEST_F(NewDocumentTest, StickerPresetsAreLockedUnselectedGroupAFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paper);
     host_ = test::FakeEditorHost();
-    auto editor = CreateNewDocument(
+    auto made = CreateNewDocument(
         host_, &memory(), {"s", kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation)});
+    ASSERT_TRUE(made) << made.error();
+    auto& editor = *made;
     ASSERT_NE(editor, nullptr);
     const std::vector<Rect> expected =
         PresetFrameLayout(kPrinterKxR900, PaperKind(c.paper), Orientation(c.orientation));
@@ -207,8 +211,10 @@ TEST_F(NewDocumentTest, StickerPresetsAreLockedUnselectedGroupAFrames) {
 }
 
 TEST_F(NewDocumentTest, PrinterOneKeepsDownloadAndTheLevelLayersGreyed) {
-  auto editor =
+  auto made =
       CreateNewDocument(host_, &memory(), {"p", kPrinterP810T, PaperKind::kPhoto, kPortrait});
+  ASSERT_TRUE(made) << made.error();
+  auto& editor = *made;
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(host_.IsEnabled(command::kDownload));
   EXPECT_FALSE(host_.IsEnabled(command::kAddWatermark));
@@ -217,11 +223,20 @@ TEST_F(NewDocumentTest, PrinterOneKeepsDownloadAndTheLevelLayersGreyed) {
 }
 
 TEST_F(NewDocumentTest, NamesOf720MDocumentsEndInVpg) {
-  auto editor =
+  auto made =
       CreateNewDocument(host_, &memory(), {"abc", kPrinter720M, PaperKind::kPhoto6x9, kPortrait});
+  ASSERT_TRUE(made) << made.error();
+  auto& editor = *made;
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->title(), "abc.vpg --> P720M 6x9 Photo");
   EXPECT_EQ(editor->document()->GetPageSize(), (PageSize{1844, 2740}));
+}
+
+TEST_F(NewDocumentTest, APagePictureThatCannotBeMadeSaysWhy) {
+  auto made = CreateNewDocument(host_, nullptr, {"n", kPrinterKxR900, PaperKind(0), kPortrait});
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), "no memory manager");
+  EXPECT_EQ(host_.busy_depth, 0);
 }
 
 }  // namespace

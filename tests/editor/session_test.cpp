@@ -72,7 +72,9 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
   // New: 4/2/4 stickers, portrait.
   NewDocumentDialog dialog(1);
   dialog.PaperChosen(2);
-  editor_ = CreateNewDocument(host_, &memory(), dialog.Accept(dialog.default_name()));
+  auto made = CreateNewDocument(host_, &memory(), dialog.Accept(dialog.default_name()));
+  ASSERT_TRUE(made) << made.error();
+  editor_ = std::move(*made);
   ASSERT_NE(editor_, nullptr);
   EXPECT_EQ(editor().title(), "Unknown 1 --> 4/2/4 Sticker");
   editor().Activate();

@@ -653,8 +653,10 @@ TEST_F(LayerImagesTest, ComposeChecksItsPageAndRectangle) {
   ASSERT_TRUE(layer->ComposeMaskOnPage(grey.image(), nullptr));
   EXPECT_EQ(grey.Row(6)[7], mask_copy.Row(3)[5]);
   EXPECT_EQ(grey.Row(7)[7], 1);
-  EXPECT_FALSE(layer->ComposeMaskOnPage(colour.image(), nullptr));
-  EXPECT_FALSE(layer->ComposePictureOnPage(grey.image(), nullptr));
+  EXPECT_EQ(layer->ComposeMaskOnPage(colour.image(), nullptr).message(),
+            "the page is not an 8-bit picture");
+  EXPECT_EQ(layer->ComposePictureOnPage(grey.image(), nullptr).message(),
+            "the page is not a 24-bit picture");
   EXPECT_FALSE(layer->ComposeLayerOnPage(grey.image(), nullptr));
 
   PlainPicture before = PlainPicture::CopyOf(colour.image());
@@ -669,7 +671,7 @@ TEST_F(LayerImagesTest, ComposeChecksItsPageAndRectangle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top);
     Place(c.rect);
-    EXPECT_EQ(layer->ComposeLayerOnPage(colour.image(), nullptr), c.result);
+    EXPECT_EQ(layer->ComposeLayerOnPage(colour.image(), nullptr).ok(), c.result);
     EXPECT_TRUE(SamePixels(colour.image(), before.image()));
   }
 }
@@ -789,7 +791,7 @@ TEST_F(LayerImagesTest, FailuresLeaveTheLayerConsistent) {
       geometry.rotation = 1;
       layer->Turn(0, 1);
       (void)layer->BuildOutputCache();
-      layer->ComposeLayerOnPage(page.image(), nullptr);
+      (void)layer->ComposeLayerOnPage(page.image(), nullptr);
       PictureSnapshot snapshot = layer->TakeSnapshot();
       layer->RestoreSnapshot(snapshot);
       layer->ReleaseSnapshot(snapshot);
