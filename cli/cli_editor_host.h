@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/cli_report.h"
+#include "editor/commands.h"
 #include "editor/editor_host.h"
 #include "platform/memory_manager.h"
 #include "settings/localisation.h"
@@ -29,10 +30,13 @@ class CliEditorHost : public EditorHost {
   // Where the "Success" box's text goes instead of standard error, when set.
   std::ostream* success_out = nullptr;
 
-  void EnableCommand(int command, bool enabled) override { enabled_[command] = enabled; }
-  // As in the desktop program's frame, every document command starts greyed.
+  void EnableCommand(int command, bool enabled) override {
+    enabled_[lumo::command::CommandOf(command)] = enabled;
+  }
+  // As in the desktop program's frame, every document command starts greyed, and its key and
+  // button follow it.
   bool IsEnabled(int command) const {
-    auto it = enabled_.find(command);
+    auto it = enabled_.find(lumo::command::CommandOf(command));
     return it != enabled_.end() && it->second;
   }
   void CheckCommand(int, bool) override {}

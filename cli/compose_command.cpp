@@ -10,6 +10,7 @@
 #include "cli/cli_editor_host.h"
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "cli/page_layout_cli.h"
 #include "compose/proof.h"
 #include "compose/proof_batch.h"
@@ -39,39 +40,38 @@ struct ComposeOptions {
 };
 
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, ComposeOptions* o) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
-    if (a == "--photo") {
-      const size_t equals = value != nullptr ? value->find('=') : std::string::npos;
+  for (OptionScanner scan(args); scan.Next();) {
+    const std::string& a = scan.arg();
+    if (scan.Is("--photo")) {
+      const std::optional<std::string> value = scan.TakeValue();
+      const size_t equals = value ? value->find('=') : std::string::npos;
       std::optional<PhotoSlot> slot =
           equals != std::string::npos ? ParsePhotoSlot(value->substr(0, equals)) : std::nullopt;
       if (!slot || equals + 1 >= value->size())
         return "--photo needs SLOT=FILE, SLOT a group letter A-D or a frame number from 1";
       o->photos.push_back({*slot, value->substr(equals + 1)});
-      ++i;
-    } else if (a == "--fit") {
-      std::optional<PhotoFit> fit = value != nullptr ? PhotoFitFromName(*value) : std::nullopt;
+    } else if (scan.Is("--fit")) {
+      const std::optional<std::string> value = scan.TakeValue();
+      std::optional<PhotoFit> fit = value ? PhotoFitFromName(*value) : std::nullopt;
       if (!fit)
         return "--fit takes cover, contain or stretch" +
-               (value != nullptr ? std::string(", not '") + *value + "'" : std::string());
+               (value ? std::string(", not '") + *value + "'" : std::string());
       o->fit = *fit;
-      ++i;
-    } else if (a == "--quality" || a == "--jobs") {
+    } else if (scan.Is("--quality") || scan.Is("--jobs")) {
+      const std::optional<std::string> value = scan.TakeValue();
       const long long top = a == "--quality" ? 100 : 9999;
-      const long long n = value != nullptr ? ParseWholeNumber(*value).value_or(0) : 0;
+      const long long n = value ? ParseWholeNumber(*value).value_or(0) : 0;
       if (n < 1 || n > top) return a + " takes a number from 1 to " + std::to_string(top);
       if (a == "--quality")
         o->quality = int(n);
       else
         o->jobs = int(n);
-      ++i;
-    } else if (a == "--batch") {
-      if (value == nullptr || value->empty()) return std::string("--batch needs a folder");
+    } else if (scan.Is("--batch")) {
+      const std::optional<std::string> value = scan.TakeValue();
+      if (!value || value->empty()) return std::string("--batch needs a folder");
       o->batch = *value;
       o->batch_mode = true;
-      ++i;
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (scan.IsOption()) {
       return "unknown option " + a;
     } else {
       o->files.push_back(a);

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "settings/startup.h"
 #include "transfer/download_session.h"
 #include "transfer/protocol/printer_protocol.h"
@@ -57,21 +58,23 @@ int TransferCommand(const std::vector<std::string>& args, std::ostream& out, std
   const std::string& printer = args[0];
   std::vector<Action> actions;
   bool send = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--send") {
+  const std::vector<std::string> options(args.begin() + 1, args.end());
+  for (OptionScanner scan(options); scan.Next();) {
+    const std::string& option = scan.arg();
+    if (scan.Is("--send")) {
       send = true;
       continue;
     }
-    if (option != "--add" && option != "--delete" && option != "--save") {
+    if (!scan.Is("--add") && !scan.Is("--delete") && !scan.Is("--save")) {
       SayLines(err, "unknown option " + option + "\n" + kUsage);
       return kExitUsage;
     }
-    if (i + 1 >= args.size()) {
+    const std::optional<std::string> taken = scan.TakeValue();
+    if (!taken) {
       SayLines(err, option + " needs a value\n" + kUsage);
       return kExitUsage;
     }
-    const std::string& value = args[++i];
+    const std::string& value = *taken;
     if (option == "--add") {
       actions.push_back({Action::kAdd, value, {}});
     } else if (option == "--delete") {

@@ -100,6 +100,16 @@ constexpr int CommandOf(int id) {
   return id;
 }
 
+// Calls `f` with the command a number stands for and then with each of that command's aliases, so
+// that its menu item, key and button are switched together.
+template <class F>
+constexpr void ForEachNumberOf(int id, F&& f) {
+  const int command = CommandOf(id);
+  f(command);
+  for (const CommandAlias& a : kCommandAliases)
+    if (a.command == command) f(a.alias);
+}
+
 // An alias stands for a command, never for another alias.
 constexpr bool AliasesEndAtCommands() {
   for (const CommandAlias& a : kCommandAliases)

@@ -285,10 +285,8 @@ void EditorWindow::CopyPhotoFrame(LayerEntry* entry) {
 }
 
 void EditorWindow::EnableNextGroup(uint32_t group) {
-  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kPhotoGroupCount) {
+  if (ChainsPhotoGroups(printer_) && group >= 1 && group < kPhotoGroupCount)
     host_.EnableCommand(command::kAddGroupA + int(group), true);
-    host_.EnableCommand(command::kAddGroupAButton + int(group), true);
-  }
   UpdateFitCommands(false);
 }
 

@@ -287,8 +287,7 @@ void EditorWindow::ArrowKey(int command) {
 
 void EditorWindow::UpdateGroupCommands() {
   const bool model0 = printer_ == kPrinterKxR900;
-  for (int c : {command::kAddWatermark, command::kAddGold, command::kDownload,
-                command::kAddGoldButton, command::kAddWatermarkButton, command::kDownloadButton})
+  for (int c : {command::kAddWatermark, command::kAddGold, command::kDownload})
     host_.EnableCommand(c, model0);
 
   // How many of the add-group commands (A first) are on.
@@ -301,18 +300,13 @@ void EditorWindow::UpdateGroupCommands() {
         present[frame->group()] = true;
     open_groups = present[3] ? 4 : present[2] ? 3 : present[1] ? 2 : 1;
   }
-  for (int n = 0; n < 4; ++n) {
-    host_.EnableCommand(command::kAddGroupA + n, n < open_groups);
-    host_.EnableCommand(command::kAddGroupAButton + n, n < open_groups);
-  }
+  for (int n = 0; n < 4; ++n) host_.EnableCommand(command::kAddGroupA + n, n < open_groups);
   const LayerEntry* selected = document_ ? document_->selected() : nullptr;
   UpdateFitCommands(selected != nullptr && selected->picture() != nullptr);
 }
 
 void EditorWindow::UpdateFitCommands(bool on) {
-  for (int c : {command::kFitWidth, command::kFitHeight, command::kFitPage, command::kOneToOne,
-                command::kFitWidthButton, command::kFitHeightButton, command::kFitPageButton,
-                command::kOneToOneButton})
+  for (int c : {command::kFitWidth, command::kFitHeight, command::kFitPage, command::kOneToOne})
     host_.EnableCommand(c, on);
 }
 

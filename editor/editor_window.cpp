@@ -46,7 +46,6 @@ Status EditorWindow::Open(PrinterModel printer, PaperKind paper, Orientation ori
 
   ShowZoom();
   host_.EnableCommand(command::kRotate180, true);
-  host_.EnableCommand(command::kRotate180Button, true);
 
   if (Status made = document_->SetPageSize(page.width, page.height); !made) {
     document_.reset();
@@ -113,10 +112,8 @@ void EditorWindow::Activate() {
 
 void EditorWindow::GroupLeft(uint32_t group) {
   if (!document_ || !IsPhotoGroup(group) || CountFramesOfGroup(*document_, group) > 0) return;
-  for (uint32_t n = group + 1; n <= kPhotoGroupCount; ++n) {
+  for (uint32_t n = group + 1; n <= kPhotoGroupCount; ++n)
     host_.EnableCommand(command::kAddGroupA + int(n) - 1, false);
-    host_.EnableCommand(command::kAddGroupAButton + int(n) - 1, false);
-  }
 }
 
 const char* EditorWindow::RedoRefusal() const {

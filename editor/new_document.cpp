@@ -182,10 +182,6 @@ void EnableAfterNew(EditorHost& host, PrinterModel printer) {
               true);
   SetCommands(host, {kAddWatermark, kAddGold}, TakesWatermarkAndGold(printer));
   host.EnableCommand(kDownload, kx);
-  SetCommands(host,
-              {kAddTemplateButton, kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton},
-              true);
-  SetCommands(host, {kAddGoldButton, kAddWatermarkButton, kDownloadButton}, kx);
 }
 
 void EnableAfterOpen(EditorHost& host, PrinterModel printer) {
@@ -194,11 +190,8 @@ void EnableAfterOpen(EditorHost& host, PrinterModel printer) {
   host.EnableCommand(kTemplateMaker, kx);
   SetCommands(host, {kSave, kClose, kPreview, kCheckTemplate, kAddTemplate, kAddMask, kAddGroupA},
               true);
-  SetCommands(host,
-              {kAddTemplateButton, kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton},
-              true);
   // Download keeps its state; watermark and gold are only switched on.
-  if (kx) SetCommands(host, {kAddWatermark, kAddGold, kAddGoldButton, kAddWatermarkButton}, true);
+  if (kx) SetCommands(host, {kAddWatermark, kAddGold}, true);
 }
 
 }  // namespace lumo

@@ -22,6 +22,7 @@ struct JpegErrors {
   jpeg_error_mgr manager;  // first, so the callbacks can find the rest from cinfo->err
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool out_of_memory = false;
 };
 
 JpegErrors& ErrorsOf(j_common_ptr cinfo) {
@@ -34,9 +35,15 @@ JpegErrors& ErrorsOf(j_common_ptr cinfo) {
   std::longjmp(errors.jump, 1);
 }
 
+[[noreturn]] void JumpOutOfMemory(j_common_ptr cinfo) {
+  ErrorsOf(cinfo).out_of_memory = true;
+  JumpWith(cinfo, "out of memory for the JPEG file");
+}
+
 [[noreturn]] void ExitOnError(j_common_ptr cinfo) {
   JpegErrors& errors = ErrorsOf(cinfo);
   (*cinfo->err->format_message)(cinfo, errors.message);
+  errors.out_of_memory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
   std::longjmp(errors.jump, 1);
 }
 
@@ -66,6 +73,7 @@ void InstallErrors(JpegErrors& errors) {
   errors.manager.emit_message = StopOnCorruptData;
   errors.manager.output_message = Silent;
   errors.message[0] = '\0';
+  errors.out_of_memory = false;
 }
 
 // A few bytes of scan headers can make libjpeg walk the whole coefficient buffer once per scan.
@@ -157,7 +165,8 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
   }
 }
 
-Failure JpegFailure(const char* what, const JpegErrors& errors) {
+Failure JpegFailure(const char* what, const JpegErrors& errors, const char* memory_for) {
+  if (errors.out_of_memory) return OutOfMemory(memory_for);
   return Status::Fail(std::string(what) + ": " + errors.message);
 }
 
@@ -178,7 +187,7 @@ class JpegDecoder final : public PictureDecoder {
       jpeg_mem_src(&state->cinfo, data, size);
       jpeg_read_header(&state->cinfo, TRUE);
     });
-    if (!ok) return JpegFailure("bad JPEG file", state->errors);
+    if (!ok) return JpegFailure("bad JPEG file", state->errors, "decoding the JPEG file");
     const jpeg_decompress_struct& cinfo = state->cinfo;
     if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4)
       return Status::Fail("JPEG with " + std::to_string(cinfo.num_components) +
@@ -198,7 +207,7 @@ class JpegDecoder final : public PictureDecoder {
             state->cinfo.scale_denom = unsigned(denominator);
             jpeg_calc_output_dimensions(&state->cinfo);
           }))
-        return JpegFailure("bad JPEG file", state->errors);
+        return JpegFailure("bad JPEG file", state->errors, "decoding the JPEG file");
       info_.width = int32_t(cinfo.output_width);
       info_.height = int32_t(cinfo.output_height);
     }
@@ -232,7 +241,7 @@ class JpegDecoder final : public PictureDecoder {
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
     if (!RunGuarded(state->errors.jump, [state, d, p, row] { Decode(state, *d, *p, row); }))
-      return JpegFailure("bad JPEG data", state->errors);
+      return JpegFailure("bad JPEG data", state->errors, "decoding the JPEG file");
     return Status::Ok();
   }
 
@@ -268,7 +277,7 @@ bool ResizeOutput(std::vector<uint8_t>& bytes, size_t size) {
 void StartOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
   if (!ResizeOutput(state.bytes, state.first_size))
-    JumpWith(reinterpret_cast<j_common_ptr>(cinfo), "out of memory for the JPEG file");
+    JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
   cinfo->dest->next_output_byte = state.bytes.data();
   cinfo->dest->free_in_buffer = state.bytes.size();
 }
@@ -277,8 +286,7 @@ void StartOutput(j_compress_ptr cinfo) {
 boolean GrowOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
   size_t used = state.bytes.size();
-  if (!ResizeOutput(state.bytes, used * 2))
-    JumpWith(reinterpret_cast<j_common_ptr>(cinfo), "out of memory for the JPEG file");
+  if (!ResizeOutput(state.bytes, used * 2)) JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
   cinfo->dest->next_output_byte = state.bytes.data() + used;
   cinfo->dest->free_in_buffer = state.bytes.size() - used;
   return TRUE;
@@ -339,7 +347,7 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
   if (!RunGuarded(raw->errors.jump, [raw, width, height, bits, quality, from, rows] {
         Compress(raw, width, height, bits, quality, from, rows);
       }))
-    return JpegFailure("cannot write JPEG", raw->errors);
+    return JpegFailure("cannot write JPEG", raw->errors, "encoding the JPEG file");
   return std::move(state->bytes);
 }
 

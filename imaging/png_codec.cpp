@@ -3,6 +3,7 @@
 // libpng can already produce the destination's layout.
 #include <png.h>
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -21,11 +22,18 @@ struct PngState {
   png_infop info = nullptr;
   std::jmp_buf jump;
   char message[256] = {};
+  bool out_of_memory = false;
 };
+
+// libpng's own failed allocations say "Out of memory"; ours say "out of memory ...".
+bool SaysOutOfMemory(const char* message) {
+  return strncasecmp(message, "out of memory", 13) == 0;
+}
 
 [[noreturn]] void FailPng(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngState*>(png_get_error_ptr(png));
   std::snprintf(state->message, sizeof state->message, "%s", message);
+  state->out_of_memory = SaysOutOfMemory(message);
   std::longjmp(state->jump, 1);
 }
 
@@ -35,13 +43,15 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 void CreateInfo(PngState* state) {
   if (state->png == nullptr) {
     std::snprintf(state->message, sizeof state->message, "out of memory");
+    state->out_of_memory = true;
     std::longjmp(state->jump, 1);
   }
   state->info = png_create_info_struct(state->png);
   if (state->info == nullptr) png_error(state->png, "out of memory");
 }
 
-Failure PngFailure(const char* what, const PngState& state) {
+Failure PngFailure(const char* what, const PngState& state, const char* memory_for) {
+  if (state.out_of_memory) return OutOfMemory(memory_for);
   return Status::Fail(std::string(what) + ": " + state.message);
 }
 
@@ -111,7 +121,7 @@ class PngDecoder final : public PictureDecoder {
     reader->data = bytes_.data();
     reader->size = bytes_.size();
     if (!RunGuarded(reader->jump, [reader] { ReadHeaderGuarded(reader); }))
-      return PngFailure("bad PNG file", *reader);
+      return PngFailure("bad PNG file", *reader, "decoding the PNG file");
     png_uint_32 width = png_get_image_width(reader->png, reader->info);
     png_uint_32 height = png_get_image_height(reader->png, reader->info);
     color_type_ = png_get_color_type(reader->png, reader->info);
@@ -151,7 +161,7 @@ class PngDecoder final : public PictureDecoder {
           png_read_update_info(reader->png, reader->info);
           row_bytes = png_get_rowbytes(reader->png, reader->info);
         }))
-      return PngFailure("bad PNG file", *reader);
+      return PngFailure("bad PNG file", *reader, "decoding the PNG file");
     if (row_bytes != size_t(destination.width) * size_t(plan.channels))
       return Status::Fail("PNG rows do not have the expected size");
     plan.row_bytes = row_bytes;
@@ -168,7 +178,7 @@ class PngDecoder final : public PictureDecoder {
     if (!RunGuarded(reader->jump, [reader, d, &plan, palette, passes] {
           ReadRowsGuarded(reader, *d, plan, palette, passes);
         }))
-      return PngFailure("bad PNG data", *reader);
+      return PngFailure("bad PNG data", *reader, "decoding the PNG file");
     return Status::Ok();
   }
 
@@ -283,7 +293,7 @@ Result<std::vector<uint8_t>> EncodePng(const RasterImage& picture) {
   PngWriter* raw = writer.get();
   const RasterImage* p = &picture;
   if (!RunGuarded(raw->jump, [raw, p] { WriteGuarded(raw, *p); }))
-    return PngFailure("cannot write PNG", *raw);
+    return PngFailure("cannot write PNG", *raw, "encoding the PNG file");
   return std::move(writer->bytes);
 }
 

@@ -21,8 +21,7 @@ void CopyPicture(const PictureRecord* from, PictureRecord* to, std::vector<uint8
 
 void EnableAfterImport(EditorHost& host) {
   using namespace command;
-  for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA, kAddTemplateButton,
-                kAddMaskButton, kAddGroupAButton, kPreviewButton, kSaveButton})
+  for (int c : {kSave, kClose, kPreview, kAddTemplate, kAddMask, kAddGroupA})
     host.EnableCommand(c, true);
 }
 

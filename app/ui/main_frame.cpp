@@ -222,14 +222,14 @@ std::vector<QAction*> MainFrame::ActionsFor(int command) const {
 }
 
 void MainFrame::EnableCommand(int command, bool enabled) {
-  for (auto [it, end] = actions_.equal_range(command); it != end; ++it)
-    it->second->setEnabled(enabled);
-  // A key does nothing while the menu item it stands for is greyed.
-  for (auto [it, end] = key_actions_.equal_range(command); it != end; ++it)
-    it->second->setEnabled(enabled);
-  add_tools_->EnableButton(command, enabled);
-  image_tools_->EnableButton(command, enabled);
-  ProofCommandsFollow(command, enabled);
+  // A key or a button does nothing while the menu item it stands for is greyed.
+  ForEachNumberOf(command, [&](int number) {
+    for (auto [it, end] = actions_.equal_range(number); it != end; ++it)
+      it->second->setEnabled(enabled);
+    add_tools_->EnableButton(number, enabled);
+    image_tools_->EnableButton(number, enabled);
+  });
+  ProofCommandsFollow(CommandOf(command), enabled);
 }
 
 void MainFrame::CheckCommand(int command, bool checked) {

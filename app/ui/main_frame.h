@@ -259,8 +259,6 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   std::vector<QMenu*> main_menu_;
   std::vector<QMenu*> template_maker_menu_;
   std::multimap<int, QAction*> actions_;  // by command number
-  // Key actions by the command of the menu item they stand for.
-  std::multimap<int, QAction*> key_actions_;
   std::deque<BusyCursor> busy_;
 
   PrinterModel current_printer_ = kPrinterKxR900;

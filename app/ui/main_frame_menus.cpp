@@ -202,7 +202,6 @@ void MainFrame::BuildAccelerators() {
     action->setShortcutContext(MovesInDocument(key.command) ? Qt::WidgetWithChildrenShortcut
                                                             : Qt::WindowShortcut);
     actions_.emplace(key.command, action);
-    if (key.stands_for != 0) key_actions_.emplace(key.stands_for, action);
   }
 }
 

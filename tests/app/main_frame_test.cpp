@@ -185,6 +185,22 @@ TEST_F(FrameTest, StartsWithTheDocumentCommandsGreyedAndTheViewItemsChecked) {
   EXPECT_NE(frame.memory(), nullptr);
 }
 
+TEST_F(FrameTest, EveryAliasOfACommandIsEnabledAndDisabledWithIt) {
+  ui::MainFrame& frame = MakeFrame();
+  for (const CommandAlias& a : kCommandAliases)
+    for (bool on : {true, false, true}) {
+      SCOPED_TRACE(testing::Message() << a.alias << " of " << a.command << (on ? " on" : " off"));
+      frame.EnableCommand(a.command, on);
+      for (int number : {a.command, a.alias}) {
+        for (QAction* action : frame.ActionsFor(number)) EXPECT_EQ(action->isEnabled(), on);
+        for (ui::ToolWindow* tools : {frame.add_tools(), frame.image_tools()})
+          if (IconButton* b = tools->Button(number)) {
+            EXPECT_EQ(b->isEnabled(), on);
+          }
+      }
+    }
+}
+
 class EnablingAfterNewTest : public FrameTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EnablingAfterNewTest, FollowsThePrinterKind) {

@@ -5,9 +5,11 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/editor_host.h"
 
 namespace lumo::test {
@@ -27,6 +29,7 @@ class FakeEditorHost : public EditorHost {
 
   // What the editor did.
   std::map<int, bool> enabled;  // last state per command
+  std::set<int> switched;       // commands the editor itself switched
   std::map<int, bool> checked;
   std::string status[3];
   std::vector<Message> messages;
@@ -45,13 +48,17 @@ class FakeEditorHost : public EditorHost {
   std::string name = "Unknown 1";
   std::pair<int32_t, int32_t> area{836, 1284};
 
+  // A command's key and button follow it, as they do in the frame.
   bool IsEnabled(int command) const {
-    auto it = enabled.find(command);
+    auto it = enabled.find(lumo::command::CommandOf(command));
     return it != enabled.end() && it->second;
   }
-  bool WasSet(int command) const { return enabled.count(command) != 0; }
+  bool WasSet(int command) const { return switched.count(lumo::command::CommandOf(command)) != 0; }
 
-  void EnableCommand(int command, bool on) override { enabled[command] = on; }
+  void EnableCommand(int command, bool on) override {
+    enabled[lumo::command::CommandOf(command)] = on;
+    switched.insert(lumo::command::CommandOf(command));
+  }
   void CheckCommand(int command, bool on) override { checked[command] = on; }
   void SetStatusText(int pane, const std::string& text) override {
     if (pane >= 0 && pane < 3) status[pane] = text;
