@@ -436,7 +436,7 @@ Reply PrinterEmulator::Handle(const Request& request) {
       return Fetch(request.text);
     case RequestCode::kWrite:
       if (auto failure = injected(FailStep::kWrite)) return *failure;
-      return staged_folder_.valid() ? StoreStaged(request) : Store(request);
+      return Store(request);
     case RequestCode::kOpen:
       break;
   }
@@ -469,34 +469,6 @@ Reply PrinterEmulator::BeginSet(const Request& request) {
   }
   if (!staged_folder_.valid())
     return Failure(code, ReplyStatus::kStorageFailed, "no name for the staged set");
-  return Done(code);
-}
-
-Reply PrinterEmulator::StoreStaged(const Request& request) {
-  const RequestCode code = RequestCode::kWrite;
-  const std::string& name = request.text;
-  if (std::string problem = NameProblem(name); !problem.empty())
-    return Failure(code, ReplyStatus::kRefused, "refused " + problem);
-  auto files = Listing();
-  if (!files) return Failure(code, ReplyStatus::kStorageFailed, files.error());
-  // What the printer will hold after the commit: the files a send leaves alone, and the set.
-  uint64_t used = 0;
-  for (const ListedFile& f : *files) {
-    if (!IsTemplateKindName(f.name) && !staged_.count(f.name) && f.name != name) used += f.size;
-  }
-  for (const auto& [staged, size] : staged_) {
-    if (staged != name) used += size;
-  }
-  if (used + request.data.size() > capacity_)
-    return Failure(code, ReplyStatus::kNoSpace,
-                   name + " needs " + std::to_string(request.data.size()) + " bytes, " +
-                       std::to_string(capacity_ > used ? capacity_ - used : 0) + " free");
-  if (Status written = WriteWhole(staged_folder_.get(), name, request.data); !written) {
-    staged_.erase(name);
-    (void)::unlinkat(staged_folder_.get(), name.c_str(), 0);
-    return Failure(code, ReplyStatus::kStorageFailed, "stage " + name + ": " + written.message());
-  }
-  staged_[name] = request.data.size();
   return Done(code);
 }
 
@@ -572,23 +544,44 @@ Reply PrinterEmulator::Fetch(const std::string& name) {
   return reply;
 }
 
+// A write goes into the staged set while a send is begun, else straight to the printer's files.
 Reply PrinterEmulator::Store(const Request& request) {
   const RequestCode code = RequestCode::kWrite;
   const std::string& name = request.text;
+  const bool staging = staged_folder_.valid();
   if (std::string problem = NameProblem(name); !problem.empty())
     return Failure(code, ReplyStatus::kRefused, "refused " + problem);
   auto files = Listing();
   if (!files) return Failure(code, ReplyStatus::kStorageFailed, files.error());
   uint64_t used = 0;
-  for (const ListedFile& f : *files) {
-    if (f.name != name) used += f.size;  // a file of the same name is replaced
+  if (staging) {
+    // What the printer will hold after the commit: the files a send leaves alone, and the set.
+    for (const ListedFile& f : *files) {
+      if (!IsTemplateKindName(f.name) && !staged_.count(f.name) && f.name != name) used += f.size;
+    }
+    for (const auto& [staged, size] : staged_) {
+      if (staged != name) used += size;
+    }
+  } else {
+    for (const ListedFile& f : *files) {
+      if (f.name != name) used += f.size;  // a file of the same name is replaced
+    }
   }
   if (used + request.data.size() > capacity_)
     return Failure(code, ReplyStatus::kNoSpace,
                    name + " needs " + std::to_string(request.data.size()) + " bytes, " +
                        std::to_string(capacity_ > used ? capacity_ - used : 0) + " free");
-  if (Status written = WriteWhole(folder_.get(), name, request.data); !written)
-    return Failure(code, ReplyStatus::kStorageFailed, "store " + name + ": " + written.message());
+  if (!staging) {
+    if (Status written = WriteWhole(folder_.get(), name, request.data); !written)
+      return Failure(code, ReplyStatus::kStorageFailed, "store " + name + ": " + written.message());
+    return Done(code);
+  }
+  if (Status written = WriteWhole(staged_folder_.get(), name, request.data); !written) {
+    staged_.erase(name);
+    (void)::unlinkat(staged_folder_.get(), name.c_str(), 0);
+    return Failure(code, ReplyStatus::kStorageFailed, "stage " + name + ": " + written.message());
+  }
+  staged_[name] = request.data.size();
   return Done(code);
 }
 

@@ -67,7 +67,6 @@ class PrinterEmulator {
   bool Injected(FailStep step);
   Reply Handle(const Request& request);
   Reply Store(const Request& request);
-  Reply StoreStaged(const Request& request);
   Reply Fetch(const std::string& name);
   Reply BeginSet(const Request& request);
   Reply Commit(const Request& request);
