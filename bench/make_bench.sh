@@ -19,13 +19,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The inputs: a photo-like 1632 x 2448 JPEG, an 8-bit PNG mask with two holes, a 128 x 96 PNG
-# watermark and a 1632 x 2448 PNG gold picture. Seeded, so every run measures the same files.
-convert -seed 7 -size 1632x2448 plasma:fractal -quality 92 template.jpg
-convert -size 1632x2448 xc:white -fill black -draw "rectangle 150,200 1050,800" \
-  -draw "rectangle 300,1200 1300,2000" -depth 8 -type Grayscale mask.png
-convert -size 96x128 gradient:white-black -rotate 90 -depth 8 -type Grayscale watermark.png
-convert -size 1632x2448 radial-gradient:white-black -depth 8 -type Grayscale gold.png
+source "$root/bench/card_inputs.sh"
+make_card_inputs
 
 make_cmd="$lumo make out.w4a --printer 0 --paper 0 --template template.jpg --mask mask.png \
 --watermark watermark.png --gold gold.png --frame A:150,200,1050,800 --frame B:300,1200,1300,2000"

@@ -46,11 +46,8 @@ unset QT_QPA_PLATFORM
 
 # A 4x6 template with a photo-like template picture, a mask, a watermark, gold and two frames.
 cd "$work"
-convert -seed 7 -size 1632x2448 plasma:fractal -quality 92 template.jpg
-convert -size 1632x2448 xc:white -fill black -draw "rectangle 150,200 1050,800" \
-  -draw "rectangle 300,1200 1300,2000" -depth 8 -type Grayscale mask.png
-convert -size 96x128 gradient:white-black -rotate 90 -depth 8 -type Grayscale watermark.png
-convert -size 1632x2448 radial-gradient:white-black -depth 8 -type Grayscale gold.png
+source "$root/bench/card_inputs.sh"
+make_card_inputs
 "$lumo" make card.w4a --printer 0 --paper 0 --template template.jpg --mask mask.png \
   --watermark watermark.png --gold gold.png --frame A:150,200,1050,800 \
   --frame B:300,1200,1300,2000 >/dev/null
