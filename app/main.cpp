@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/icon_caching_style.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   if (EarlyAnswer(argc, argv, &status)) return status;
   if (!WindowKitCanStart()) return 0;
   QApplication app(argc, argv);
+  // Before any widget asks for the style.
+  QApplication::setStyle(new lumo::ui::IconCachingStyle);
   QApplication::setApplicationName(QStringLiteral("LumoCvtr"));
   QApplication::setWindowIcon(lumo::ui::ProgramIcon());
   // The window kit has taken its own options out by now.
