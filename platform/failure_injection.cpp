@@ -7,4 +7,9 @@ FailureSchedule& PlainAllocationFailures() {
   return schedule;
 }
 
+FailureSchedule& PngLibraryAllocationFailures() {
+  static FailureSchedule schedule;
+  return schedule;
+}
+
 }  // namespace lumo

@@ -30,5 +30,7 @@ class FailureSchedule {
 
 // Plain picture allocations (the page allocator stand-in).
 FailureSchedule& PlainAllocationFailures();
+// The allocations libpng makes for itself, through the allocator the PNG codec gives it.
+FailureSchedule& PngLibraryAllocationFailures();
 
 }  // namespace lumo
