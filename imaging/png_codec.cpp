@@ -34,12 +34,19 @@ bool SaysOutOfMemory(const char* message) {
          std::strstr(message, "insufficient memory") != nullptr;
 }
 
-// libpng's allocator is ours only so that tests can refuse its allocations.
+// libpng's allocator is ours only so that tests can refuse its allocations and count what it
+// holds.
 png_voidp AllocateForPng(png_structp, png_alloc_size_t size) {
-  return PngLibraryAllocationFailures().Next() ? nullptr : std::malloc(size);
+  LibraryAllocations& allocations = PngLibraryAllocations();
+  if (allocations.failures.Next()) return nullptr;
+  png_voidp block = std::malloc(size);
+  if (block != nullptr) allocations.live.fetch_add(1, std::memory_order_relaxed);
+  return block;
 }
 
 void FreeForPng(png_structp, png_voidp block) {
+  if (block == nullptr) return;
+  PngLibraryAllocations().live.fetch_sub(1, std::memory_order_relaxed);
   std::free(block);
 }
 

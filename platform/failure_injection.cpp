@@ -7,9 +7,9 @@ FailureSchedule& PlainAllocationFailures() {
   return schedule;
 }
 
-FailureSchedule& PngLibraryAllocationFailures() {
-  static FailureSchedule schedule;
-  return schedule;
+LibraryAllocations& PngLibraryAllocations() {
+  static LibraryAllocations allocations;
+  return allocations;
 }
 
 }  // namespace lumo

@@ -381,7 +381,7 @@ TEST(JpegReducedDecodeTest, ReducesByPowersOfTwoOnly) {
 
 // In the child of a death test: decodes `file` reduced by 8 under an address-space limit, twice,
 // and exits 0 when both runs ran out of memory and the second left the heap as it found it (the
-// first fills glibc's per-thread cache, whose blocks count as in use).
+// first may set up what lasts).
 [[noreturn]] void DecodeUnderAddressLimit(const std::vector<uint8_t>& file, size_t headroom) {
   size_t pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
@@ -414,10 +414,19 @@ TEST(JpegOutOfMemoryTest, ACoefficientBufferBeyondTheAddressSpaceIsOutOfMemory) 
   f.scans = ManyScans(3, 10);
   for (int i = 0; i < f.width * f.height * 3; ++i) f.pixels.push_back(uint8_t(i * 7));
   const std::vector<uint8_t> file = WithSize(WriteFixture(f), 16384, 16384, 0xC2);
+  // The child starts afresh, without glibc's per-thread cache: its freed blocks would count as
+  // in use.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string kept = tunables != nullptr ? tunables : "";
+  setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
   EXPECT_EXIT(DecodeUnderAddressLimit(file, size_t(256) << 20), testing::ExitedWithCode(0),
               "^out of memory for decoding the JPEG file\nout of memory for decoding the JPEG "
               "file\n$");
+  if (tunables != nullptr)
+    setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

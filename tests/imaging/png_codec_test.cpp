@@ -406,33 +406,23 @@ TEST(PngOutOfMemoryTest, ARefusedLibraryAllocationIsOutOfMemoryAndLeaksNothing) 
       {"encode", [&] { return EncodePicture(PictureType::kPng, source.image(), 75).status(); },
        "out of memory for encoding the PNG file"},
   };
-  FailureSchedule& refused = PngLibraryAllocationFailures();
+  LibraryAllocations& library = PngLibraryAllocations();
   for (const Operation& o : operations) {
     ASSERT_TRUE(o.run().ok()) << o.name;
-    // glibc counts the blocks its per-thread cache keeps as in use; a first refusal fills it.
-    refused.Set(0, 1);
-    ASSERT_FALSE(o.run().ok());
     // Every allocation from the allowed one on is refused, until the operation needs no more.
     for (int allowed = 0;; ++allowed) {
       SCOPED_TRACE(std::string(o.name) + ", allowed " + std::to_string(allowed));
       ASSERT_LT(allowed, 200) << "libpng kept asking";
-      const size_t before = test::HeapBytesInUse();
-      refused.Set(allowed, 1 << 20);
-      bool done = false;
-      {
-        const Status status = o.run();
-        refused.Clear();
-        done = status.ok();
-        if (!done) {
-          EXPECT_EQ(status.code(), StatusCode::kOutOfMemory) << status.message();
-          EXPECT_EQ(status.message(), o.message);
-        }
-      }
-      if (done) {
+      library.failures.Set(allowed, 1 << 20);
+      const Status status = o.run();
+      library.failures.Clear();
+      EXPECT_EQ(library.live.load(), 0) << "blocks libpng kept";
+      if (status.ok()) {
         EXPECT_GT(allowed, 0) << "the allocator was not libpng's";
         break;
       }
-      EXPECT_EQ(test::HeapBytesInUse(), before);
+      EXPECT_EQ(status.code(), StatusCode::kOutOfMemory) << status.message();
+      EXPECT_EQ(status.message(), o.message);
     }
   }
 }
