@@ -121,10 +121,9 @@ struct PageLayoutImportOutcome {
   bool page_read = false;
   std::string page_name;
   std::vector<ImportedFrame> frames;
-  // The filled editor; null when no page came back or its window could not be made.
+  // The filled editor; null when no page came back or its window could not be made (a box said
+  // why).
   std::unique_ptr<EditorWindow> editor;
-  // Why the page read has no window (its box was shown), for the command-line tool.
-  std::string detail;
 };
 
 // Imports the layout file into a new editor window of printer 3, keeping the page in `copy`.

@@ -151,9 +151,9 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
       OpenEditorWindow(host, memory, kPrinter720M, PaperKind(kind.paper),
                        Orientation(kind.orientation), title, fixed_zoom);
   if (!made) {
-    outcome.detail = PagePicturesProblem(made.status());
     busy.Off();
-    host.ShowMessage(std::string(kOpenLayoutFileFailedText) + "\n" + path + ": " + outcome.detail,
+    host.ShowMessage(std::string(kOpenLayoutFileFailedText) + "\n" + path + ": " +
+                         PagePicturesProblem(made.status()),
                      "Error", MessageButtons::kOk);
     return outcome;
   }
