@@ -174,6 +174,7 @@ int ComposeCommand(const std::vector<std::string>& args, std::ostream& out, std:
     report.Reason(o.files[0], proof.error());
     return kExitFailed;
   }
+  proof->NumberAsListed(opened.opened.listed_frames);
   if (o.batch_mode) return RunBatch(report, o, *proof, out, err);
 
   Result<std::vector<std::string>> photos = AssignPhotos(*proof, o.photos);

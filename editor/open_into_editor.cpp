@@ -75,6 +75,7 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
   }
   EnableAfterOpen(host, editor->printer());
   outcome.editor = std::move(editor);
+  outcome.listed_frames = opened.frames;
   return outcome;
 }
 
