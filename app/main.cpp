@@ -24,6 +24,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"
 #include "app/ui/test_hook.h"
+#include "editor/open_template.h"
 #include "settings/localisation.h"
 #include "settings/startup.h"
 
@@ -137,6 +138,24 @@ class QuitWhenPainted : public QObject {
   bool document_;
 };
 
+// The first file named on the command line, read and decoded on a thread of its own while the
+// window kit starts and the frame is built. The window kit's own options are not known yet: an
+// argument the later parsing does not take as a file is read for nothing and dropped.
+std::unique_ptr<lumo::OpenTemplateAhead> ReadFirstFileAhead(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      if (i + 1 == argc) break;
+      ++i;
+    } else if (argv[i][0] == '-') {
+      continue;
+    }
+    const QFileInfo file(QString::fromLocal8Bit(argv[i]));
+    if (!file.isFile()) return nullptr;
+    return std::make_unique<lumo::OpenTemplateAhead>(file.absoluteFilePath().toStdString());
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +166,7 @@ int main(int argc, char** argv) {
   // finds it read. It is the same reading of the same files, done earlier.
   std::jthread font_configuration([] { FcInit(); });
   if (!WindowKitCanStart()) return 0;
+  std::unique_ptr<lumo::OpenTemplateAhead> first_file = ReadFirstFileAhead(argc, argv);
   QApplication app(argc, argv);
   font_configuration.join();
   // Before any widget asks for the style.
@@ -173,7 +193,15 @@ int main(int argc, char** argv) {
   frame.Create();
   lumo::ui::StartTestHook();
   // Without a memory manager the quit is posted already: nothing is opened.
-  if (frame.memory() != nullptr)
-    for (const std::string& file : line.files) frame.OpenFile(file);
+  if (frame.memory() != nullptr) {
+    for (const std::string& file : line.files) {
+      if (first_file && first_file->path() == file) {
+        frame.OpenFile(*first_file);
+        first_file.reset();
+      } else {
+        frame.OpenFile(file);
+      }
+    }
+  }
   return app.exec();
 }

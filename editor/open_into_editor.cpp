@@ -1,5 +1,6 @@
 #include "editor/open_into_editor.h"
 
+#include <functional>
 #include <optional>
 
 #include "editor/editor_support.h"
@@ -44,8 +45,11 @@ std::string OpenFailureText(const char* message, const std::string& path,
   return text;
 }
 
-OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
-                                     const std::string& path, double fixed_zoom) {
+namespace {
+
+OpenIntoEditorOutcome OpenRead(EditorHost& host, MemoryManager* memory, const std::string& path,
+                               double fixed_zoom,
+                               const std::function<OpenTemplateOutcome()>& read_file) {
   OpenIntoEditorOutcome outcome;
   if (NameEndsWithKind(path, "vpg")) {
     outcome.page_layout = true;
@@ -54,7 +58,7 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
   // The wait cursor is off again before any message box.
   std::optional<BusyCursor> busy;
   busy.emplace(host);
-  OpenTemplateOutcome read = OpenTemplate(path);
+  OpenTemplateOutcome read = read_file();
   if (!read.ok()) {
     busy.reset();
     return Refuse(host, read.message.c_str(), path, read.detail);
@@ -77,6 +81,18 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
   outcome.editor = std::move(editor);
   outcome.listed_frames = opened.frames;
   return outcome;
+}
+
+}  // namespace
+
+OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
+                                     const std::string& path, double fixed_zoom) {
+  return OpenRead(host, memory, path, fixed_zoom, [&] { return OpenTemplate(path); });
+}
+
+OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
+                                     OpenTemplateAhead& ahead) {
+  return OpenRead(host, memory, ahead.path(), 0.0, [&] { return ahead.Take(); });
 }
 
 }  // namespace lumo

@@ -9,6 +9,7 @@
 
 #include "editor/editor_host.h"
 #include "editor/editor_window.h"
+#include "editor/open_template.h"
 #include "fileformat/template_file.h"
 #include "platform/memory_manager.h"
 
@@ -35,5 +36,8 @@ std::string OpenFailureText(const char* message, const std::string& path,
 // the document on success.
 OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
                                      const std::string& path, double fixed_zoom = 0.0);
+// The same with the file read ahead (`ahead` is of `path`).
+OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
+                                     OpenTemplateAhead& ahead);
 
 }  // namespace lumo

@@ -81,4 +81,23 @@ OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::strin
   return ReadOpened(file, name);
 }
 
+OpenTemplateAhead::OpenTemplateAhead(std::string path) : path_(std::move(path)) {
+  try {
+    reader_ = std::thread([this] { outcome_ = OpenTemplate(path_); });
+  } catch (...) {  // no thread: Take() reads the file
+  }
+}
+
+OpenTemplateAhead::~OpenTemplateAhead() {
+  if (reader_.joinable()) reader_.join();
+}
+
+OpenTemplateOutcome OpenTemplateAhead::Take() {
+  if (reader_.joinable())
+    reader_.join();
+  else
+    outcome_ = OpenTemplate(path_);
+  return std::move(outcome_);
+}
+
 }  // namespace lumo

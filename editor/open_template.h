@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "document/page_size_table.h"
@@ -53,5 +54,25 @@ struct OpenTemplateOutcome {
 OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files = nullptr);
 // The same steps on bytes in memory, the file's name giving its kind.
 OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name);
+
+// OpenTemplate of one file on a thread of its own, started before the program is ready to show
+// the file, so the reading and decoding overlap the rest of the start. Take() waits for the
+// outcome; without a thread to be had it reads the file itself.
+class OpenTemplateAhead {
+ public:
+  explicit OpenTemplateAhead(std::string path);
+  ~OpenTemplateAhead();
+  OpenTemplateAhead(const OpenTemplateAhead&) = delete;
+  OpenTemplateAhead& operator=(const OpenTemplateAhead&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Once only.
+  OpenTemplateOutcome Take();
+
+ private:
+  std::string path_;
+  OpenTemplateOutcome outcome_;
+  std::thread reader_;
+};
 
 }  // namespace lumo

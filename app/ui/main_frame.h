@@ -32,6 +32,7 @@
 #include "editor/editor_host.h"
 #include "editor/layer_window_model.h"
 #include "editor/new_document.h"
+#include "editor/open_into_editor.h"
 #include "editor/unsaved_changes.h"
 #include "pagelayout/page_layout.h"
 #include "settings/startup.h"
@@ -153,6 +154,8 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   // The Open command's steps after its dialog, for a file named on the command line or by a file
   // manager.
   void OpenFile(const std::string& path);
+  // The same for a file read ahead.
+  void OpenFile(OpenTemplateAhead& ahead);
 
   // --- document windows (main_frame_documents.cpp) ---------------------------------------------
   // Wraps a made editor in a document window and shows it; the window owns both.
@@ -243,6 +246,9 @@ class MainFrame : public QMainWindow, public CloseHost, public LayerWindowListen
   void NewDocument();
   void OpenDocument();
   void ImportPageLayoutFile(const std::string& path);
+  // The rest of OpenFile once the file is read.
+  void ShowOpened(const std::string& path, std::unique_ptr<FrameEditorHost> host,
+                  OpenIntoEditorOutcome opened);
 
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<MemoryManager> memory_;

@@ -102,6 +102,17 @@ void MainFrame::OpenDocument() {
 void MainFrame::OpenFile(const std::string& path) {
   auto host = std::make_unique<FrameEditorHost>(*this);
   OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), path);
+  ShowOpened(path, std::move(host), std::move(opened));
+}
+
+void MainFrame::OpenFile(OpenTemplateAhead& ahead) {
+  auto host = std::make_unique<FrameEditorHost>(*this);
+  OpenIntoEditorOutcome opened = OpenIntoEditor(*host, memory_.get(), ahead);
+  ShowOpened(ahead.path(), std::move(host), std::move(opened));
+}
+
+void MainFrame::ShowOpened(const std::string& path, std::unique_ptr<FrameEditorHost> host,
+                           OpenIntoEditorOutcome opened) {
   if (opened.page_layout) return ImportPageLayoutFile(path);
   if (!opened.editor) return;
   host->SetFilePath(path);
