@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "imaging/compositing.h"
@@ -62,6 +64,28 @@ Result<PlainPicture> DecodeLevelSource(const std::string& path) {
   if (Status read = file->decoder->ReadInto(picture.image()); !read)
     return Status::Fail(path + ": " + read.message());
   return picture;
+}
+
+// Runs work(first, end) over bands of `rows` rows of `width` bytes, on several threads when there
+// are enough bytes to be worth them.
+void ShareRows(int32_t rows, int32_t width, const std::function<void(int32_t, int32_t)>& work) {
+  constexpr int64_t kThreadedBytes = int64_t(1) << 20;
+  constexpr int32_t kMinBandRows = 64;
+  unsigned bands = 1;
+  if (int64_t(rows) * width >= kThreadedBytes)
+    bands = std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()),
+                                unsigned(std::max(1, rows / kMinBandRows))});
+  auto band_row = [&](unsigned b) { return int32_t(int64_t(rows) * b / bands); };
+  std::vector<std::thread> helpers;
+  for (unsigned b = 1; b < bands; ++b) {
+    try {
+      helpers.emplace_back([&, b] { work(band_row(b), band_row(b + 1)); });
+    } catch (...) {  // no thread to be had: this thread does the band
+      work(band_row(b), band_row(b + 1));
+    }
+  }
+  work(0, band_row(1));
+  for (std::thread& t : helpers) t.join();
 }
 
 Status NoPictures() {
@@ -144,7 +168,7 @@ Status LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32
     int32_t tile_width = std::min(width, s.width);
     int32_t tile_height = std::min(height, s.height);
     // Each part maps a level through a table; the first tile of rows and columns is computed,
-    // the rest repeats it by copying.
+    // the rest repeats it by copying, each share of rows on a thread.
     auto fill = [&](int which) {
       std::array<uint8_t, 256> map;
       for (int level = 0; level < 256; ++level) {
@@ -155,21 +179,23 @@ Status LayerImages::SetLevelPair(const RasterImage* source, int32_t width, int32
           map[size_t(level)] = which == kPicture ? WatermarkLevel(l) : kWatermarkOpacity;
       }
       return [&, map](const RasterImage& d) {
-        std::vector<uint8_t> levels(size_t(s.width));
-        for (int32_t i = 0; i < height; ++i) {
-          uint8_t* row = d.Row(i);
-          if (i >= tile_height) {
-            std::memcpy(row, d.Row(i - tile_height), size_t(width));
-            continue;
+        ShareRows(tile_height, width, [&](int32_t first, int32_t end) {
+          std::vector<uint8_t> levels(size_t(s.width));
+          for (int32_t i = first; i < end; ++i) {
+            uint8_t* row = d.Row(i);
+            LevelRow(s, s.height - tile_height + i, levels.data());
+            for (int32_t j = 0; j < tile_width; ++j) row[j] = map[levels[size_t(j)]];
+            for (int32_t done = tile_width; done < width;) {
+              const int32_t n = std::min(done, width - done);
+              std::memcpy(row + done, row, size_t(n));
+              done += n;
+            }
           }
-          LevelRow(s, s.height - tile_height + i, levels.data());
-          for (int32_t j = 0; j < tile_width; ++j) row[j] = map[levels[size_t(j)]];
-          for (int32_t done = tile_width; done < width;) {
-            const int32_t n = std::min(done, width - done);
-            std::memcpy(row + done, row, size_t(n));
-            done += n;
-          }
-        }
+        });
+        ShareRows(height - tile_height, width, [&](int32_t first, int32_t end) {
+          for (int32_t i = tile_height + first; i < tile_height + end; ++i)
+            std::memcpy(d.Row(i), d.Row(i % tile_height), size_t(width));
+        });
         return Status::Ok();
       };
     };
