@@ -164,6 +164,15 @@ TEST_F(SessionTest, StickerTemplateFromScratchSavesAndOpensAgain) {
   EXPECT_EQ(names, RowNames());
   EXPECT_TRUE(second_host.IsEnabled(command::kAddGroupA + 2));
   opened.editor.reset();
+
+  // Read ahead on a thread, as the program reads the file it starts with, it opens the same.
+  OpenTemplateAhead ahead(path);
+  OpenIntoEditorOutcome read_ahead = OpenIntoEditor(second_host, &memory(), ahead);
+  ASSERT_NE(read_ahead.editor, nullptr) << read_ahead.detail;
+  EXPECT_TRUE(second_host.messages.empty());
+  EXPECT_EQ(read_ahead.editor->title(), path);
+  EXPECT_EQ(FramesOf(*read_ahead.editor->document(), false), frames);
+  EXPECT_EQ(read_ahead.listed_frames, opened.listed_frames);
 }
 
 struct KindCase {
@@ -242,14 +251,21 @@ TEST_F(SessionTest, OpenRefusesWhatItCannotRead) {
     if (!c.bytes.empty()) {
       ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     }
-    OpenIntoEditorOutcome opened = OpenIntoEditor(host_, &memory(), path);
-    EXPECT_EQ(opened.editor, nullptr);
-    EXPECT_FALSE(opened.detail.empty());
-    ASSERT_EQ(host_.messages.size(), 1u);
-    // The program's message first, then which file and why, as the command-line tool says it.
-    EXPECT_EQ(host_.messages[0].text, std::string(c.message) + "\n" + path + ": " + opened.detail);
-    EXPECT_EQ(host_.messages[0].caption, "Error");
-    EXPECT_EQ(host_.busy_depth, 0);
+    for (bool read_ahead : {false, true}) {
+      SCOPED_TRACE(read_ahead ? "read ahead" : "read at once");
+      host_.messages.clear();
+      OpenTemplateAhead ahead(path);
+      OpenIntoEditorOutcome opened = read_ahead ? OpenIntoEditor(host_, &memory(), ahead)
+                                                : OpenIntoEditor(host_, &memory(), path);
+      EXPECT_EQ(opened.editor, nullptr);
+      EXPECT_FALSE(opened.detail.empty());
+      ASSERT_EQ(host_.messages.size(), 1u);
+      // The program's message first, then which file and why, as the command-line tool says it.
+      EXPECT_EQ(host_.messages[0].text,
+                std::string(c.message) + "\n" + path + ": " + opened.detail);
+      EXPECT_EQ(host_.messages[0].caption, "Error");
+      EXPECT_EQ(host_.busy_depth, 0);
+    }
   }
   // A page-layout file is the import's: nothing is read and nothing shown.
   host_.messages.clear();

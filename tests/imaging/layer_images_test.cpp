@@ -298,7 +298,12 @@ TEST_F(LayerImagesTest, SetLayerPicturesStorageAndDepths) {
 TEST_F(LayerImagesTest, WatermarkTilesItsSourceOverTheArea) {
   struct Case {
     int source_width, source_height, width, height;
-  } cases[] = {{100, 50, 250, 120}, {80, 400, 60, 300}, {30, 20, 30, 20}};
+  } cases[] = {{100, 50, 250, 120},
+               {80, 400, 60, 300},
+               {30, 20, 30, 20},
+               // Enough rows to be shared among threads, both the computed and the copied ones,
+               // and managed.
+               {300, 700, 1800, 2100}};
   auto level = [](int x, int y) { return uint8_t((x * 131 + y * 71) % 256); };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source_width << " x " << c.source_height << " on "
@@ -308,8 +313,11 @@ TEST_F(LayerImagesTest, WatermarkTilesItsSourceOverTheArea) {
     std::string path = WriteFile("water.bmp", source.image());
     auto layer = MakeLayer();
     ASSERT_TRUE(layer->LoadWatermark(path, c.width, c.height));
-    const RasterImage& picture = layer->picture().image();
-    const RasterImage& mask = layer->mask().image();
+    const PlainPicture stored_picture =
+        Stored(memory(), layer->managed_picture(), layer->picture());
+    const PlainPicture stored_mask = Stored(memory(), layer->managed_mask(), layer->mask());
+    const RasterImage& picture = stored_picture.image();
+    const RasterImage& mask = stored_mask.image();
     ASSERT_EQ(picture.width, c.width);
     ASSERT_EQ(picture.height, c.height);
     ASSERT_EQ(mask.width, c.width);
