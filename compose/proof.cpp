@@ -29,31 +29,9 @@ Status Scaled(const Status& scaled) {
   return Status::Fail(scaled.code(), "the photo cannot be scaled: " + scaled.message());
 }
 
-// The photo scaled onto its placement. Straight into the page where the target lies on it;
-// a target that overhangs the page goes through a copy that LayOver clips.
-Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, ScalerObject* scaler,
-                   const RasterImage& page) {
-  const PhotoPlacement at = PlacePhoto(photo.width, photo.height, frame, fit);
-  RasterImage source = photo;
-  source.width = at.source.right - at.source.left;
-  source.height = at.source.bottom - at.source.top;
-  source.pixels = photo.Row(at.source.top) + std::ptrdiff_t(at.source.left) * (photo.bits / 8);
-  const Rect& t = at.target;
-  if (t.right <= 0 || t.bottom <= 0 || t.left >= page.width || t.top >= page.height)
-    return Status::Ok();
-  if (t.left >= 0 && t.top >= 0 && t.right <= page.width && t.bottom <= page.height) {
-    RasterImage into = page;
-    into.width = t.right - t.left;
-    into.height = t.bottom - t.top;
-    into.pixels = page.Row(t.top) + std::ptrdiff_t(t.left) * 3;
-    return Scaled(ScalePicture(scaler, &source, &into));
-  }
-  PlainPicture scaled = PlainPicture::Create(t.right - t.left, t.bottom - t.top, 24);
-  if (!scaled) return OutOfMemory("a scaled photo");
-  if (Status made = Scaled(ScalePicture(scaler, &source, scaled.get())); !made) return made;
-  if (Status laid = LayOver(scaled.get(), nullptr, t, page); !laid)
-    return Status::Fail("the photo cannot be placed: " + laid.message());
-  return Status::Ok();
+// The rectangle in the coordinates of a band whose first row is page row `top`.
+Rect InBand(const Rect& r, int32_t top) {
+  return {r.left, r.top - top, r.right, r.bottom - top};
 }
 
 }  // namespace
@@ -106,11 +84,11 @@ std::vector<uint32_t> ProofTemplate::Groups() const {
   return groups;
 }
 
-Status ProofTemplate::LayOverlays(const RasterImage& page) const {
-  if (page.bits != 24 || page.width != width_ || page.height != height_)
+Status ProofTemplate::LayOverlays(const RasterImage& band, int32_t top) const {
+  if (band.bits != 24 || band.width != width_ || top < 0 || band.height > height_ - top)
     return Status::Fail("the page does not have the template's size");
   for (const Overlay& o : overlays_)
-    if (Status laid = LayOver(o.picture.get(), o.mask.get(), o.rect, page); !laid)
+    if (Status laid = LayOver(o.picture.get(), o.mask.get(), InBand(o.rect, top), band); !laid)
       return Status::Fail("a layer cannot be laid over the page: " + laid.message());
   return Status::Ok();
 }
@@ -213,24 +191,64 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   return upright;
 }
 
-Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
-                                              const std::vector<const RasterImage*>& photos,
-                                              PhotoFit fit, ScalerObject* scaler) {
+Status ProofPrint::Prepare(const ProofTemplate& proof,
+                          const std::vector<const RasterImage*>& photos, PhotoFit fit,
+                          ScalerObject* scaler) {
+  proof_ = &proof;
+  used_ = 0;
   if (scaler == nullptr)
     return Status::Fail(StatusCode::kMissingComponent,
                         std::string("the scaler ") + kScalerLibrary + " is missing");
+  const std::vector<ProofFrame>& frames = proof.frames();
+  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
+    const RasterImage* photo = photos[i];
+    if (photo == nullptr || !photo->HasPixels() || photo->bits != 24) continue;
+    const PhotoPlacement at = PlacePhoto(photo->width, photo->height, frames[i].rect, fit);
+    const Rect& t = at.target;
+    if (t.right <= 0 || t.bottom <= 0 || t.left >= proof.width() || t.top >= proof.height())
+      continue;
+    if (used_ == placed_.size()) placed_.emplace_back();
+    Placed& p = placed_[used_];
+    p.target = t;
+    if (p.scaled.image().width != t.Width() || p.scaled.image().height != t.Height()) {
+      p.scaled = PlainPicture();  // the old one goes before the new one is made
+      p.scaled = PlainPicture::Create(t.Width(), t.Height(), 24);
+      if (!p.scaled) return OutOfMemory("a scaled photo");
+    }
+    RasterImage source = *photo;
+    source.width = at.source.right - at.source.left;
+    source.height = at.source.bottom - at.source.top;
+    source.pixels = photo->Row(at.source.top) + std::ptrdiff_t(at.source.left) * 3;
+    if (Status made = Scaled(ScalePicture(scaler, &source, p.scaled.get())); !made) return made;
+    ++used_;
+  }
+  return Status::Ok();
+}
+
+Status ProofPrint::DrawBand(int32_t top, const RasterImage& band) const {
+  if (proof_ == nullptr) return Status::Fail("the print is not prepared");
+  if (band.bits != 24 || band.width != width() || top < 0 || band.height > height() - top)
+    return Status::Fail("the band does not lie on the page");
+  FillPicture(band, 255);
+  for (size_t k = 0; k < used_; ++k)
+    if (Status laid = LayOver(placed_[k].scaled.get(), nullptr, InBand(placed_[k].target, top),
+                              band);
+        !laid)
+      return Status::Fail("the photo cannot be placed: " + laid.message());
+  return proof_->LayOverlays(band, top);
+}
+
+Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
+                                              const std::vector<const RasterImage*>& photos,
+                                              PhotoFit fit, ScalerObject* scaler) {
+  ProofPrint print;
+  if (Status prepared = print.Prepare(proof, photos, fit, scaler); !prepared)
+    return prepared.failure();
   PlainPicture page = PlainPicture::Create(proof.width(), proof.height(), 24);
   if (!page)
     return OutOfMemory("the " + std::to_string(proof.width()) + " x " +
                        std::to_string(proof.height()) + " page");
-  FillPicture(page.image(), 255);
-  const std::vector<ProofFrame>& frames = proof.frames();
-  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
-    if (photos[i] == nullptr || !photos[i]->HasPixels() || photos[i]->bits != 24) continue;
-    if (Status placed = PlaceOnPage(*photos[i], frames[i].rect, fit, scaler, page.image()); !placed)
-      return placed.failure();
-  }
-  if (Status laid = proof.LayOverlays(page.image()); !laid) return laid.failure();
+  if (Status drawn = print.DrawBand(0, page.image()); !drawn) return drawn.failure();
   return page;
 }
 

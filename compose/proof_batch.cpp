@@ -105,7 +105,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   // The pieces in print order: print i's photo g is piece i x groups + g.
   const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
-  auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler) {
+  auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler, ProofPrint& made) {
     const std::string print = BatchPrintName(options.template_name, int(i) + 1);
     if (task.skipped) return;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -119,10 +119,9 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       for (size_t g = 0; g < groups.size(); ++g)
         for (size_t k = 0; k < frames.size(); ++k)
           if (frames[k].group == groups[g]) photos[k] = task.decoded[g].get();
-      Result<PlainPicture> page = ComposeProofFromPictures(proof, photos, options.fit, scaler);
-      task.decoded.clear();
-      Status written = page ? WriteProof(Join(out_folder, print), page->image(), options.quality)
-                            : page.status();
+      Status written = made.Prepare(proof, photos, options.fit, scaler);
+      task.decoded.clear();  // the photos are scaled: their memory goes back before the encoding
+      if (written) written = WriteProof(Join(out_folder, print), made, options.quality);
       if (written)
         task.done = true;
       else
@@ -137,6 +136,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   auto work = [&] {
     // The scaler keeps the state of one resampling: one per worker.
     LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+    ProofPrint made;  // its scaled photos serve every print this worker finishes
     for (;;) {
       const size_t piece = next.fetch_add(1);
       if (piece >= pieces) return;
@@ -154,7 +154,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       }
       // The last photo's worker sees every other photo's work through the counter.
       if (task.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        finish(task, i, scaler.get());
+        finish(task, i, scaler.get(), made);
     }
   };
   const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
