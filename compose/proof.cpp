@@ -192,8 +192,8 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
 }
 
 Status ProofPrint::Prepare(const ProofTemplate& proof,
-                          const std::vector<const RasterImage*>& photos, PhotoFit fit,
-                          ScalerObject* scaler) {
+                           const std::vector<const RasterImage*>& photos, PhotoFit fit,
+                           ScalerObject* scaler) {
   proof_ = &proof;
   used_ = 0;
   if (scaler == nullptr)
@@ -231,8 +231,8 @@ Status ProofPrint::DrawBand(int32_t top, const RasterImage& band) const {
     return Status::Fail("the band does not lie on the page");
   FillPicture(band, 255);
   for (size_t k = 0; k < used_; ++k)
-    if (Status laid = LayOver(placed_[k].scaled.get(), nullptr, InBand(placed_[k].target, top),
-                              band);
+    if (Status laid =
+            LayOver(placed_[k].scaled.get(), nullptr, InBand(placed_[k].target, top), band);
         !laid)
       return Status::Fail("the photo cannot be placed: " + laid.message());
   return proof_->LayOverlays(band, top);
