@@ -1,6 +1,7 @@
 #include "compose/proof.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {
@@ -149,15 +151,45 @@ std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoic
   return photos;
 }
 
+PlainPicture PicturePool::Take(int32_t width, int32_t height, int bits) {
+  PlainPicture picture;
+  {
+    std::lock_guard hold(lock_);
+    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
+      const RasterImage& p = it->image();
+      if (p.width == width && p.height == height && p.bits == bits) {
+        picture = std::move(*it);
+        spare_.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
+  if (!picture) return PlainPicture::Create(width, height, bits);
+  FillPicture(picture.image(), 0);
+  return picture;
+}
+
+void PicturePool::Give(PlainPicture picture) {
+  if (!picture) return;
+  PlainPicture dropped;  // freed outside the lock
+  std::lock_guard hold(lock_);
+  if (spare_.size() >= keep_ && !spare_.empty()) {
+    dropped = std::move(spare_.front());
+    spare_.erase(spare_.begin());
+  }
+  if (keep_ > 0) spare_.push_back(std::move(picture));
+}
+
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
-                                          PhotoFit fit) {
+                                          PhotoFit fit, const DecodeMemory& memory) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(
         "not a picture file this program reads (the name ends in none of .jpg, "
         ".jpeg, .png, .bmp, .gif, .tif, .tiff)");
-  auto bytes = ReadFileBytes(path);
-  if (!bytes) return bytes.failure();
+  std::vector<uint8_t> own_bytes;
+  std::vector<uint8_t>* bytes = memory.file_bytes != nullptr ? memory.file_bytes : &own_bytes;
+  if (Status read = ReadFileBytesInto(path, *bytes); !read) return read.failure();
   auto decoder = OpenPictureDecoder(*bytes, type);
   if (!decoder) return decoder.failure();
   const PictureInfo full = (*decoder)->info();
@@ -180,7 +212,9 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
       break;
   }
   const PictureInfo& info = (*decoder)->info();
-  PlainPicture photo = PlainPicture::Create(info.width, info.height, 24);
+  PlainPicture photo = memory.pictures != nullptr
+                           ? memory.pictures->Take(info.width, info.height, 24)
+                           : PlainPicture::Create(info.width, info.height, 24);
   if (!photo)
     return OutOfMemory("a " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                        " photo");
@@ -188,6 +222,7 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   if (turn == QuarterTurn::kNone) return photo;
   PlainPicture upright;
   if (Status turned = RotateBy(photo.image(), turn, upright); !turned) return turned.failure();
+  if (memory.pictures != nullptr) memory.pictures->Give(std::move(photo));
   return upright;
 }
 

@@ -6,6 +6,7 @@
 // leaves an empty hole.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,11 +84,33 @@ struct ProofChoice {
 // The slots of the choice, for the groups the template has.
 std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice);
 
+// Pictures handed back after use, for the next one of the same size: a batch decodes photo after
+// photo from the same camera, and a fresh block of that size costs its page faults and the
+// kernel's zeroing on every core at once. Shared by a batch's workers; keeps at most `keep`.
+class PicturePool {
+ public:
+  explicit PicturePool(size_t keep) : keep_(keep) {}
+  // Zero-filled, as PlainPicture::Create gives it; empty when memory runs out.
+  PlainPicture Take(int32_t width, int32_t height, int bits);
+  void Give(PlainPicture picture);
+
+ private:
+  std::mutex lock_;
+  std::vector<PlainPicture> spare_;  // the most recently given last
+  size_t keep_;
+};
+
+// What decoding a photo may reuse: the calling worker's file buffer and a pool of pictures.
+struct DecodeMemory {
+  std::vector<uint8_t>* file_bytes = nullptr;
+  PicturePool* pictures = nullptr;
+};
+
 // The decoded photos a proof needs: each file decoded once, reduced while decoding (a JPEG's
 // own reduction) as far as the largest of its frames allows, never below it, and turned upright
 // as its camera recorded.
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
-                                          PhotoFit fit);
+                                          PhotoFit fit, const DecodeMemory& memory = {});
 
 // The proof page, 24 bits, of the template's page size. `photos` holds one path per frame
 // (empty: the frame stays white); a photo used by several frames is decoded once. A photo that

@@ -105,6 +105,10 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   // The pieces in print order: print i's photo g is piece i x groups + g.
   const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
+  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
+  // Enough for the photos in flight: one being decoded by each worker, and a print's worth
+  // waiting for its last photo.
+  PicturePool pool(wanted * groups.size() + groups.size());
   auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler, ProofPrint& made) {
     const std::string print = BatchPrintName(options.template_name, int(i) + 1);
     if (task.skipped) return;
@@ -120,7 +124,8 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
         for (size_t k = 0; k < frames.size(); ++k)
           if (frames[k].group == groups[g]) photos[k] = task.decoded[g].get();
       Status written = made.Prepare(proof, photos, options.fit, scaler);
-      task.decoded.clear();  // the photos are scaled: their memory goes back before the encoding
+      // The photos are scaled: their memory goes back before the encoding.
+      for (PlainPicture& photo : task.decoded) pool.Give(std::move(photo));
       if (written) written = WriteProof(Join(out_folder, print), made, options.quality);
       if (written)
         task.done = true;
@@ -137,6 +142,8 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
     // The scaler keeps the state of one resampling: one per worker.
     LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
     ProofPrint made;  // its scaled photos serve every print this worker finishes
+    std::vector<uint8_t> file_bytes;
+    const DecodeMemory memory{&file_bytes, &pool};
     for (;;) {
       const size_t piece = next.fetch_add(1);
       if (piece >= pieces) return;
@@ -146,7 +153,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
         task.skipped = true;
       } else if (!task.skipped) {
         Result<PlainPicture> photo =
-            DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit);
+            DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit, memory);
         if (photo)
           task.decoded[g] = std::move(*photo);
         else
@@ -157,7 +164,6 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
         finish(task, i, scaler.get(), made);
     }
   };
-  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
   std::vector<std::thread> workers;
   for (size_t k = 1; k < wanted; ++k) {
     try {
