@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/library.h"
+#include "platform/qk_scaler_kernels.h"
 
 namespace lumo {
 namespace {
@@ -139,6 +141,9 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
     }
   };
   auto work = [&] {
+    // The workers keep every core busy: a worker's print shares nothing more among threads.
+    std::optional<scaling::ThisThreadOnly> alone;
+    if (wanted > 1) alone.emplace();
     // The scaler keeps the state of one resampling: one per worker.
     LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
     ProofPrint made;  // its scaled photos serve every print this worker finishes
