@@ -273,6 +273,7 @@ constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
 constexpr int64_t kParallelAloneSourcePixels = int64_t(1) << 19;
 std::atomic<unsigned> g_max_bands{8};
 std::atomic<int> g_resampling{0};
+thread_local bool t_this_thread_only = false;
 
 struct Resampling {
   Resampling() { ++g_resampling; }
@@ -394,7 +395,7 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
   }
   if (!VerticalFirst(h, v)) return ResampleHorizontalFirst(source, h, v, channels, target);
   const int64_t pixels = int64_t(source.width) * source.height;
-  if (!turned && g_max_bands.load() > 1 &&
+  if (!turned && !t_this_thread_only && g_max_bands.load() > 1 &&
       (pixels >= kParallelSourcePixels ||
        (pixels >= kParallelAloneSourcePixels && g_resampling.load() == 1)))
     return ResampleInBands(source, h, v, channels, direct);
@@ -427,6 +428,14 @@ void TurnHalf(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width
 
 void SetMaxThreads(unsigned threads) {
   g_max_bands.store(std::max(1u, threads));
+}
+
+ThisThreadOnly::ThisThreadOnly() : previous_(t_this_thread_only) {
+  t_this_thread_only = true;
+}
+
+ThisThreadOnly::~ThisThreadOnly() {
+  t_this_thread_only = previous_;
 }
 
 }  // namespace lumo::scaling
