@@ -66,24 +66,29 @@ OpenTemplateOutcome RefusePageLayout() {
 
 }  // namespace
 
-OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files) {
+OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files,
+                                 StreamDecoding decoding) {
   if (OpenKindForName(path).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr, files);
   if (Status s = file.OpenFile(path.c_str(), FileAccess::kRead); !s)
     return Refuse(kCantOpenMessage, s.message());
+  file.DecodeInParallel(decoding == StreamDecoding::kSideBySide);
   return ReadOpened(file, path);
 }
 
-OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name) {
+OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name,
+                                      StreamDecoding decoding) {
   if (OpenKindForName(name).page_layout) return RefusePageLayout();
   TemplateFile file(nullptr);
   if (Status s = file.OpenMemory(bytes, name); !s) return Refuse(kCantOpenMessage, s.message());
+  file.DecodeInParallel(decoding == StreamDecoding::kSideBySide);
   return ReadOpened(file, name);
 }
 
 OpenTemplateAhead::OpenTemplateAhead(std::string path) : path_(std::move(path)) {
   try {
-    reader_ = std::thread([this] { outcome_ = OpenTemplate(path_); });
+    reader_ = std::thread(
+        [this] { outcome_ = OpenTemplate(path_, nullptr, StreamDecoding::kSideBySide); });
   } catch (...) {  // no thread: Take() reads the file
   }
 }
@@ -96,7 +101,7 @@ OpenTemplateOutcome OpenTemplateAhead::Take() {
   if (reader_.joinable())
     reader_.join();
   else
-    outcome_ = OpenTemplate(path_);
+    outcome_ = OpenTemplate(path_, nullptr, StreamDecoding::kSideBySide);
   return std::move(outcome_);
 }
 

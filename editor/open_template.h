@@ -51,13 +51,18 @@ struct OpenTemplateOutcome {
   bool ok() const { return opened.has_value(); }
 };
 
-OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files = nullptr);
-// The same steps on bytes in memory, the file's name giving its kind.
-OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name);
+// How the picture streams are decoded: one after the other, or side by side on threads.
+enum class StreamDecoding { kOneByOne, kSideBySide };
 
-// OpenTemplate of one file on a thread of its own, started before the program is ready to show
-// the file, so the reading and decoding overlap the rest of the start. Take() waits for the
-// outcome; without a thread to be had it reads the file itself.
+OpenTemplateOutcome OpenTemplate(const std::string& path, FileSystem* files = nullptr,
+                                 StreamDecoding decoding = StreamDecoding::kOneByOne);
+// The same steps on bytes in memory, the file's name giving its kind.
+OpenTemplateOutcome OpenTemplateBytes(std::span<const uint8_t> bytes, std::string_view name,
+                                      StreamDecoding decoding = StreamDecoding::kOneByOne);
+
+// OpenTemplate of one file on a thread of its own, its streams side by side, started before the
+// program is ready to show the file, so the reading and decoding overlap the rest of the start.
+// Take() waits for the outcome; without a thread to be had it reads the file itself.
 class OpenTemplateAhead {
  public:
   explicit OpenTemplateAhead(std::string path);

@@ -129,6 +129,8 @@ class TemplateFile {
   Status IsTemplateFile();
   Result<TemplateHeader> ReadHeader();
   Result<TemplatePictures> ReadPictures();
+  // ReadPictures decodes the file's picture streams side by side, each on a thread of its own.
+  void DecodeInParallel(bool parallel) { decode_in_parallel_ = parallel; }
   // `stored_width` is the stored template's width (the legacy layout does not use it).
   Result<std::vector<FrameRecord>> ReadFrames(int32_t stored_width);
   // The current layout's 160 x 120 thumbnail. A failure with StatusCode::kOutOfMemory when only
@@ -181,6 +183,7 @@ class TemplateFile {
   PrinterModel printer_ = kNoPrinter;
   uint8_t quality_ = 0;
   bool legacy_ = false;
+  bool decode_in_parallel_ = false;
   MemoryManager* memory_;
   FileSystem* files_;
   LibraryObjectPtr<ScalerObject> scaler_;             // for the thumbnail and the crops

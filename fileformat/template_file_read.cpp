@@ -2,6 +2,9 @@
 // every offset, length and count is checked against the file before it is used.
 
 #include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "document/photo_group.h"
 #include "fileformat/read_support.h"
@@ -95,46 +98,98 @@ Result<TemplatePictures> TemplateFile::ReadPicturesCurrent() {
     PictureTag tag;
     const char* name;
     PlainPicture* out;
+    uint32_t offset = 0;
+    std::span<const uint8_t> stream;
+    Status decoded = Status::Ok();
   };
-  PlainPicture scratch;  // shared by watermark and gold, which have the same size
-  const Block blocks[] = {{kTemplateTag, "template block", &pictures.template_picture},
-                          {kMaskTag, "mask block", &pictures.mask},
-                          {kWatermarkTag, "watermark block", &pictures.watermark},
-                          {kGoldTag, "gold block", &pictures.gold}};
-  for (const Block& block : blocks) {
+  Block blocks[] = {{kTemplateTag, "template block", &pictures.template_picture, 0, {}, {}},
+                    {kMaskTag, "mask block", &pictures.mask, 0, {}, {}},
+                    {kWatermarkTag, "watermark block", &pictures.watermark, 0, {}, {}},
+                    {kGoldTag, "gold block", &pictures.gold, 0, {}, {}}};
+  // The table first: every stream's place, up to the first entry that fails. Its failure counts
+  // only once the blocks before it have decoded.
+  std::vector<Block*> found;
+  std::optional<std::string> table_error;
+  for (Block& block : blocks) {
     if (block.tag == kWatermarkTag && !(header.flags & kFlagWatermark)) continue;
     if (block.tag == kGoldTag && !(header.flags & kFlagGold)) continue;
-    if (!in.Entry(kPictureTags[block.tag], &value)) return Status::Fail(in.error());
+    if (!in.Entry(kPictureTags[block.tag], &block.offset)) {
+      table_error = in.error();
+      break;
+    }
     uint64_t next_entry = in.position();
-    std::span<const uint8_t> stream;
-    if (!PictureStream(in, value, block.name, input_, &stream)) return Status::Fail(in.error());
-    auto failed = [&](const std::string& why) {
-      return Status::Fail(std::string(block.name) + " at offset " + std::to_string(value) + ": " +
-                          why);
-    };
+    if (!PictureStream(in, block.offset, block.name, input_, &block.stream)) {
+      table_error = in.error();
+      break;
+    }
+    found.push_back(&block);
+    in.Seek(next_entry, "tag table");
+  }
+
+  // The watermark and gold take the template's width, which its stream's header gives; without
+  // one the template block fails first and they are not needed.
+  int32_t template_width = 0;
+  if (!found.empty() && found[0]->tag == kTemplateTag) {
+    if (auto decoder = fileread::OpenStream(found[0]->stream))
+      template_width = (*decoder)->info().width;
+  }
+  auto decode = [&](Block& block) {
     PlainPicture decoded;
     if (block.tag == kTemplateTag || block.tag == kMaskTag) {
-      if (Status s = fileread::DecodeStream(stream, &decoded); !s) return failed(s.message());
-      if (block.tag == kMaskTag && decoded.image().bits != 8)
-        return failed("the picture has " + std::to_string(decoded.image().bits) +
-                      " bits per pixel, not 8");
+      if (Status s = fileread::DecodeStream(block.stream, &decoded); !s) {
+        block.decoded = s;
+        return;
+      }
+      if (block.tag == kMaskTag && decoded.image().bits != 8) {
+        block.decoded = Status::Fail("the picture has " + std::to_string(decoded.image().bits) +
+                                     " bits per pixel, not 8");
+        return;
+      }
       if (HasStickerMargin()) {
         auto kept = fileread::DropTopRows(decoded.image(), kStickerMargin);
-        if (!kept) return failed(kept.error());
+        if (!kept) {
+          block.decoded = kept.status();
+          return;
+        }
         decoded = std::move(kept.value());
       }
     } else {
+      if (template_width < 1) return;  // the template block's failure is the one told
       bool is_gold = block.tag == kGoldTag;
-      if (Status s =
-              fileread::DecodeFittedToWidth(stream, pictures.template_picture.image().width,
-                                            is_gold ? kGoldPad : kWatermarkPad, &scratch, &decoded);
-          !s)
-        return failed(s.message());
+      PlainPicture scratch;
+      if (Status s = fileread::DecodeFittedToWidth(
+              block.stream, template_width, is_gold ? kGoldPad : kWatermarkPad, &scratch, &decoded);
+          !s) {
+        block.decoded = s;
+        return;
+      }
       if (is_gold) fileread::TwoLevels(decoded.image(), kGoldNoFoilTop, 255, 0);
     }
     *block.out = std::move(decoded);
-    in.Seek(next_entry, "tag table");
+  };
+  // Each stream on a thread of its own when asked for; the calling thread takes the first.
+  std::vector<std::thread> helpers;
+  if (decode_in_parallel_) {
+    for (size_t i = 1; i < found.size(); ++i) {
+      try {
+        helpers.emplace_back([&, i] { decode(*found[i]); });
+      } catch (...) {  // no thread to be had: decoded below
+        break;
+      }
+    }
   }
+  for (size_t i = 0; i < found.size(); i = i == 0 ? helpers.size() + 1 : i + 1) {
+    decode(*found[i]);
+    if (!found[i]->decoded) break;  // the one told; what follows is not needed
+  }
+  for (std::thread& t : helpers) t.join();
+
+  for (Block* block : found) {
+    if (!block->decoded)
+      return Status::Fail(std::string(block->name) + " at offset " + std::to_string(block->offset) +
+                          ": " + block->decoded.message());
+  }
+  if (table_error) return Status::Fail(*table_error);
   return pictures;
 }
 

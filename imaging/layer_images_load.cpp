@@ -14,15 +14,6 @@
 namespace lumo {
 namespace {
 
-void CopyPixels(const RasterImage& source, const RasterImage& destination) {
-  if (source.stride == destination.stride) {
-    std::memcpy(destination.pixels, source.pixels, source.ByteSize());
-    return;
-  }
-  size_t row = size_t(source.width) * (source.bits / 8);
-  for (int32_t y = 0; y < source.height; ++y) std::memcpy(destination.Row(y), source.Row(y), row);
-}
-
 // One row of 8-bit levels: the byte of an 8-bit picture, the grey of a 24-bit one.
 void LevelRow(const RasterImage& source, int32_t y, uint8_t* out) {
   const uint8_t* s = source.Row(y);
@@ -86,6 +77,18 @@ void ShareRows(int32_t rows, int32_t width, const std::function<void(int32_t, in
   }
   work(0, band_row(1));
   for (std::thread& t : helpers) t.join();
+}
+
+// A new block's pages are first touched here: a large copy is shared among threads.
+void CopyPixels(const RasterImage& source, const RasterImage& destination) {
+  const size_t row = size_t(source.width) * (source.bits / 8);
+  ShareRows(source.height, int32_t(row), [&](int32_t first, int32_t end) {
+    if (source.stride == destination.stride) {
+      std::memcpy(destination.Row(first), source.Row(first), size_t(source.stride) * (end - first));
+      return;
+    }
+    for (int32_t y = first; y < end; ++y) std::memcpy(destination.Row(y), source.Row(y), row);
+  });
 }
 
 Status NoPictures() {

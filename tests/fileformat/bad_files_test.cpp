@@ -22,6 +22,11 @@ void ExpectRefused(const BadFile& bad, const char* kind_name) {
   EXPECT_FALSE(o.ok());
   EXPECT_EQ(o.message, kFormatErrorMessage);
   EXPECT_FALSE(o.detail.empty());
+  // Decoded side by side, the streams fail as they do one after the other.
+  OpenTemplateOutcome side = OpenTemplateBytes(bad.bytes, kind_name, StreamDecoding::kSideBySide);
+  EXPECT_FALSE(side.ok());
+  EXPECT_EQ(side.message, o.message);
+  EXPECT_EQ(side.detail, o.detail);
 }
 
 std::vector<BadFile> Truncations(const std::vector<uint8_t>& good) {

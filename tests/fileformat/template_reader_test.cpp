@@ -181,11 +181,22 @@ TEST(TemplateReaderTest, WatermarkAndGoldAreFittedToTheTemplateWidth) {
     b.watermark_stream = JpegOf(stored.image(), 100);
     b.gold_stream = b.watermark_stream;
     b.frames = {{0, 0, 4, 4, 1, 0}};
-    Reader r(b.Build().bytes);
+    const std::vector<uint8_t> bytes = b.Build().bytes;
+    Reader r(bytes);
     Pictures p;
     ASSERT_TRUE(p.Read(r.file)) << p.error;
     ASSERT_EQ(p.watermark.image().width, 1632);
     ASSERT_EQ(p.gold.image().width, 1632);
+    // Side by side, each stream on a thread, the same pictures.
+    Reader side(bytes);
+    side.file.DecodeInParallel(true);
+    Pictures q;
+    ASSERT_TRUE(q.Read(side.file)) << q.error;
+    for (auto [one, other] : {std::pair{&p.template_picture, &q.template_picture},
+                              {&p.mask, &q.mask},
+                              {&p.watermark, &q.watermark},
+                              {&p.gold, &q.gold}})
+      EXPECT_TRUE(test::SamePixels(one->image(), other->image()));
     for (int x = 0; x < 1632; ++x) {
       int source = x + c.from;
       bool pad = source < 0 || source >= c.stored_width;
