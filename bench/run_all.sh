@@ -19,6 +19,7 @@ printer_fetch_vs_local_copy - printer_write_vs_local_store -
 vpg_read - vpg_write -
 make_vs_floor - make_vs_imagemagick - make_vs_floor_1core 1.1 make_rss_vs_floor 1.05
 startup_vs_bare_qt 1.3 open_window_vs_info 1.5
+compose_vs_imagemagick 0.25 compose_batch_scaling 1.3 compose_batch_cpu -
 "
 
 run() {
@@ -37,6 +38,7 @@ for bench in codec_bench scale_bench render_bench add_photo_bench open_bench sav
 done
 run make_bench "$root/bench/make_bench.sh" "$build"
 run startup_bench "$root/bench/startup_bench.sh" "$build"
+run compose_bench "$root/bench/compose_bench.sh" "$build"
 
 cat "$logs"/*.txt | awk -v goals="$goals" '
   BEGIN { n = split(goals, g, " "); for (i = 1; i < n; i += 2) goal[g[i]] = g[i + 1] }

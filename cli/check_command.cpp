@@ -8,6 +8,7 @@
 #include "check/check_file.h"
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "cli/page_layout_cli.h"
 #include "fileformat/file_kind.h"
 #include "settings/localisation.h"
@@ -69,11 +70,11 @@ std::string Counted(size_t n, const char* one, const char* many) {
 int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> files;
   bool json = false;
-  for (const std::string& a : args) {
-    if (a == "--json") {
+  for (OptionScanner scan(args); scan.Next();) {
+    if (scan.Is("--json")) {
       json = true;
-    } else if (!a.empty() && a[0] != '-') {
-      files.push_back(a);
+    } else if (!scan.IsOption() && !scan.arg().empty()) {
+      files.push_back(scan.arg());
     } else {
       files.clear();
       break;

@@ -4,6 +4,7 @@
 #include "cli/cli_report.h"
 #include "cli/json_text.h"
 #include "cli/lumo_cli.h"
+#include "cli/option_scanner.h"
 #include "cli/page_layout_cli.h"
 #include "editor/open_template.h"
 #include "settings/localisation.h"
@@ -82,11 +83,11 @@ void PrintText(const OpenedTemplate& t, std::ostream& out) {
 int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string path;
   bool json = false;
-  for (const std::string& a : args) {
-    if (a == "--json") {
+  for (OptionScanner scan(args); scan.Next();) {
+    if (scan.Is("--json")) {
       json = true;
-    } else if (path.empty() && !a.empty() && a[0] != '-') {
-      path = a;
+    } else if (path.empty() && !scan.IsOption() && !scan.arg().empty()) {
+      path = scan.arg();
     } else {
       path.clear();
       break;

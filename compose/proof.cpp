@@ -24,6 +24,11 @@ bool Keeps(int32_t side, int denominator, double needed) {
   return double((int64_t(side) + denominator - 1) / denominator) >= needed;
 }
 
+Status Scaled(const Status& scaled) {
+  if (scaled) return scaled;
+  return Status::Fail(scaled.code(), "the photo cannot be scaled: " + scaled.message());
+}
+
 // The photo scaled onto its placement. Straight into the page where the target lies on it;
 // a target that overhangs the page goes through a copy that LayOver clips.
 Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, ScalerObject* scaler,
@@ -41,14 +46,13 @@ Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, Sc
     into.width = t.right - t.left;
     into.height = t.bottom - t.top;
     into.pixels = page.Row(t.top) + std::ptrdiff_t(t.left) * 3;
-    if (!ScalePicture(scaler, &source, &into)) return Status::Fail("the photo cannot be scaled");
-    return Status::Ok();
+    return Scaled(ScalePicture(scaler, &source, &into));
   }
   PlainPicture scaled = PlainPicture::Create(t.right - t.left, t.bottom - t.top, 24);
   if (!scaled) return OutOfMemory("a scaled photo");
-  if (!ScalePicture(scaler, &source, scaled.get()))
-    return Status::Fail("the photo cannot be scaled");
-  if (!LayOver(scaled.get(), nullptr, t, page)) return Status::Fail("the photo cannot be placed");
+  if (Status made = Scaled(ScalePicture(scaler, &source, scaled.get())); !made) return made;
+  if (Status laid = LayOver(scaled.get(), nullptr, t, page); !laid)
+    return Status::Fail("the photo cannot be placed: " + laid.message());
   return Status::Ok();
 }
 
@@ -106,8 +110,8 @@ Status ProofTemplate::LayOverlays(const RasterImage& page) const {
   if (page.bits != 24 || page.width != width_ || page.height != height_)
     return Status::Fail("the page does not have the template's size");
   for (const Overlay& o : overlays_)
-    if (!LayOver(o.picture.get(), o.mask.get(), o.rect, page))
-      return Status::Fail("a layer cannot be laid over the page");
+    if (Status laid = LayOver(o.picture.get(), o.mask.get(), o.rect, page); !laid)
+      return Status::Fail("a layer cannot be laid over the page: " + laid.message());
   return Status::Ok();
 }
 

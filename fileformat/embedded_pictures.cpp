@@ -265,8 +265,10 @@ Result<PlainPicture> LayOnWhiteCanvas(const RasterImage& picture, const Rect& re
     std::memset(row + part.x1 * bytes, kWhite, size_t(c.stride - part.x1 * bytes));
   }
   // Clipped on every side; a rectangle wholly outside leaves the canvas white.
-  if (!part.empty() && !LayOver(&picture, nullptr, rect, c))
-    return Status::Fail("the picture cannot be laid on its canvas");
+  if (!part.empty()) {
+    if (Status laid = LayOver(&picture, nullptr, rect, c); !laid)
+      return Status::Fail("the picture cannot be laid on its canvas: " + laid.message());
+  }
   return canvas;
 }
 
@@ -401,18 +403,19 @@ Result<PlainPicture> CutFrameCrop(ScalerObject* scaler, const RasterImage& sourc
   if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
     return Status::Fail("an empty frame cannot be cut");
   PlainPicture crop = WhiteCanvas(int32_t(w), int32_t(h), source.bits);
-  if (!crop) return Status::Fail("no memory for a frame crop");
+  if (!crop) return OutOfMemory("a frame crop");
   // The source laid at minus the rectangle's corner puts the rectangle at the crop's origin.
   const Rect source_at{ClampToInt32(-int64_t(rect.left)), ClampToInt32(-int64_t(rect.top)),
                        ClampToInt32(int64_t(source.width) - rect.left),
                        ClampToInt32(int64_t(source.height) - rect.top)};
-  if (Width64(source_at) == source.width && Height64(source_at) == source.height &&
-      !LayOver(&source, nullptr, source_at, crop.image()))
-    return Status::Fail("the frame crop cannot be cut");
+  if (Width64(source_at) == source.width && Height64(source_at) == source.height) {
+    if (Status laid = LayOver(&source, nullptr, source_at, crop.image()); !laid)
+      return Status::Fail("the frame crop cannot be cut: " + laid.message());
+  }
   if (Status s = TurnPicture(crop, turn); !s) return s.failure();
   if (scaler == nullptr) return Status::Fail("no scaling component for the frame crop");
   PlainPicture fitted = PlainPicture::Create(fitted_width, fitted_height, source.bits);
-  if (!fitted) return Status::Fail("no memory for a fitted frame crop");
+  if (!fitted) return OutOfMemory("a fitted frame crop");
   if (!scaler->Prepare(fitted_width, fitted_height, 0.0f, nullptr, nullptr) ||
       !scaler->Resample(crop.image(), fitted.image()))
     return Status::Fail("the scaler failed on a frame crop");

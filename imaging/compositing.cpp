@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include <immintrin.h>
 
@@ -304,21 +305,30 @@ uint8_t BlendLevel(uint8_t target, uint8_t picture, uint8_t mask) {
   return Blend(mask, target, picture);
 }
 
-bool LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& rect,
-             const RasterImage& target) {
-  if (picture == nullptr && mask == nullptr) return false;
-  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return false;
+Status LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& rect,
+               const RasterImage& target) {
+  if (picture == nullptr && mask == nullptr) return Status::Fail("neither a picture nor a mask");
+  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0)
+    return Status::Fail("the target has no pixels");
   int tbits = target.bits;
-  if (tbits != 8 && tbits != 24) return false;
+  if (tbits != 8 && tbits != 24)
+    return Status::Fail("a target of " + std::to_string(tbits) + " bits; 8 and 24 are drawn on");
   if (picture != nullptr && picture->bits != 8 && !(picture->bits == 24 && tbits == 24))
-    return false;
-  if (mask != nullptr && mask->bits != 8) return false;
+    return Status::Fail("a picture of " + std::to_string(picture->bits) +
+                        " bits cannot be laid over a target of " + std::to_string(tbits));
+  if (mask != nullptr && mask->bits != 8)
+    return Status::Fail("a mask of " + std::to_string(mask->bits) + " bits; masks have 8");
+  if ((picture != nullptr && picture->pixels == nullptr) ||
+      (mask != nullptr && mask->pixels == nullptr))
+    return Status::Fail("a part without pixels");
   int64_t w = Width64(rect);
   int64_t h = Height64(rect);
-  if (w <= 0 || h <= 0 || !Fits(picture, w, h) || !Fits(mask, w, h)) return false;
+  if (w <= 0 || h <= 0 || !Fits(picture, w, h) || !Fits(mask, w, h))
+    return Status::Fail("the parts do not measure the rectangle's " + std::to_string(w) + " x " +
+                        std::to_string(h));
 
   Span span = Visible(rect, target.width, target.height);
-  if (span.empty()) return true;
+  if (span.empty()) return Status::Ok();
   int64_t n = span.x1 - span.x0;
   int64_t sx = span.x0 - rect.left;
   int tc = tbits / 8;
@@ -335,7 +345,7 @@ bool LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& re
       MaskRow(m, t, tbits, n);
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace lumo

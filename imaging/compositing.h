@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/raster_record.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -48,9 +49,9 @@ uint8_t BlendLevel(uint8_t target, uint8_t picture, uint8_t mask);
 // Lays `picture` (8 or 24 bits), `mask` (8 bits) or both over `target` (24 bits, or 8 bits for an
 // 8-bit picture or a mask alone) at `rect`, which must measure exactly the parts' size. Parts of
 // the rectangle outside the target are skipped; a rectangle wholly outside draws nothing and
-// succeeds. False, with the target unchanged, when no part is given or the sizes or depths do
+// succeeds. Fails, with the target unchanged, when no part is given or the sizes or depths do
 // not fit.
-bool LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& rect,
-             const RasterImage& target);
+Status LayOver(const RasterImage* picture, const RasterImage* mask, const Rect& rect,
+               const RasterImage& target);
 
 }  // namespace lumo

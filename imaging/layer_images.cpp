@@ -121,7 +121,7 @@ void LayerImages::MakeReducedCopy(Part& part, uint8_t rotation) {
     else
       width = int32_t(full.width * (1024.0 / full.height));
     reduced = PlainPicture::Create(width, height, full.bits);
-    if (reduced && !ScalePicture(scaler_.get(), &full, reduced.get())) reduced.Reset();
+    if (reduced && !ScalePicture(scaler_.get(), &full, reduced.get()).ok()) reduced.Reset();
   }
   if (reduced && OrientBy(reduced, rotation)) part.plain = std::move(reduced);
 }
@@ -133,7 +133,7 @@ void LayerImages::MakeDisplayCopy(Part& part, const Rect& view) {
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
   PlainPicture display =
       PlainPicture::Create(int32_t(width), int32_t(height), part.plain.image().bits);
-  if (display && ScalePicture(scaler_.get(), part.plain.get(), display.get()))
+  if (display && ScalePicture(scaler_.get(), part.plain.get(), display.get()).ok())
     part.display = std::move(display);
 }
 
@@ -216,13 +216,25 @@ void LayerImages::ReleaseSnapshot(PictureSnapshot& snapshot) const {
   snapshot.mask.Reset();
 }
 
-bool ScalePicture(ScalerObject* scaler, const RasterImage* source, const RasterImage* destination) {
-  if (scaler == nullptr || source == nullptr || destination == nullptr) return false;
-  if (!source->HasPixels() || !destination->HasPixels()) return false;
-  if (source->bits != destination->bits || (source->bits != 8 && source->bits != 24)) return false;
+Status ScalePicture(ScalerObject* scaler, const RasterImage* source,
+                    const RasterImage* destination) {
+  if (scaler == nullptr)
+    return Status::Fail(StatusCode::kMissingComponent,
+                        std::string("the scaler ") + kScalerLibrary + " is missing");
+  if (source == nullptr || destination == nullptr || !source->HasPixels() ||
+      !destination->HasPixels())
+    return Status::Fail("a picture without pixels cannot be scaled");
+  if (source->bits != destination->bits || (source->bits != 8 && source->bits != 24))
+    return Status::Fail("a picture of " + std::to_string(source->bits) +
+                        " bits cannot be scaled into one of " + std::to_string(destination->bits));
   int32_t width = 0, height = 0;
-  scaler->Prepare(destination->width, destination->height, 0.0f, &width, &height);
-  return scaler->Resample(*source, *destination);
+  const std::string size =
+      std::to_string(destination->width) + " x " + std::to_string(destination->height);
+  if (!scaler->Prepare(destination->width, destination->height, 0.0f, &width, &height))
+    return Status::Fail("the scaler cannot make a picture of " + size);
+  if (!scaler->Resample(*source, *destination))
+    return Status::Fail("the scaler cannot scale the picture to " + size);
+  return Status::Ok();
 }
 
 }  // namespace lumo

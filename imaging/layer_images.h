@@ -197,6 +197,7 @@ class LayerImages {
 };
 
 // Resamples source into the caller-prepared destination through the scaler (angle 0).
-bool ScalePicture(ScalerObject* scaler, const RasterImage* source, const RasterImage* destination);
+Status ScalePicture(ScalerObject* scaler, const RasterImage* source,
+                    const RasterImage* destination);
 
 }  // namespace lumo

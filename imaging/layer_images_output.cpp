@@ -53,10 +53,13 @@ std::optional<LayerImages::OutputShape> LayerImages::OutputShapeOf(
 // unturned scale first.
 Status LayerImages::FillOutput(const OutputShape& shape, const RasterImage& source,
                                const RasterImage& destination) const {
-  const Failure unscaled("the layer's part cannot be scaled to the page size" +
-                         std::string(scaler_ ? "" : " (no scaler)"));
+  const auto unscaled = [](const Status& why) {
+    return Status::Fail(why.code(),
+                        "the layer's part cannot be scaled to the page size: " + why.message());
+  };
   if (shape.turn == QuarterTurn::kNone) {
-    if (!ScalePicture(scaler_.get(), &source, &destination)) return unscaled;
+    if (Status scaled = ScalePicture(scaler_.get(), &source, &destination); !scaled)
+      return unscaled(scaled);
     return Status::Ok();
   }
   const bool odd = uint8_t(shape.turn) & 1;
@@ -66,7 +69,8 @@ Status LayerImages::FillOutput(const OutputShape& shape, const RasterImage& sour
   if (!scaled)
     return OutOfMemory("the layer's " + std::to_string(width) + " x " + std::to_string(height) +
                        " part before its turn");
-  if (!ScalePicture(scaler_.get(), &source, scaled.get())) return unscaled;
+  if (Status made = ScalePicture(scaler_.get(), &source, scaled.get()); !made)
+    return unscaled(made);
   return RotateInto(scaled.image(), shape.turn, destination);
 }
 
@@ -215,8 +219,8 @@ Status LayerImages::DrawLayerOnView(const RasterImage& view, uint8_t visibility,
   if (!geometry_.zoom_set) return Status::Fail("the layer has no zoom for the view");
   const std::optional<ViewLayer> shown = ViewPartsOf(visibility);
   if (!shown) return Status::Ok();  // nothing shown
-  if (!DrawViewLayer(*shown, view, region))
-    return Status::Fail("the layer's display pictures do not fit its view rectangle");
+  if (Status drawn = DrawViewLayer(*shown, view, region); !drawn)
+    return Status::Fail("the layer's display pictures cannot be drawn: " + drawn.message());
   return Status::Ok();
 }
 
@@ -250,9 +254,10 @@ Status LayerImages::Compose(const RasterImage& page, MemoryLock* lock, int wante
   }
   if (!parts[kPicture] && !parts[kMask])
     return Status::Fail("the layer has nothing to lay on the page");
-  if (!LayOver(parts[kPicture] ? &*parts[kPicture] : nullptr,
-               parts[kMask] ? &*parts[kMask] : nullptr, rect, page))
-    return Status::Fail("the layer's pictures do not fit its page rectangle");
+  if (Status laid = LayOver(parts[kPicture] ? &*parts[kPicture] : nullptr,
+                            parts[kMask] ? &*parts[kMask] : nullptr, rect, page);
+      !laid)
+    return Status::Fail("the layer's pictures cannot be laid on the page: " + laid.message());
   return Status::Ok();
 }
 

@@ -141,8 +141,9 @@ bool CopySameLayout(const RasterImage& from, const RasterImage& to) {
   return true;
 }
 
-bool DrawViewLayer(const ViewLayer& layer, const RasterImage& view, const ViewRegion* region) {
-  if (region != nullptr && region->pixels.pixels == nullptr) return true;  // an empty region
+Status DrawViewLayer(const ViewLayer& layer, const RasterImage& view, const ViewRegion* region) {
+  if (region != nullptr && region->pixels.pixels == nullptr)
+    return Status::Ok();  // an empty region
   const RasterImage& target = region != nullptr ? region->pixels : view;
   const Rect at = region != nullptr ? region->Relative(layer.view) : layer.view;
   return LayOver(layer.picture, layer.mask, at, target);

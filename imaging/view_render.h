@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/raster_record.h"
+#include "platform/result.h"
 
 namespace lumo {
 
@@ -75,10 +76,10 @@ ViewRegion RegionOfView(const RasterImage& view, const Rect& area);
 // The smallest rectangle holding both; an empty one adds nothing.
 Rect UnionOf(const Rect& a, const Rect& b);
 
-// Lays the layer over the view, or over the region's pixels only. False when the parts do not
+// Lays the layer over the view, or over the region's pixels only. Fails when the parts do not
 // fit the rectangle.
-bool DrawViewLayer(const ViewLayer& layer, const RasterImage& view,
-                   const ViewRegion* region = nullptr);
+Status DrawViewLayer(const ViewLayer& layer, const RasterImage& view,
+                     const ViewRegion* region = nullptr);
 
 // One thing drawn on the view, bottom first.
 using ViewItem = std::variant<ViewLayer, FrameOnView>;

@@ -135,10 +135,6 @@ struct PngImageFree {
   void operator()(png_image* image) const { png_image_free(image); }
 };
 
-Status OutOfMemory(const char* what) {
-  return Status::Fail(std::string("no memory for the ") + what);
-}
-
 Status ReadGroups(Input& in, PageContent* content) {
   FrameGroup** link = &content->first_group;
   uint64_t frames = 0;
@@ -151,7 +147,7 @@ Status ReadGroups(Input& in, PageContent* content) {
       return Status::Fail("the groups hold more than " + Number(kMaxFrames) + " frames");
     if (Status s = in.Need(std::size_t(count) * 8, "a group's positions"); !s) return s;
     auto* group = static_cast<FrameGroup*>(Zeroed(sizeof(FrameGroup)));
-    if (group == nullptr) return OutOfMemory("groups");
+    if (group == nullptr) return OutOfMemory("the groups");
     *link = group;  // linked at once, so FreePage finds it on any later failure
     link = &group->next;
     group->size = sizeof(FrameGroup);
@@ -160,7 +156,7 @@ Status ReadGroups(Input& in, PageContent* content) {
     group->frame_height = ReadLE32s(p + 8);
     if (count == 0) continue;
     group->positions = static_cast<FramePosition*>(Zeroed(sizeof(FramePosition) * count));
-    if (group->positions == nullptr) return OutOfMemory("frame positions");
+    if (group->positions == nullptr) return OutOfMemory("the frame positions");
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* q = in.Take(8);
       group->positions[i] = {ReadLE32s(q), ReadLE32s(q + 4)};
@@ -209,7 +205,8 @@ Status ReadPicture(Input& in, uint8_t channels, PictureRecord** slot) {
       static_cast<PictureRecord*>(Zeroed(sizeof(PictureRecord))));
   std::unique_ptr<uint8_t, FreeBlock> made_pixels(
       static_cast<uint8_t*>(Zeroed(std::size_t(block))));
-  if (!made || !made_pixels || (channels == kMaskChannels && !grey)) return OutOfMemory("pictures");
+  if (!made || !made_pixels || (channels == kMaskChannels && !grey))
+    return OutOfMemory("the pictures");
   // From here the page owns both, so FreePage finds them on any later failure.
   PictureRecord* record = made.release();
   uint8_t* pixels = made_pixels.release();
@@ -271,7 +268,7 @@ Status DecodeInto(std::span<const uint8_t> bytes, PageModeData* page) {
   page->name[kPageNameCapacity - 1] = '\0';
 
   auto* content = static_cast<PageContent*>(Zeroed(sizeof(PageContent)));
-  if (content == nullptr) return OutOfMemory("page content");
+  if (content == nullptr) return OutOfMemory("the page content");
   page->content = content;
   content->size = sizeof(PageContent);
   content->frame_count = frames;

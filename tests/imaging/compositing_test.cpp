@@ -1,5 +1,6 @@
 #include "imaging/compositing.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "imaging/raster_image.h"
@@ -9,6 +10,7 @@ namespace lumo {
 namespace {
 
 using test::MakePicture;
+using ::testing::HasSubstr;
 
 TEST(BlendTest, WeightsThePictureByTheMaskLevel) {
   struct Case {
@@ -262,21 +264,24 @@ TEST(LayOverTest, RefusesWithoutChangingTheTarget) {
     const RasterImage* mask;
     Rect rect;
     int target_bits;
+    const char* reason;
   } cases[] = {
-      {"no part", nullptr, nullptr, {0, 0, 4, 3}, 24},
-      {"rectangle of another size", picture.get(), nullptr, {0, 0, 4, 4}, 24},
-      {"empty rectangle", picture.get(), nullptr, {2, 0, 2, 3}, 24},
-      {"reversed rectangle", picture.get(), nullptr, {4, 3, 0, 0}, 24},
-      {"mask of another size", picture.get(), small_mask.get(), {0, 0, 4, 3}, 24},
-      {"colour picture on a grey target", picture.get(), nullptr, {0, 0, 4, 3}, 8},
-      {"colour mask", nullptr, picture.get(), {0, 0, 4, 3}, 24},
-      {"part without pixels", &no_pixels, grey.get(), {0, 0, 4, 3}, 24},
+      {"no part", nullptr, nullptr, {0, 0, 4, 3}, 24, "neither a picture nor a mask"},
+      {"rectangle of another size", picture.get(), nullptr, {0, 0, 4, 4}, 24, "4 x 4"},
+      {"empty rectangle", picture.get(), nullptr, {2, 0, 2, 3}, 24, "0 x 3"},
+      {"reversed rectangle", picture.get(), nullptr, {4, 3, 0, 0}, 24, "-4 x -3"},
+      {"mask of another size", picture.get(), small_mask.get(), {0, 0, 4, 3}, 24, "4 x 3"},
+      {"colour picture on a grey target", picture.get(), nullptr, {0, 0, 4, 3}, 8, "24 bits"},
+      {"colour mask", nullptr, picture.get(), {0, 0, 4, 3}, 24, "masks have 8"},
+      {"part without pixels", &no_pixels, grey.get(), {0, 0, 4, 3}, 24, "without pixels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlainPicture target = Target(c.target_bits);
     PlainPicture before = PlainPicture::CopyOf(target.image());
-    EXPECT_FALSE(LayOver(c.picture, c.mask, c.rect, target.image()));
+    const Status laid = LayOver(c.picture, c.mask, c.rect, target.image());
+    EXPECT_FALSE(laid);
+    EXPECT_THAT(laid.message(), HasSubstr(c.reason));
     EXPECT_TRUE(test::SamePixels(target.image(), before.image()));
   }
   RasterImage no_target = Target(24).image();
