@@ -136,7 +136,8 @@ void CmykRow(const uint8_t* s, int width, bool inverted, int destination_bits, u
 }
 
 // Runs under RunGuarded: trivially destructible locals only.
-void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& plan, uint8_t* scan) {
+void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& plan, uint8_t* scan,
+            const PictureDecoder::RowsDecoded* rows_decoded) {
   j_decompress_ptr cinfo = &state->cinfo;
   cinfo->out_color_space = plan.space;
   if (jpeg_has_multiple_scans(cinfo)) {
@@ -162,6 +163,7 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
       ConvertRow(SourceFormat::kBgr24, scan, nullptr, d.width, 8, d.Row(y));
     else if (plan.path == RowPath::kCmyk)
       CmykRow(scan, d.width, plan.inverted_cmyk, d.bits, d.Row(y));
+    if (rows_decoded != nullptr) (*rows_decoded)(int32_t(cinfo->output_scanline));
   }
 }
 
@@ -225,6 +227,15 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   Status ReadInto(const RasterImage& destination) override {
+    return ReadRows(destination, nullptr);
+  }
+
+  Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded) override {
+    return ReadRows(destination, &rows_decoded);
+  }
+
+ private:
+  Status ReadRows(const RasterImage& destination, const RowsDecoded* rows_decoded) {
     if (Status fits = CheckDestination(info_, destination); !fits) return fits;
     if (!fresh_) {
       if (Status again = ReadHeader(); !again) return again;
@@ -240,12 +251,12 @@ class JpegDecoder final : public PictureDecoder {
     uint8_t* row = scan.get();
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
-    if (!RunGuarded(state->errors.jump, [state, d, p, row] { Decode(state, *d, *p, row); }))
+    if (!RunGuarded(state->errors.jump,
+                    [state, d, p, row, rows_decoded] { Decode(state, *d, *p, row, rows_decoded); }))
       return JpegFailure("bad JPEG data", state->errors, "decoding the JPEG file");
     return Status::Ok();
   }
 
- private:
   std::span<const uint8_t> bytes_;
   std::unique_ptr<JpegDecompressor> state_;
   bool fresh_ = false;   // header read, decoding not yet started

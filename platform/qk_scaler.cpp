@@ -54,7 +54,7 @@ class Scaler final : public ScalerObject {
     return banding_ && UsablePicture(band) && bands_.Feed(band);
   }
 
-  bool BandsDone() const override { return banding_ && bands_.Done(); }
+  int32_t BandRowsDone() const override { return banding_ ? bands_.RowsDone() : 0; }
 
  private:
   // The destination has the size Prepare reported.

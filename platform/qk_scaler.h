@@ -29,8 +29,9 @@ class ScalerObject : public LibraryObject {
   virtual bool BeginBands(int32_t source_width, int32_t source_height,
                           const RasterImage& destination) = 0;
   virtual bool FeedBand(const RasterImage& band) = 0;
-  // Every source row has arrived since BeginBands, so the destination is complete.
-  virtual bool BandsDone() const = 0;
+  // The destination rows complete since BeginBands, from the top; with a quarter turn none are
+  // before the last band, after which all are.
+  virtual int32_t BandRowsDone() const = 0;
 };
 
 namespace qkscl {

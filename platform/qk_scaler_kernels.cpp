@@ -476,7 +476,7 @@ struct BandedResampler::State {
   void FeedHorizontalFirst(const RasterImage& band);
 };
 
-bool BandedResampler::State::PrepareVerticalFirst() {
+inline bool BandedResampler::State::PrepareVerticalFirst() {
   const int32_t n = v.output_size;
   lo = TryAllocate<int32_t>(std::size_t(n));
   hi = TryAllocate<int32_t>(std::size_t(n));
@@ -505,7 +505,7 @@ bool BandedResampler::State::PrepareVerticalFirst() {
   return source_rows && line && sums;
 }
 
-void BandedResampler::State::FeedVerticalFirst(const RasterImage& band) {
+inline void BandedResampler::State::FeedVerticalFirst(const RasterImage& band) {
   const int32_t start = fed;
   const int32_t end = fed + band.height;
   const std::ptrdiff_t row_samples = std::ptrdiff_t(h.source_size) * channels;
@@ -534,7 +534,7 @@ void BandedResampler::State::FeedVerticalFirst(const RasterImage& band) {
   }
 }
 
-void BandedResampler::State::FeedHorizontalFirst(const RasterImage& band) {
+inline void BandedResampler::State::FeedHorizontalFirst(const RasterImage& band) {
   const std::ptrdiff_t line_samples = std::ptrdiff_t(h.output_size) * channels;
   const int32_t slots = v.taps;
   auto slot_row = [&](int32_t y) -> const uint16_t* {
@@ -621,8 +621,10 @@ bool BandedResampler::Feed(const RasterImage& band) {
   return true;
 }
 
-bool BandedResampler::Done() const {
-  return state_ && state_->fed == state_->v.source_size;
+int32_t BandedResampler::RowsDone() const {
+  if (!state_) return 0;
+  if (!state_->turned) return state_->next_out;
+  return state_->next_out == state_->v.output_size ? state_->destination.height : 0;
 }
 
 }  // namespace lumo::scaling

@@ -54,8 +54,9 @@ class BandedResampler {
   // The next band.height source rows (band.width is the source's). False when nothing was
   // begun or the band does not fit: wrong width or depth, or rows past the source's last.
   bool Feed(const RasterImage& band);
-  // Every source row has arrived, so every destination row is written.
-  bool Done() const;
+  // The destination rows complete so far, from the top; with a quarter turn none are before the
+  // last band, after which all are.
+  int32_t RowsDone() const;
 
  private:
   struct State;

@@ -417,12 +417,18 @@ TEST_F(ScalerTest, RowsFedInBandsGiveTheWholePicturesPixels) {
           ASSERT_TRUE(scaler_->Prepare(c.width, c.height, angle, &rw, &rh));
           PlainPicture out = Padded(rw, rh, bits, 3, [](int, int, int) { return 0; });
           ASSERT_TRUE(scaler_->BeginBands(c.source_width, c.source_height, out.image()));
+          int32_t done = 0;
           for (int32_t y = 0; y < c.source_height; y += band) {
-            EXPECT_FALSE(scaler_->BandsDone());
             const int32_t count = std::min(band, c.source_height - y);
             ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), y, count)));
+            // Rows reported done are final already.
+            const int32_t now = scaler_->BandRowsDone();
+            ASSERT_GE(now, done);
+            for (done = 0; done < now; ++done)
+              ASSERT_EQ(0, std::memcmp(whole.Row(done), out.Row(done), size_t(rw * bits / 8)))
+                  << "row " << done;
           }
-          EXPECT_TRUE(scaler_->BandsDone());
+          EXPECT_EQ(rh, done);
           EXPECT_TRUE(test::SamePixels(whole.image(), out.image()));
           EXPECT_TRUE(PaddingKept(out.image())) << "destination padding written";
         }
@@ -448,7 +454,7 @@ TEST_F(ScalerTest, BandsThatDoNotFitAreRefused) {
   ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), 0, 20)));
   EXPECT_FALSE(scaler_->FeedBand(BandOf(source.image(), 0, 11))) << "past the last row";
   ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), 20, 10)));
-  EXPECT_TRUE(scaler_->BandsDone());
+  EXPECT_EQ(10, scaler_->BandRowsDone());
   EXPECT_FALSE(scaler_->FeedBand(BandOf(source.image(), 0, 1))) << "after the last row";
 }
 
