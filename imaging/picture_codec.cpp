@@ -83,7 +83,7 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
 }
 
 Status PictureDecoder::ReadInBands(const RasterImage& destination,
-                                  const RowsDecoded& rows_decoded) {
+                                   const RowsDecoded& rows_decoded) {
   Status read = ReadInto(destination);
   if (read) rows_decoded(destination.height);
   return read;
