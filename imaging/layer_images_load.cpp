@@ -141,6 +141,9 @@ struct BandedCopy {
 
 // The follower is woken about once a megabyte of decoded rows, not for every band.
 constexpr int64_t kWakeBytes = int64_t(1) << 20;
+// The fresh picture's pages are faulted in by the follower a chunk at a time, from where the
+// decoder is.
+constexpr size_t kPrefaultChunk = size_t(2) << 20;
 
 }  // namespace
 
@@ -160,8 +163,18 @@ Status LayerImages::DecodeReducing(PictureDecoder& decoder, const RasterImage& d
   // The rows decoded so far; -1 once the decoding has failed.
   std::atomic<int32_t> decoded{0};
   auto follow = [&] {
-    // The fresh picture's pages are faulted in here rather than under the decoder.
-    PrefaultForWriting(d.pixels, d.ByteSize());
+    // The fresh picture's pages are faulted in here rather than under the decoder, which starts
+    // on its first rows meanwhile.
+    const size_t bytes = d.ByteSize();
+    for (size_t next = 0; next < bytes;) {
+      const int32_t rows = decoded.load(std::memory_order_relaxed);
+      if (rows < 0) return;
+      next = std::max(next, size_t(rows) * size_t(d.stride));
+      if (next >= bytes) break;
+      const size_t chunk = std::min(kPrefaultChunk, bytes - next);
+      PrefaultForWriting(d.pixels + next, chunk);
+      next += chunk;
+    }
     while (reduced.fed < d.height) {
       const int32_t rows = decoded.load(std::memory_order_acquire);
       if (rows < 0) return;
