@@ -139,7 +139,6 @@ struct BandedCopy {
   }
 };
 
-// The follower is woken about once a megabyte of decoded rows, not for every band.
 constexpr int64_t kWakeBytes = int64_t(1) << 20;
 // The fresh picture's pages are faulted in by the follower a chunk at a time, from where the
 // decoder is.
@@ -149,22 +148,20 @@ constexpr size_t kPrefaultChunk = size_t(2) << 20;
 
 Status LayerImages::DecodeReducing(PictureDecoder& decoder, const RasterImage& d, Part& early) {
   const auto [width, height] = ReducedSize(d.width, d.height);
-  BandedCopy reduced;
-  if (!reduced.Begin(scaler_.get(), d.width, d.height, width, height, d.bits))
-    return decoder.ReadInto(d);
   // The display copy follows the reduced one where it will be made from the copy as it is.
   LibraryObjectPtr<ScalerObject> display_scaler;
+  if (geometry_.rotation == 0) display_scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+  const Rect view = geometry_.view;
+  BandedCopy reduced;
   BandedCopy display;
-  if (geometry_.rotation == 0) {
-    display_scaler = LoadComponent<ScalerObject>(kScalerLibrary);
-    (void)display.Begin(display_scaler.get(), width, height, Width64(geometry_.view),
-                        Height64(geometry_.view), d.bits);
-  }
   // The rows decoded so far; -1 once the decoding has failed.
   std::atomic<int32_t> decoded{0};
+  // Everything but the decoding runs here, so the decoder starts at once.
   auto follow = [&] {
-    // The fresh picture's pages are faulted in here rather than under the decoder, which starts
-    // on its first rows meanwhile.
+    if (!reduced.Begin(scaler_.get(), d.width, d.height, width, height, d.bits)) return;
+    (void)display.Begin(display_scaler.get(), width, height, Width64(view), Height64(view), d.bits);
+    // The fresh picture's pages are faulted in here rather than under the decoder, from where
+    // the decoder is.
     const size_t bytes = d.ByteSize();
     for (size_t next = 0; next < bytes;) {
       const int32_t rows = decoded.load(std::memory_order_relaxed);
@@ -192,10 +189,13 @@ Status LayerImages::DecodeReducing(PictureDecoder& decoder, const RasterImage& d
   } catch (...) {  // no thread to be had: the copies wait for the display work
     return decoder.ReadInto(d);
   }
+  // The follower is woken once a megabyte of rows, then for every band near the end, so that
+  // little is left to it when the decoder is done.
   const int32_t wake_rows = int32_t(std::max<int64_t>(1, kWakeBytes / d.stride));
+  const int32_t every_band_from = d.height - std::min(d.height / 16, 4 * wake_rows);
   int32_t woken = 0;
   Status read = decoder.ReadInBands(d, [&](int32_t rows) {
-    if (rows - woken < wake_rows && rows < d.height) return;
+    if (rows - woken < wake_rows && rows < every_band_from) return;
     woken = rows;
     decoded.store(rows, std::memory_order_release);
     decoded.notify_one();
