@@ -234,6 +234,8 @@ class JpegDecoder final : public PictureDecoder {
     return ReadRows(destination, &rows_decoded);
   }
 
+  bool ReportsBands() const override { return true; }
+
  private:
   Status ReadRows(const RasterImage& destination, const RowsDecoded* rows_decoded) {
     if (Status fits = CheckDestination(info_, destination); !fits) return fits;

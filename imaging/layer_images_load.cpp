@@ -84,9 +84,10 @@ Status LayerImages::DecodeInto(Part& part, const std::string& path, int bits) {
   if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
   const bool plain = FitsPlain(info.width, info.height, bits);
-  // A picture stored managed is shown through a reduced copy; made behind the decoder, it is
-  // almost done when the decoding is.
-  const bool reduce = !plain && geometry_.zoom_set && scaler_;
+  // A picture stored managed is shown through a reduced copy; made behind a decoder that hands
+  // over its rows as they come, it is almost done when the decoding is. Other decoders leave it to
+  // the display work, which shares it among threads.
+  const bool reduce = !plain && geometry_.zoom_set && scaler_ && file->decoder->ReportsBands();
   Part early;
   Status stored = Store(part, info.width, info.height, bits, plain, [&](const RasterImage& d) {
     return reduce ? DecodeReducing(*file->decoder, d, early) : file->decoder->ReadInto(d);

@@ -78,8 +78,9 @@ class PictureDecoder {
   // (from another thread too) while the decoder goes on below them.
   using RowsDecoded = std::function<void(int32_t rows)>;
   // ReadInto that reports as the rows arrive; formats that cannot tell report every row at the
-  // end.
+  // end, and say so here.
   virtual Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded);
+  virtual bool ReportsBands() const { return false; }
   // Asks for the picture reduced by 1/2, 1/4 or 1/8 (1: full size) where the format can reduce
   // while it decodes (JPEG, in the DCT); info() then gives the reduced size. False, at full size,
   // where it cannot.
