@@ -110,7 +110,8 @@ bool OpenForProof(const Reporter& report, const std::string& path, OpenedForProo
   o->host.emplace(report);
   o->opened = OpenIntoEditor(*o->host, o->memory.get(), path, kComposeZoom);
   if (!o->opened.editor) {
-    report.Reason(path, o->opened.detail);
+    // A refused file's message already names it and the reason.
+    if (o->host->messages == 0) report.Reason(path, o->opened.detail);
     return false;
   }
   return true;
@@ -173,6 +174,7 @@ int ComposeCommand(const std::vector<std::string>& args, std::ostream& out, std:
     report.Reason(o.files[0], proof.error());
     return kExitFailed;
   }
+  proof->NumberAsListed(opened.opened.listed_frames);
   if (o.batch_mode) return RunBatch(report, o, *proof, out, err);
 
   Result<std::vector<std::string>> photos = AssignPhotos(*proof, o.photos);

@@ -288,7 +288,7 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   NewDocumentChoice choice{options.out, options.printer, options.paper, options.orientation};
   Result<std::unique_ptr<EditorWindow>> made = CreateNewDocument(host, memory.get(), choice);
   if (!made) {
-    report.Say("the page pictures cannot be made: " + made.error());
+    report.Say(PagePicturesProblem(made.status()));
     return kExitFailed;
   }
   std::unique_ptr<EditorWindow> editor = std::move(*made);

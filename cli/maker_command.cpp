@@ -8,6 +8,7 @@
 #include "cli/cli_report.h"
 #include "cli/lumo_cli.h"
 #include "cli/option_scanner.h"
+#include "editor/new_document.h"
 #include "templatemaker/template_maker.h"
 
 namespace lumo::cli {
@@ -88,8 +89,8 @@ int MakerCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   if (!memory) return kExitFailed;
   CliEditorHost host(Reporter(err, "maker"));
   TemplateMaker maker(host, memory.get());
-  if (!maker.Open(int32_t(options.paper), options.orientation)) {
-    err << "lumo maker: the page pictures cannot be made\n";
+  if (Status opened = maker.Open(int32_t(options.paper), options.orientation); !opened) {
+    err << "lumo maker: " << PagePicturesProblem(opened) << "\n";
     return kExitFailed;
   }
   const std::vector<LayerEntry*> regions = maker.Regions();

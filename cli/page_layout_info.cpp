@@ -93,10 +93,9 @@ std::optional<ImportedPageLayout> ImportForCli(const char* command, const std::s
   PageLayoutImportOutcome outcome =
       ImportPageLayout(*page.host, page.memory.get(), path, dialogs, *page.copy, zoom);
   if (!outcome.page_read || !outcome.editor) {
-    err << "lumo " << command << ": " << path << ": "
-        << (outcome.page_read ? "no editor window for the page"
-                              : "the page-layout file was not read")
-        << "\n";
+    // A page without a window had its box, which names the path and the reason.
+    if (!outcome.page_read)
+      err << "lumo " << command << ": " << path << ": the page-layout file was not read\n";
     return std::nullopt;
   }
   page.name = outcome.page_name;

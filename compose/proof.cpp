@@ -19,6 +19,19 @@ std::string Letter(uint32_t group) {
   return std::string(1, char('A' + group - 1));
 }
 
+// "1-3" for frames numbered 1 to 3, else the numbers one by one: "2, 3".
+std::string NumbersOf(const std::vector<ProofFrame>& frames) {
+  bool in_order = true;
+  for (size_t i = 0; i < frames.size(); ++i) in_order = in_order && frames[i].number == int(i) + 1;
+  if (in_order) return "1-" + std::to_string(frames.size());
+  std::vector<int> numbers;
+  for (const ProofFrame& f : frames) numbers.push_back(f.number);
+  std::sort(numbers.begin(), numbers.end());
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+  return text;
+}
+
 // Whether a reduced decode of `side` by 1/d still has `needed` pixels; libjpeg rounds up.
 bool Keeps(int32_t side, int denominator, double needed) {
   return double((int64_t(side) + denominator - 1) / denominator) >= needed;
@@ -97,6 +110,22 @@ Result<ProofTemplate> ProofTemplate::FromDocument(const TemplateDocument& docume
   return proof;
 }
 
+void ProofTemplate::NumberAsListed(const std::vector<FrameRecord>& listed) {
+  std::vector<bool> taken(listed.size(), false);
+  std::vector<int> numbers;
+  for (const ProofFrame& frame : frames_) {
+    size_t i = 0;
+    while (i < listed.size() &&
+           (taken[i] || uint32_t(listed[i].group) != frame.group ||
+            Rect{listed[i].left, listed[i].top, listed[i].right, listed[i].bottom} != frame.rect))
+      ++i;
+    if (i == listed.size()) return;
+    taken[i] = true;
+    numbers.push_back(int(i) + 1);
+  }
+  for (size_t k = 0; k < frames_.size(); ++k) frames_[k].number = numbers[k];
+}
+
 std::vector<uint32_t> ProofTemplate::Groups() const {
   std::vector<uint32_t> groups;
   for (uint32_t g = 1; g <= 4; ++g)
@@ -150,13 +179,15 @@ Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
       for (size_t i = 0; i < frames.size(); ++i)
         if (frames[i].group == p.slot.group && !by_number[i]) assigned[i] = p.path;
     } else {
-      if (p.slot.frame < 1 || size_t(p.slot.frame) > frames.size())
+      const auto at = std::find_if(frames.begin(), frames.end(),
+                                   [&](const ProofFrame& f) { return f.number == p.slot.frame; });
+      if (at == frames.end())
         return Status::Fail("the template has no photo frame " + std::to_string(p.slot.frame) +
-                            (frames.empty()
-                                 ? " (it has no photo frames)"
-                                 : " (its frames: 1-" + std::to_string(frames.size()) + ")"));
-      assigned[size_t(p.slot.frame - 1)] = p.path;
-      by_number[size_t(p.slot.frame - 1)] = true;
+                            (frames.empty() ? " (it has no photo frames)"
+                                            : " (its frames: " + NumbersOf(frames) + ")"));
+      const size_t i = size_t(at - frames.begin());
+      assigned[i] = p.path;
+      by_number[i] = true;
     }
   }
   return assigned;

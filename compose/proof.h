@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compose/photo_fit.h"
+#include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
 #include "platform/qk_scaler.h"
 #include "platform/result.h"
@@ -21,7 +22,7 @@ namespace lumo {
 class TemplateDocument;
 
 // A photo frame as a proof sees it: numbered from 1 in stacking order among the frames, as the
-// checker names a document's frames.
+// checker names a document's frames, or as a template file lists them (NumberAsListed).
 struct ProofFrame {
   int number = 0;
   uint32_t group = 0;  // 1-4 (A-D)
@@ -34,6 +35,10 @@ struct ProofFrame {
 class ProofTemplate {
  public:
   static Result<ProofTemplate> FromDocument(const TemplateDocument& document);
+  // Numbers the frames by their place in the file's list, counting the frames Open left out, as
+  // the checker names a file's frames. Keeps the stacking numbers unless every frame is found in
+  // the list by its group and rectangle.
+  void NumberAsListed(const std::vector<FrameRecord>& listed);
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }

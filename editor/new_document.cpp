@@ -148,24 +148,30 @@ std::vector<Rect> PresetFrameLayout(PrinterModel printer, PaperKind paper,
   return out;
 }
 
-std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
-                                               PrinterModel printer, PaperKind paper,
-                                               Orientation orientation, const std::string& title,
-                                               double fixed_zoom) {
+Result<std::unique_ptr<EditorWindow>> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
+                                                       PrinterModel printer, PaperKind paper,
+                                                       Orientation orientation,
+                                                       const std::string& title,
+                                                       double fixed_zoom) {
   auto editor = std::make_unique<EditorWindow>(host, memory);
   editor->SetFixedZoom(fixed_zoom);
-  if (!editor->Open(printer, paper, orientation, title)) return nullptr;
+  if (Status opened = editor->Open(printer, paper, orientation, title); !opened)
+    return opened.failure();
   return editor;
+}
+
+std::string PagePicturesProblem(const Status& made) {
+  return "the page pictures cannot be made: " + made.message();
 }
 
 Result<std::unique_ptr<EditorWindow>> CreateNewDocument(EditorHost& host, MemoryManager* memory,
                                                         const NewDocumentChoice& choice) {
   const std::string title = NewDocumentTitle(choice.printer, choice.paper, choice.name);
   BusyCursor busy(host);
-  auto editor = std::make_unique<EditorWindow>(host, memory);
-  if (Status opened = editor->Open(choice.printer, choice.paper, choice.orientation, title);
-      !opened)
-    return opened.failure();
+  Result<std::unique_ptr<EditorWindow>> opened =
+      OpenEditorWindow(host, memory, choice.printer, choice.paper, choice.orientation, title);
+  if (!opened) return opened.failure();
+  std::unique_ptr<EditorWindow> editor = std::move(*opened);
   // A preset frame that cannot be added is left out; the others still come.
   for (const Rect& rect :
        PresetFrameLayout(editor->printer(), editor->paper(), editor->orientation()))

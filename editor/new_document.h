@@ -86,12 +86,17 @@ std::string NewDocumentTitle(PrinterModel printer, PaperKind paper, const std::s
 // in the order they are added; empty for every other printer and paper.
 std::vector<Rect> PresetFrameLayout(PrinterModel printer, PaperKind paper, Orientation orientation);
 
-// An editor opened for a printer, paper and orientation with its empty page; null when the page
-// pictures cannot be made. `fixed_zoom` (when positive) replaces the zoom that fits the area.
-std::unique_ptr<EditorWindow> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
-                                               PrinterModel printer, PaperKind paper,
-                                               Orientation orientation, const std::string& title,
-                                               double fixed_zoom = 0.0);
+// An editor opened for a printer, paper and orientation with its empty page; fails, with the
+// reason, when the page pictures cannot be made. `fixed_zoom` (when positive) replaces the zoom
+// that fits the area.
+Result<std::unique_ptr<EditorWindow>> OpenEditorWindow(EditorHost& host, MemoryManager* memory,
+                                                       PrinterModel printer, PaperKind paper,
+                                                       Orientation orientation,
+                                                       const std::string& title,
+                                                       double fixed_zoom = 0.0);
+
+// What a refused Open or page-layout import says when OpenEditorWindow failed.
+std::string PagePicturesProblem(const Status& made);
 
 // The New command after the dialog's OK: titled editor, busy cursor, presets, command states.
 // The frame keeps the printer and name and counts the document itself. Fails, with the reason,

@@ -21,17 +21,18 @@ OpenIntoEditorOutcome Refuse(EditorHost& host, const char* message, const std::s
 }
 
 // Step 10: the pictures, then the frames in file order.
-bool Fill(EditorWindow& editor, const OpenedTemplate& opened) {
-  if (!editor.SetTemplatePictures(opened.template_picture.get(), opened.mask.get())) return false;
-  if ((opened.flags & kFlagWatermark) && opened.watermark &&
-      !editor.SetWatermarkPicture(opened.watermark.image()))
-    return false;
-  if ((opened.flags & kFlagGold) && opened.gold && !editor.SetGoldPicture(opened.gold.image()))
-    return false;
+Status Fill(EditorWindow& editor, const OpenedTemplate& opened) {
+  if (Status set = editor.SetTemplatePictures(opened.template_picture.get(), opened.mask.get());
+      !set)
+    return set;
+  if ((opened.flags & kFlagWatermark) && opened.watermark)
+    if (Status set = editor.SetWatermarkPicture(opened.watermark.image()); !set) return set;
+  if ((opened.flags & kFlagGold) && opened.gold)
+    if (Status set = editor.SetGoldPicture(opened.gold.image()); !set) return set;
   // A frame that no group lists cannot be added and is left out.
   for (const FrameRecord& f : opened.frames)
     (void)editor.AddPhotoFrame(Rect{f.left, f.top, f.right, f.bottom}, uint32_t(f.group));
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -59,18 +60,22 @@ OpenIntoEditorOutcome OpenIntoEditor(EditorHost& host, MemoryManager* memory,
     return Refuse(host, read.message.c_str(), path, read.detail);
   }
   const OpenedTemplate& opened = *read.opened;
-  std::unique_ptr<EditorWindow> editor = OpenEditorWindow(
+  Result<std::unique_ptr<EditorWindow>> made = OpenEditorWindow(
       host, memory, opened.printer, opened.paper, opened.orientation, path, fixed_zoom);
-  const char* problem = editor == nullptr        ? "the page pictures cannot be made"
-                        : !Fill(*editor, opened) ? "the pictures read cannot be given to the editor"
-                                                 : nullptr;
-  if (problem != nullptr) {
+  if (!made) {
+    busy.reset();
+    return Refuse(host, kFormatErrorMessage, path, PagePicturesProblem(made.status()));
+  }
+  std::unique_ptr<EditorWindow> editor = std::move(*made);
+  if (Status filled = Fill(*editor, opened); !filled) {
     editor.reset();
     busy.reset();
-    return Refuse(host, kFormatErrorMessage, path, problem);
+    return Refuse(host, kFormatErrorMessage, path,
+                  "the pictures read cannot be given to the editor: " + filled.message());
   }
   EnableAfterOpen(host, editor->printer());
   outcome.editor = std::move(editor);
+  outcome.listed_frames = opened.frames;
   return outcome;
 }
 

@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/editor_host.h"
 #include "editor/editor_window.h"
+#include "fileformat/template_file.h"
 #include "platform/memory_manager.h"
 
 namespace lumo {
@@ -19,6 +21,9 @@ struct OpenIntoEditorOutcome {
   bool page_layout = false;
   // What exactly was wrong, for logs and the command-line tool.
   std::string detail;
+  // The frames as the file lists them, those Open leaves out included: the order the checker
+  // numbers a file's frames in.
+  std::vector<FrameRecord> listed_frames;
 };
 
 // The box of a refused file: the program's message, then the path and what was wrong with it, as

@@ -5,11 +5,13 @@
 
 #include <strings.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "imaging/codec_formats.h"
 #include "imaging/codec_guard.h"
+#include "platform/failure_injection.h"
 
 namespace lumo::codec {
 namespace {
@@ -25,9 +27,27 @@ struct PngState {
   bool out_of_memory = false;
 };
 
-// libpng's own failed allocations say "Out of memory"; ours say "out of memory ...".
+// libpng's own failed allocations say "Out of memory", zlib's "insufficient memory"; ours say
+// "out of memory ...".
 bool SaysOutOfMemory(const char* message) {
-  return strncasecmp(message, "out of memory", 13) == 0;
+  return strncasecmp(message, "out of memory", 13) == 0 ||
+         std::strstr(message, "insufficient memory") != nullptr;
+}
+
+// libpng's allocator is ours only so that tests can refuse its allocations and count what it
+// holds.
+png_voidp AllocateForPng(png_structp, png_alloc_size_t size) {
+  LibraryAllocations& allocations = PngLibraryAllocations();
+  if (allocations.failures.Next()) return nullptr;
+  png_voidp block = std::malloc(size);
+  if (block != nullptr) allocations.live.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
+void FreeForPng(png_structp, png_voidp block) {
+  if (block == nullptr) return;
+  PngLibraryAllocations().live.fetch_sub(1, std::memory_order_relaxed);
+  std::free(block);
 }
 
 [[noreturn]] void FailPng(png_structp png, png_const_charp message) {
@@ -71,7 +91,8 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 
 // Runs under RunGuarded: trivially destructible locals only.
 void ReadHeaderGuarded(PngReader* reader) {
-  reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader, FailPng, IgnoreWarning);
+  reader->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, reader, FailPng, IgnoreWarning,
+                                         nullptr, AllocateForPng, FreeForPng);
   CreateInfo(reader);
   png_set_read_fn(reader->png, reader, ReadFromMemory);
   // libpng refuses these in IHDR, before any row buffer exists.
@@ -266,7 +287,8 @@ void FlushNothing(png_structp) {}
 
 // Runs under RunGuarded: trivially destructible locals only.
 void WriteGuarded(PngWriter* writer, const RasterImage& picture) {
-  writer->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writer, FailPng, IgnoreWarning);
+  writer->png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, writer, FailPng, IgnoreWarning,
+                                          nullptr, AllocateForPng, FreeForPng);
   CreateInfo(writer);
   png_set_write_fn(writer->png, writer, WriteToMemory, FlushNothing);
   png_set_IHDR(writer->png, writer->info, png_uint_32(picture.width), png_uint_32(picture.height),

@@ -121,7 +121,8 @@ struct PageLayoutImportOutcome {
   bool page_read = false;
   std::string page_name;
   std::vector<ImportedFrame> frames;
-  // The filled editor; null when no page came back or its window could not be made.
+  // The filled editor; null when no page came back or its window could not be made (a box said
+  // why).
   std::unique_ptr<EditorWindow> editor;
 };
 

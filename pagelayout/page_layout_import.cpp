@@ -147,10 +147,17 @@ PageLayoutImportOutcome ImportPageLayout(EditorHost& host, MemoryManager* memory
   const PageLayoutKind kind = *PageLayoutKindFor(page.page_height, page.page_width);
   const std::string title = *ImportTitle(outcome.page_name, page.page_height, page.page_width);
   if (copy.template_picture() != nullptr) ExchangeRedBlue(*copy.template_picture());
-  std::unique_ptr<EditorWindow> editor =
+  Result<std::unique_ptr<EditorWindow>> made =
       OpenEditorWindow(host, memory, kPrinter720M, PaperKind(kind.paper),
                        Orientation(kind.orientation), title, fixed_zoom);
-  if (editor == nullptr) return outcome;
+  if (!made) {
+    busy.Off();
+    host.ShowMessage(std::string(kOpenLayoutFileFailedText) + "\n" + path + ": " +
+                         PagePicturesProblem(made.status()),
+                     "Error", MessageButtons::kOk);
+    return outcome;
+  }
+  std::unique_ptr<EditorWindow> editor = std::move(*made);
 
   std::optional<RasterImage> templ, mask;
   if (copy.template_picture() != nullptr) templ = RasterView(*copy.template_picture());

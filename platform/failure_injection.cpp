@@ -7,4 +7,9 @@ FailureSchedule& PlainAllocationFailures() {
   return schedule;
 }
 
+LibraryAllocations& PngLibraryAllocations() {
+  static LibraryAllocations allocations;
+  return allocations;
+}
+
 }  // namespace lumo

@@ -30,5 +30,12 @@ class FailureSchedule {
 
 // Plain picture allocations (the page allocator stand-in).
 FailureSchedule& PlainAllocationFailures();
+// The allocations libpng makes for itself, through the allocator the PNG codec gives it: which
+// fail, and how many blocks are held.
+struct LibraryAllocations {
+  FailureSchedule failures;
+  std::atomic<int> live{0};
+};
+LibraryAllocations& PngLibraryAllocations();
 
 }  // namespace lumo

@@ -34,7 +34,7 @@ TemplateMaker::TemplateMaker(EditorHost& host, MemoryManager* memory)
 
 TemplateMaker::~TemplateMaker() = default;
 
-bool TemplateMaker::Open(int32_t paper, int32_t orientation) {
+Status TemplateMaker::Open(int32_t paper, int32_t orientation) {
   BusyCursor busy(host_);
   kind_ = NormaliseTemplateMakerKind(paper, orientation);
   title_ = TemplateMakerTitle(kind_.paper);
@@ -45,9 +45,9 @@ bool TemplateMaker::Open(int32_t paper, int32_t orientation) {
   view_origin_ = {0, 0, TruncateToInt32(page.width * zoom), TruncateToInt32(page.height * zoom)};
   document_->SetDisplayScale(zoom);
   ShowZoom();
-  if (!document_->SetPageSize(page.width, page.height)) {
+  if (Status made = document_->SetPageSize(page.width, page.height); !made) {
     document_.reset();
-    return false;
+    return made;
   }
 
   if (const RasterImage* background = document_->ViewBackground()) {
@@ -61,7 +61,7 @@ bool TemplateMaker::Open(int32_t paper, int32_t orientation) {
   for (const Rect& region : TemplateMakerRegions(kind_))
     (void)document_->AddLayer(MakeRegion(), LayerKind::kPhotoFrame, region, nullptr);
   host_.Repaint();
-  return true;
+  return Status::Ok();
 }
 
 std::pair<int32_t, int32_t> TemplateMaker::WindowSize() const {

@@ -45,8 +45,8 @@ class TemplateMaker {
   TemplateMaker& operator=(const TemplateMaker&) = delete;
 
   // Page, zoom fitted to the document area (shown in status pane 0), checkerboard view
-  // background and the regions. False when the page pictures cannot be made.
-  bool Open(int32_t paper, int32_t orientation);
+  // background and the regions. Fails, with the reason, when the page pictures cannot be made.
+  Status Open(int32_t paper, int32_t orientation);
   // The window's size for its view: view + 50 by view + 60, as document windows have.
   std::pair<int32_t, int32_t> WindowSize() const;
   // Centres the view in a client area wider or higher than it.

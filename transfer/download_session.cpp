@@ -341,6 +341,11 @@ TransferStep DownloadSession::Delete(std::vector<size_t> positions) {
   return TransferStep::Done();
 }
 
+std::string DiscardQuestionAfter(const SendReport& report) {
+  return LookupText(t::kSection,
+                    report.outcome_unknown ? t::kDiscardEitherQuestion : t::kDiscardQuestion);
+}
+
 TransferStep DownloadSession::Save(size_t position, const std::string& target) {
   if (position >= items_.size()) return TransferStep::Failed("no such item");
   if (Status copied = CopyFile(folder_.File(items_[position].name), target); !copied)
@@ -358,6 +363,7 @@ SendReport DownloadSession::Send(const Progress& progress) {
   bool either_set = false;
   auto failed = [&](std::string why) {
     report.write_failed = true;
+    report.outcome_unknown = either_set;
     report.reason = printer::CleanText(why);
     report.sent.clear();
     report.sent_as.clear();

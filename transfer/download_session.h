@@ -45,6 +45,8 @@ inline constexpr const char* kEitherSetKept =
     "The printer holds either its old templates or the new ones.";
 inline constexpr const char* kDiscardQuestion =
     "The printer still holds its old templates. Discard your changes?";
+inline constexpr const char* kDiscardEitherQuestion =
+    "The printer holds either its old templates or the new ones. Discard your changes?";
 inline constexpr const char* kSentSummary = "%d templates went to %s.";
 inline constexpr const char* kSentSummaryOne = "1 template went to %s.";
 inline constexpr const char* kFreeSpace = "Free on the printer: %s";
@@ -96,6 +98,7 @@ struct SendReport {
   std::vector<std::string> sent_as;   // the names they have on the printer
   std::vector<std::string> not_sent;  // every template, when the send failed
   bool write_failed = false;          // the send failed
+  bool outcome_unknown = false;       // the connection went during the commit: old or new set
   std::string reason;                 // why, for the command line
   // Set when the send failed: which files reached the printer and which did not.
   std::optional<TransferMessage> message;
@@ -107,6 +110,8 @@ struct TransferFilter {
   std::string patterns;
 };
 std::vector<TransferFilter> AddFilters();
+// What closing the dialog after a failed send asks, looked up.
+std::string DiscardQuestionAfter(const SendReport& report);
 TransferFilter SaveFilter(const std::string& item_name);
 
 // The first gap in 1, 2, 3 ... among the numbers.

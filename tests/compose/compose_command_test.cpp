@@ -8,6 +8,8 @@
 
 #include "imaging/compositing.h"
 #include "imaging/picture_codec.h"
+#include "platform/file_io.h"
+#include "tests/check/check_fixture.h"
 #include "tests/compose/proof_fixture.h"
 
 namespace lumo {
@@ -96,6 +98,25 @@ TEST_F(ComposeCommandTest, SlotsNameGroupsAndFrames) {
     }
     EXPECT_TRUE(IsArt(page.image(), 800, 800));
   }
+}
+
+// A frame that no group lists keeps its place in a file's numbering, as lumo check names it,
+// though Open leaves it out.
+TEST_F(ComposeCommandTest, AFileNumbersItsFramesAsItListsThem) {
+  const Rect hole{200, 1300, 600, 1700};
+  const test::TemplateBuilder b = test::PageTemplate(
+      test::HoleMask(1632, 2448, {hole}), {{200, 240, 400, 300, 0}, {200, 1300, 400, 400, 1}});
+  const std::string card = scratch_.File("listed.w4a");
+  ASSERT_TRUE(WriteFileBytes(card, b.Build().bytes));
+  PlainPicture page = Compose(card, {"--photo", Photo("2", "red")});
+  ASSERT_FALSE(page.empty());
+  EXPECT_TRUE(CentreIs(page.image(), hole, kRed));
+  const LumoOutcome refused =
+      RunLumo({"compose", card, scratch_.File("one.png"), "--photo", Photo("1", "red")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("the template has no photo frame 1 (its frames: 2)"),
+            std::string::npos)
+      << refused.err;
 }
 
 TEST_F(ComposeCommandTest, RefusesWithTheReasonAndLeavesNothingAtOut) {

@@ -46,9 +46,10 @@ class EditorWidgetTest : public test::MemoryTest {
   void SetUp() override {
     MemoryTest::SetUp();
     host_.area = {420, 640};
-    editor_ = OpenEditorWindow(host_, memory_.get(), kPrinterKxR900, PaperKind(0), kPortrait,
-                               "Unknown 1 --> Photo");
-    ASSERT_NE(editor_, nullptr);
+    auto opened = OpenEditorWindow(host_, memory_.get(), kPrinterKxR900, PaperKind(0), kPortrait,
+                                   "Unknown 1 --> Photo");
+    ASSERT_TRUE(opened) << opened.error();
+    editor_ = std::move(*opened);
     PlainPicture picture = test::MakePhotoLike(160, 240, 24);
     ASSERT_TRUE(editor_->SetTemplatePictures(picture.get(), nullptr));
     ASSERT_TRUE(editor_->AddPhotoFrame({400, 400, 1000, 800}, 1));

@@ -157,8 +157,9 @@ class NewDocumentTest : public EditorTest {};
 
 TEST_F(NewDocumentTest, ZoomFitsTheDocumentArea) {
   host_.area = {836, 1284};
-  auto editor = OpenEditorWindow(host_, &memory(), kPrinterKxR900, PaperKind(0), kPortrait, "t");
-  ASSERT_NE(editor, nullptr);
+  auto opened = OpenEditorWindow(host_, &memory(), kPrinterKxR900, PaperKind(0), kPortrait, "t");
+  ASSERT_TRUE(opened) << opened.error();
+  auto& editor = *opened;
   EXPECT_DOUBLE_EQ(editor->document()->zoom(), 0.5);
   EXPECT_EQ(host_.status[0], "\t50 %");
   EXPECT_EQ(editor->view_origin(), (Rect{0, 0, 816, 1224}));

@@ -7,6 +7,7 @@
 #include "editor/new_document.h"
 #include "editor/open_into_editor.h"
 #include "editor/save_template.h"
+#include "platform/failure_injection.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/fileformat/template_builder.h"
 
@@ -256,6 +257,27 @@ TEST_F(SessionTest, OpenRefusesWhatItCannotRead) {
   EXPECT_TRUE(layout.page_layout);
   EXPECT_EQ(layout.editor, nullptr);
   EXPECT_TRUE(host_.messages.empty());
+}
+
+// Reading takes the first picture allocations; refusing every later one fails the editor's copies
+// of what was read, and the box says so with the reason.
+TEST_F(SessionTest, OpenSaysWhyThePicturesReadCannotBeGivenToTheEditor) {
+  const std::string path = scratch_.File("a.w4a");
+  ASSERT_TRUE(WriteFileBytes(path, test::SampleFile()));
+  std::string last_refusal;
+  for (int allowed = 0;; ++allowed) {
+    ASSERT_LT(allowed, 100) << "an open that never succeeds";
+    host_.messages.clear();
+    PlainAllocationFailures().Set(allowed, 1000);
+    OpenIntoEditorOutcome opened = OpenIntoEditor(host_, &memory(), path);
+    PlainAllocationFailures().Clear();
+    if (opened.editor != nullptr) break;
+    ASSERT_EQ(host_.messages.size(), 1u);
+    last_refusal = host_.messages[0].text;
+  }
+  EXPECT_EQ(last_refusal, "The file format is error and can't open this file!\n" + path +
+                              ": the pictures read cannot be given to the editor: out of memory "
+                              "for a 48 x 64 picture of 24 bits");
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <jpeglib.h>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -299,8 +302,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, JpegScanLimitTest,
                                          ScanCase{1, 101, false}, ScanCase{3, 100, true},
                                          ScanCase{3, 1000, false}));
 
-std::vector<uint8_t> WithSize(std::vector<uint8_t> bytes, int width, int height) {
-  size_t sof = FindMarker(bytes, 0xC0);
+// `frame` is the start-of-frame marker: 0xC0 baseline, 0xC2 progressive.
+std::vector<uint8_t> WithSize(std::vector<uint8_t> bytes, int width, int height,
+                              uint8_t frame = 0xC0) {
+  size_t sof = FindMarker(bytes, frame);
   bytes[sof + 5] = uint8_t(height >> 8);
   bytes[sof + 6] = uint8_t(height);
   bytes[sof + 7] = uint8_t(width >> 8);
@@ -372,6 +377,56 @@ TEST(JpegReducedDecodeTest, ReducesByPowersOfTwoOnly) {
   ASSERT_TRUE(other);
   EXPECT_FALSE((*other)->ReduceWhileDecoding(2));
   EXPECT_EQ((*other)->info().width, 64);
+}
+
+// In the child of a death test: decodes `file` reduced by 8 under an address-space limit, twice,
+// and exits 0 when both runs ran out of memory and the second left the heap as it found it (the
+// first may set up what lasts).
+[[noreturn]] void DecodeUnderAddressLimit(const std::vector<uint8_t>& file, size_t headroom) {
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+  const rlimit address_space{limit, limit};
+  if (setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(3);
+  bool all_out_of_memory = true;
+  size_t before = 0;
+  for (int run = 0; run < 2; ++run) {
+    before = test::HeapBytesInUse();
+    auto decoder = OpenPictureDecoder(file, PictureType::kJpeg);
+    if (!decoder || !(*decoder)->ReduceWhileDecoding(8)) std::_Exit(4);
+    const PictureInfo& info = (*decoder)->info();
+    PlainPicture destination = PlainPicture::Create(info.width, info.height, 24);
+    if (!destination) std::_Exit(5);
+    const Status decoded = (*decoder)->ReadInto(destination.image());
+    std::fprintf(stderr, "%s\n", decoded.message().c_str());
+    all_out_of_memory = all_out_of_memory && decoded.code() == StatusCode::kOutOfMemory;
+  }
+  std::_Exit(!all_out_of_memory ? 1 : test::HeapBytesInUse() != before ? 2 : 0);
+}
+
+// libjpeg allocates a progressive picture's coefficients for the whole stored size, however much
+// the output is reduced: 16384 x 16384 in three components is 512 MiB a component, more than the
+// child may map. Its own failed allocation must come back as out of memory, leaking nothing.
+TEST(JpegOutOfMemoryTest, ACoefficientBufferBeyondTheAddressSpaceIsOutOfMemory) {
+  if (test::UnderAddressSanitizer()) GTEST_SKIP() << "the sanitizer's shadow needs the space";
+  JpegFixture f;
+  f.adobe_marker = false;
+  f.scans = ManyScans(3, 10);
+  for (int i = 0; i < f.width * f.height * 3; ++i) f.pixels.push_back(uint8_t(i * 7));
+  const std::vector<uint8_t> file = WithSize(WriteFixture(f), 16384, 16384, 0xC2);
+  // The child starts afresh, without glibc's per-thread cache: its freed blocks would count as
+  // in use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string kept = tunables != nullptr ? tunables : "";
+  setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
+  EXPECT_EXIT(DecodeUnderAddressLimit(file, size_t(256) << 20), testing::ExitedWithCode(0),
+              "^out of memory for decoding the JPEG file\nout of memory for decoding the JPEG "
+              "file\n$");
+  if (tunables != nullptr)
+    setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/picture_codec.h"
+#include "platform/failure_injection.h"
 #include "tests/imaging/bad_input_cases.h"
 #include "tests/support/test_support.h"
 
@@ -377,6 +379,52 @@ TEST(PngEncodeTest, RefusesPicturesWithoutPixels) {
   none.height = 3;
   none.bits = 8;
   EXPECT_FALSE(EncodePicture(PictureType::kPng, none, 75).ok());
+}
+
+// libpng's own allocations (its structures, row buffers, zlib's state) can each fail: decoding
+// and encoding then say they ran out of memory, and leave nothing allocated behind.
+TEST(PngOutOfMemoryTest, ARefusedLibraryAllocationIsOutOfMemoryAndLeaksNothing) {
+  PlainPicture source = test::MakePicture(
+      33, 17, 24, [](int x, int y, int c) { return uint8_t(x * 29 + y * 71 + c * 101); });
+  auto plain = EncodePicture(PictureType::kPng, source.image(), 75);
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  PngFixture f;
+  f.type = kIndexed;
+  f.depth = 4;
+  f.palette_count = 16;
+  f.interlaced = true;
+  const std::vector<uint8_t> interlaced = WritePng(f);
+  struct Operation {
+    const char* name;
+    std::function<Status()> run;
+    const char* message;
+  } operations[] = {
+      {"decode", [&] { return Decode(*plain, 24).status(); },
+       "out of memory for decoding the PNG file"},
+      {"decode interlaced palette", [&] { return Decode(interlaced, 8).status(); },
+       "out of memory for decoding the PNG file"},
+      {"encode", [&] { return EncodePicture(PictureType::kPng, source.image(), 75).status(); },
+       "out of memory for encoding the PNG file"},
+  };
+  LibraryAllocations& library = PngLibraryAllocations();
+  for (const Operation& o : operations) {
+    ASSERT_TRUE(o.run().ok()) << o.name;
+    // Every allocation from the allowed one on is refused, until the operation needs no more.
+    for (int allowed = 0;; ++allowed) {
+      SCOPED_TRACE(std::string(o.name) + ", allowed " + std::to_string(allowed));
+      ASSERT_LT(allowed, 200) << "libpng kept asking";
+      library.failures.Set(allowed, 1 << 20);
+      const Status status = o.run();
+      library.failures.Clear();
+      EXPECT_EQ(library.live.load(), 0) << "blocks libpng kept";
+      if (status.ok()) {
+        EXPECT_GT(allowed, 0) << "the allocator was not libpng's";
+        break;
+      }
+      EXPECT_EQ(status.code(), StatusCode::kOutOfMemory) << status.message();
+      EXPECT_EQ(status.message(), o.message);
+    }
+  }
 }
 
 }  // namespace

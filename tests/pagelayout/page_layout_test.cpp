@@ -13,6 +13,8 @@
 #include "pagelayout/page_layout_rules.h"
 #include "platform/file_io.h"
 #include "platform/library.h"
+#include "platform/qk_memory.h"
+#include "tests/fileformat/template_builder.h"
 #include "tests/support/fake_editor_host.h"
 #include "tests/support/test_support.h"
 
@@ -490,6 +492,69 @@ TEST_F(PageLayoutTest, AFileOfNoPaperOfThePrinterIsNotOpened) {
                              0),
       0u)
       << dialogs.shown[0];
+}
+
+// Every step of opening the editor that can fail gives its reason in the box of Open and in the
+// box of the page-layout import, after the program's message and the path.
+TEST_F(PageLayoutTest, AnEditorThatCannotBeOpenedSaysWhyInOpenAndImport) {
+  EditorWindow& made = Document(0, kPortrait, {{1, {10, 10, 100, 100}}}, "Spring");
+  ScriptedDialogs dialogs;
+  dialogs.path = scratch_.File("Spring.vpg");
+  ASSERT_TRUE(ExportPageLayout(made, dialogs).written);
+  const std::string layout = *dialogs.path;
+  const std::string templ = scratch_.File("a.w4a");
+  ASSERT_TRUE(WriteFileBytes(templ, test::SampleFile()));
+  const int live = qkmem::LiveBlocks(memory().instance());
+
+  struct Case {
+    const char* step;
+    FailureSchedule* refused;  // the first request of it fails; none: no memory manager
+    std::string (*reason)(const std::string& page);
+  } cases[] = {
+      {"page block", &qkmem::AllocationFailures(),
+       [](const std::string& page) {
+         return "out of memory for the pages of " + page + " pixels";
+       }},
+      {"page lock", &qkmem::LockFailures(),
+       [](const std::string&) {
+         return std::string("the memory manager cannot lock the page block");
+       }},
+      {"memory manager", nullptr,
+       [](const std::string&) { return std::string("no memory manager"); }},
+  };
+  struct Opened {
+    std::string path;
+    std::string page;  // its size
+    const char* message;
+    std::function<bool(test::FakeEditorHost&, MemoryManager*)> open;  // true: an editor came
+  } opens[] = {
+      {templ, "1632 x 2448", "The file format is error and can't open this file!",
+       [&](test::FakeEditorHost& host, MemoryManager* memory) {
+         return OpenIntoEditor(host, memory, templ).editor != nullptr;
+       }},
+      {layout, "1244 x 1840", "OpenLayoutFile Failed",
+       [&](test::FakeEditorHost& host, MemoryManager* memory) {
+         PageModeCopy copy;
+         return ImportPageLayout(host, memory, layout, dialogs, copy).editor != nullptr;
+       }},
+  };
+  for (const Opened& o : opens) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(o.path + ", " + c.step);
+      test::FakeEditorHost host;
+      if (c.refused != nullptr) c.refused->Set(0, 1);
+      const bool opened = o.open(host, c.refused != nullptr ? &memory() : nullptr);
+      if (c.refused != nullptr) c.refused->Clear();
+      EXPECT_FALSE(opened);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text,
+                std::string(o.message) + "\n" + o.path +
+                    ": the page pictures cannot be made: " + c.reason(o.page));
+      EXPECT_EQ(host.messages[0].caption, "Error");
+      EXPECT_EQ(host.busy_depth, 0);
+    }
+  }
+  EXPECT_EQ(qkmem::LiveBlocks(memory().instance()), live) << "the refused editors' blocks";
 }
 
 }  // namespace

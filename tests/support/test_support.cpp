@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +109,26 @@ int MaxDifference(const RasterImage& a, const RasterImage& b) {
       return ::testing::AssertionFailure() << "the first " << size << " bytes decode";
   }
   return ::testing::AssertionSuccess();
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+size_t HeapBytesInUse() {
+  if (UnderAddressSanitizer()) return 0;
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
 }
 
 }  // namespace lumo::test

@@ -56,4 +56,10 @@ int MaxDifference(const RasterImage& a, const RasterImage& b);
 ::testing::AssertionResult EveryCutFails(std::span<const uint8_t> file, PictureType type,
                                          size_t unread_tail = 0);
 
+// Under AddressSanitizer the leak check at exit stands in for heap counts, and a limit on the
+// address space would starve its shadow memory.
+bool UnderAddressSanitizer();
+// Bytes the C heap holds for the program; 0 under AddressSanitizer.
+size_t HeapBytesInUse();
+
 }  // namespace lumo::test

@@ -179,6 +179,8 @@ TEST_F(TransferFaultsTest, AnEmulatorKilledDuringTheCommitEndsInTheNewSetAndTheR
   EXPECT_NE(report.reason.find("during the commit"), std::string::npos) << report.reason;
   EXPECT_NE(report.message->text.find("either its old templates or the new ones"),
             std::string::npos);
+  EXPECT_EQ(DiscardQuestionAfter(report),
+            "The printer holds either its old templates or the new ones. Discard your changes?");
   StartPrinter();
   const std::map<std::string, std::vector<uint8_t>> new_set = {{"01.w4a", Contents(Samples().a)},
                                                                {"02.w4a", Contents(Samples().b)}};

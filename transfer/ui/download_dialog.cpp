@@ -278,6 +278,7 @@ void DownloadDialog::Send() {
   if (report.message) {
     // The dialog stays with its local copies: OK tries again, Save keeps a copy on disk.
     send_failed_ = true;
+    discard_question_ = DiscardQuestionAfter(report);
     Show(WithReason(*report.message, session_.printer(), report.reason));
     return;
   }
@@ -292,8 +293,7 @@ void DownloadDialog::Send() {
 
 void DownloadDialog::reject() {
   if (send_failed_ && hooks_.ask &&
-      !hooks_.ask(this, {LookupText(t::kSection, t::kDiscardQuestion),
-                         LookupText(t::kSection, t::kCaption)}))
+      !hooks_.ask(this, {discard_question_, LookupText(t::kSection, t::kCaption)}))
     return;
   QDialog::reject();
 }

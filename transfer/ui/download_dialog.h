@@ -73,6 +73,7 @@ class DownloadDialog : public QDialog {
   QListWidget* list_;
   QLabel* free_space_;
   bool send_failed_ = false;
+  std::string discard_question_;  // what closing asks after the failed send
 };
 
 // The Download command: Select Printer, then the session and the dialog. Returns the dialog's
