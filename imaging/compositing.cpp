@@ -225,19 +225,37 @@ inline Run RunOf64(const uint8_t* m) {
                                                                                 : Run::kMixed;
 }
 
+Run RunAt(const uint8_t* m, int64_t k) {
+  return k == 64 ? RunOf64(m) : RunOf(m, k);
+}
+
 void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
   constexpr int64_t kChunk = 64;
-  uint8_t mask_bytes[kChunk * 3 + 1], picture_bytes[kChunk * 3 + 1];
+  // Chunks of one kind (and one level) are taken together, up to what the spread rows hold: a
+  // watermark's row or a template's border is then one call, not one a chunk.
+  constexpr int64_t kLongest = 16 * kChunk;
+  uint8_t mask_bytes[kLongest * 3 + 1], picture_bytes[kLongest * 3 + 1];
   const PixelLoops& loops = *g_loops;
   const int tc = tbits / 8, pc = pbits / 8;
-  for (int64_t x = 0; x < n; x += kChunk) {
-    int64_t k = std::min(kChunk, n - x);
+  Run run = RunAt(m, std::min(kChunk, n));
+  for (int64_t x = 0; x < n;) {
+    int64_t end = std::min(x + kChunk, n);
+    Run next = run;
+    while (end < n) {
+      const int64_t k = std::min(kChunk, n - end);
+      next = RunAt(m + end, k);
+      if (next != run || (run == Run::kUniform && m[end] != m[x]) || end + k - x > kLongest) break;
+      end += k;
+    }
+    const int64_t k = end - x;
     const uint8_t* mx = m + x;
-    const Run run = k == kChunk ? RunOf64(mx) : RunOf(mx, k);
-    if (run == Run::kClear) continue;
     const uint8_t* px = p + x * pc;
     uint8_t* tx = t + x * tc;
-    if (run == Run::kOpaque) {
+    const Run this_run = run;
+    x = end;
+    run = next;
+    if (this_run == Run::kClear) continue;
+    if (this_run == Run::kOpaque) {
       if (pc == 1 && tc == 3) {  // spread by shuffles, then laid without the spare fourth byte
         loops.spread3(px, picture_bytes, k);
         std::memcpy(tx, picture_bytes, size_t(k) * 3);
@@ -247,7 +265,7 @@ void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbi
       continue;
     }
     if (tc == 1) {
-      if (run == Run::kUniform)
+      if (this_run == Run::kUniform)
         loops.blend_uniform(px, mx[0], tx, k);
       else
         loops.blend(px, mx, tx, k);
@@ -257,7 +275,7 @@ void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbi
       loops.spread3(px, picture_bytes, k);
       px = picture_bytes;
     }
-    if (run == Run::kUniform) {
+    if (this_run == Run::kUniform) {
       loops.blend_uniform(px, mx[0], tx, k * 3);
       continue;
     }
