@@ -101,8 +101,11 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
 // same way, so no lane crosses. x / 255 for x <= 65025 is (x * 0x8081) >> 23 exactly: the high
 // half of the product, shifted by 7. One macro makes the mixed and the one-level blend of an
 // instruction set (vector type V, intrinsic prefix PFX, SUFFIX of its whole-vector operations);
-// the tail of a row goes to the next narrower set's pair.
-#define LUMO_BLEND_PAIR(NAME, TARGET, V, PFX, SUFFIX, NEXT, NEXT_UNIFORM)                  \
+// the tail of a row goes to the next narrower set's pair. Before the tail the wide sets clear
+// the registers' upper halves (LEAVE): the compiler leaves them dirty on a tail call, and code
+// without the VEX encoding that runs after (the narrower set, the caller) pays on every
+// instruction until they are cleared.
+#define LUMO_BLEND_PAIR(NAME, TARGET, V, PFX, SUFFIX, NEXT, NEXT_UNIFORM, LEAVE)           \
   [[gnu::target(TARGET), gnu::always_inline]] inline void NAME(                            \
       const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_t* __restrict t,     \
       int64_t bytes, bool uniform) {                                                       \
@@ -130,6 +133,7 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
       x_hi = PFX##_srli_epi16(PFX##_mulhi_epu16(x_hi, magic), 7);                          \
       PFX##_storeu_##SUFFIX(reinterpret_cast<V*>(t + i), PFX##_packus_epi16(x_lo, x_hi));  \
     }                                                                                      \
+    LEAVE;                                                                                 \
     if (uniform)                                                                           \
       NEXT_UNIFORM(p + i, m[0], t + i, bytes - i);                                         \
     else                                                                                   \
@@ -144,10 +148,12 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
     NAME(p, &m, t, bytes, true);                                                           \
   }
 
-LUMO_BLEND_PAIR(BlendSse, "ssse3", __m128i, _mm, si128, BlendBytesPlain, BlendBytesUniformPlain)
-LUMO_BLEND_PAIR(BlendAvx2, "avx2", __m256i, _mm256, si256, BlendSseMixed, BlendSseUniform)
+LUMO_BLEND_PAIR(BlendSse, "ssse3", __m128i, _mm, si128, BlendBytesPlain, BlendBytesUniformPlain,
+                (void)0)
+LUMO_BLEND_PAIR(BlendAvx2, "avx2", __m256i, _mm256, si256, BlendSseMixed, BlendSseUniform,
+                _mm256_zeroupper())
 LUMO_BLEND_PAIR(BlendAvx512, "avx512f,avx512bw", __m512i, _mm512, si512, BlendAvx2Mixed,
-                BlendAvx2Uniform)
+                BlendAvx2Uniform, _mm256_zeroupper())
 #undef LUMO_BLEND_PAIR
 
 void BlendBytesScalar(const uint8_t* p, const uint8_t* m, uint8_t* t, int64_t bytes) {
