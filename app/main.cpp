@@ -2,6 +2,7 @@
 // creates the memory manager or posts the quit at once), opens the files it was given and runs the
 // message loop until the close procedure ends it.
 
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -15,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/ui/icon_caching_style.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qsettings_store.h"
@@ -139,8 +142,15 @@ class QuitWhenPainted : public QObject {
 int main(int argc, char** argv) {
   int status = 0;
   if (EarlyAnswer(argc, argv, &status)) return status;
+  // The font configuration, which the first measured text would make Qt read (a third of the
+  // start), is read while the window kit connects to the display and loads its plug-in; Qt then
+  // finds it read. It is the same reading of the same files, done earlier.
+  std::jthread font_configuration([] { FcInit(); });
   if (!WindowKitCanStart()) return 0;
   QApplication app(argc, argv);
+  font_configuration.join();
+  // Before any widget asks for the style.
+  QApplication::setStyle(new lumo::ui::IconCachingStyle);
   QApplication::setApplicationName(QStringLiteral("LumoCvtr"));
   QApplication::setWindowIcon(lumo::ui::ProgramIcon());
   // The window kit has taken its own options out by now.

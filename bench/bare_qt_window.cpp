@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   QuitWhenPainted quit;
   app.installEventFilter(&quit);
   QMainWindow window;
-  window.showMaximized();  // as the frame shows itself
+  // As the frame shows itself: covering the work area even where no window manager maximises it
+  // (a bare Xvfb), so both programs fill and send a window of the same size.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    window.setGeometry(screen->availableGeometry());
+  window.showMaximized();
   return app.exec();
 }

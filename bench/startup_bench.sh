@@ -5,7 +5,8 @@
 # same file. Both programs quit on the first idle after that paint (LUMO_QUIT_WHEN_IDLE).
 # Under the X display in DISPLAY, or an Xvfb of its own when there is none.
 # Usage: bench/startup_bench.sh [BUILD_DIR]
-# Prints "ratio startup_vs_bare_qt" and "ratio open_window_vs_info".
+# Prints each program's median in milliseconds, then "ratio startup_vs_bare_qt" and
+# "ratio open_window_vs_info".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -57,6 +58,9 @@ hyperfine --style basic --warmup 3 --runs 20 --export-csv times.csv \
   -n open_window "$app $work/card.w4a" -n info "$lumo info $work/card.w4a"
 
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' times.csv; }
+for name in lumocvtr bare_qt open_window info; do
+  awk -v name="$name" -v t="$(median "$name")" 'BEGIN { printf "median %s %.1f ms\n", name, t * 1000 }'
+done
 awk -v a="$(median lumocvtr)" -v b="$(median bare_qt)" -v o="$(median open_window)" \
   -v i="$(median info)" 'BEGIN {
     printf "ratio startup_vs_bare_qt %.3f\n", a / b

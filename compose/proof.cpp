@@ -1,6 +1,7 @@
 #include "compose/proof.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
+#include "platform/file_io.h"
 
 namespace lumo {
 namespace {
@@ -42,31 +44,9 @@ Status Scaled(const Status& scaled) {
   return Status::Fail(scaled.code(), "the photo cannot be scaled: " + scaled.message());
 }
 
-// The photo scaled onto its placement. Straight into the page where the target lies on it;
-// a target that overhangs the page goes through a copy that LayOver clips.
-Status PlaceOnPage(const RasterImage& photo, const Rect& frame, PhotoFit fit, ScalerObject* scaler,
-                   const RasterImage& page) {
-  const PhotoPlacement at = PlacePhoto(photo.width, photo.height, frame, fit);
-  RasterImage source = photo;
-  source.width = at.source.right - at.source.left;
-  source.height = at.source.bottom - at.source.top;
-  source.pixels = photo.Row(at.source.top) + std::ptrdiff_t(at.source.left) * (photo.bits / 8);
-  const Rect& t = at.target;
-  if (t.right <= 0 || t.bottom <= 0 || t.left >= page.width || t.top >= page.height)
-    return Status::Ok();
-  if (t.left >= 0 && t.top >= 0 && t.right <= page.width && t.bottom <= page.height) {
-    RasterImage into = page;
-    into.width = t.right - t.left;
-    into.height = t.bottom - t.top;
-    into.pixels = page.Row(t.top) + std::ptrdiff_t(t.left) * 3;
-    return Scaled(ScalePicture(scaler, &source, &into));
-  }
-  PlainPicture scaled = PlainPicture::Create(t.right - t.left, t.bottom - t.top, 24);
-  if (!scaled) return OutOfMemory("a scaled photo");
-  if (Status made = Scaled(ScalePicture(scaler, &source, scaled.get())); !made) return made;
-  if (Status laid = LayOver(scaled.get(), nullptr, t, page); !laid)
-    return Status::Fail("the photo cannot be placed: " + laid.message());
-  return Status::Ok();
+// The rectangle in the coordinates of a band whose first row is page row `top`.
+Rect InBand(const Rect& r, int32_t top) {
+  return {r.left, r.top - top, r.right, r.bottom - top};
 }
 
 }  // namespace
@@ -135,11 +115,11 @@ std::vector<uint32_t> ProofTemplate::Groups() const {
   return groups;
 }
 
-Status ProofTemplate::LayOverlays(const RasterImage& page) const {
-  if (page.bits != 24 || page.width != width_ || page.height != height_)
+Status ProofTemplate::LayOverlays(const RasterImage& band, int32_t top) const {
+  if (band.bits != 24 || band.width != width_ || top < 0 || band.height > height_ - top)
     return Status::Fail("the page does not have the template's size");
   for (const Overlay& o : overlays_)
-    if (Status laid = LayOver(o.picture.get(), o.mask.get(), o.rect, page); !laid)
+    if (Status laid = LayOver(o.picture.get(), o.mask.get(), InBand(o.rect, top), band); !laid)
       return Status::Fail("a layer cannot be laid over the page: " + laid.message());
   return Status::Ok();
 }
@@ -202,15 +182,45 @@ std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoic
   return photos;
 }
 
+PlainPicture PicturePool::Take(int32_t width, int32_t height, int bits) {
+  PlainPicture picture;
+  {
+    std::lock_guard hold(lock_);
+    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
+      const RasterImage& p = it->image();
+      if (p.width == width && p.height == height && p.bits == bits) {
+        picture = std::move(*it);
+        spare_.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
+  if (!picture) return PlainPicture::Create(width, height, bits);
+  FillPicture(picture.image(), 0);
+  return picture;
+}
+
+void PicturePool::Give(PlainPicture picture) {
+  if (!picture) return;
+  PlainPicture dropped;  // freed outside the lock
+  std::lock_guard hold(lock_);
+  if (spare_.size() >= keep_ && !spare_.empty()) {
+    dropped = std::move(spare_.front());
+    spare_.erase(spare_.begin());
+  }
+  if (keep_ > 0) spare_.push_back(std::move(picture));
+}
+
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
-                                          PhotoFit fit) {
+                                          PhotoFit fit, const DecodeMemory& memory) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(
         "not a picture file this program reads (the name ends in none of .jpg, "
         ".jpeg, .png, .bmp, .gif, .tif, .tiff)");
-  auto bytes = ReadFileBytes(path);
-  if (!bytes) return bytes.failure();
+  std::vector<uint8_t> own_bytes;
+  std::vector<uint8_t>* bytes = memory.file_bytes != nullptr ? memory.file_bytes : &own_bytes;
+  if (Status read = ReadFileBytesInto(path, *bytes); !read) return read.failure();
   auto decoder = OpenPictureDecoder(*bytes, type);
   if (!decoder) return decoder.failure();
   const PictureInfo full = (*decoder)->info();
@@ -233,7 +243,9 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
       break;
   }
   const PictureInfo& info = (*decoder)->info();
-  PlainPicture photo = PlainPicture::Create(info.width, info.height, 24);
+  PlainPicture photo = memory.pictures != nullptr
+                           ? memory.pictures->Take(info.width, info.height, 24)
+                           : PlainPicture::Create(info.width, info.height, 24);
   if (!photo)
     return OutOfMemory("a " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                        " photo");
@@ -241,27 +253,68 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   if (turn == QuarterTurn::kNone) return photo;
   PlainPicture upright;
   if (Status turned = RotateBy(photo.image(), turn, upright); !turned) return turned.failure();
+  if (memory.pictures != nullptr) memory.pictures->Give(std::move(photo));
   return upright;
+}
+
+Status ProofPrint::Prepare(const ProofTemplate& proof,
+                           const std::vector<const RasterImage*>& photos, PhotoFit fit,
+                           ScalerObject* scaler) {
+  proof_ = &proof;
+  used_ = 0;
+  if (scaler == nullptr)
+    return Status::Fail(StatusCode::kMissingComponent,
+                        std::string("the scaler ") + kScalerLibrary + " is missing");
+  const std::vector<ProofFrame>& frames = proof.frames();
+  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
+    const RasterImage* photo = photos[i];
+    if (photo == nullptr || !photo->HasPixels() || photo->bits != 24) continue;
+    const PhotoPlacement at = PlacePhoto(photo->width, photo->height, frames[i].rect, fit);
+    const Rect& t = at.target;
+    if (t.right <= 0 || t.bottom <= 0 || t.left >= proof.width() || t.top >= proof.height())
+      continue;
+    if (used_ == placed_.size()) placed_.emplace_back();
+    Placed& p = placed_[used_];
+    p.target = t;
+    if (p.scaled.image().width != t.Width() || p.scaled.image().height != t.Height()) {
+      p.scaled = PlainPicture();  // the old one goes before the new one is made
+      p.scaled = PlainPicture::Create(t.Width(), t.Height(), 24);
+      if (!p.scaled) return OutOfMemory("a scaled photo");
+    }
+    RasterImage source = *photo;
+    source.width = at.source.right - at.source.left;
+    source.height = at.source.bottom - at.source.top;
+    source.pixels = photo->Row(at.source.top) + std::ptrdiff_t(at.source.left) * 3;
+    if (Status made = Scaled(ScalePicture(scaler, &source, p.scaled.get())); !made) return made;
+    ++used_;
+  }
+  return Status::Ok();
+}
+
+Status ProofPrint::DrawBand(int32_t top, const RasterImage& band) const {
+  if (proof_ == nullptr) return Status::Fail("the print is not prepared");
+  if (band.bits != 24 || band.width != width() || top < 0 || band.height > height() - top)
+    return Status::Fail("the band does not lie on the page");
+  FillPicture(band, 255);
+  for (size_t k = 0; k < used_; ++k)
+    if (Status laid =
+            LayOver(placed_[k].scaled.get(), nullptr, InBand(placed_[k].target, top), band);
+        !laid)
+      return Status::Fail("the photo cannot be placed: " + laid.message());
+  return proof_->LayOverlays(band, top);
 }
 
 Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
                                               const std::vector<const RasterImage*>& photos,
                                               PhotoFit fit, ScalerObject* scaler) {
-  if (scaler == nullptr)
-    return Status::Fail(StatusCode::kMissingComponent,
-                        std::string("the scaler ") + kScalerLibrary + " is missing");
+  ProofPrint print;
+  if (Status prepared = print.Prepare(proof, photos, fit, scaler); !prepared)
+    return prepared.failure();
   PlainPicture page = PlainPicture::Create(proof.width(), proof.height(), 24);
   if (!page)
     return OutOfMemory("the " + std::to_string(proof.width()) + " x " +
                        std::to_string(proof.height()) + " page");
-  FillPicture(page.image(), 255);
-  const std::vector<ProofFrame>& frames = proof.frames();
-  for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
-    if (photos[i] == nullptr || !photos[i]->HasPixels() || photos[i]->bits != 24) continue;
-    if (Status placed = PlaceOnPage(*photos[i], frames[i].rect, fit, scaler, page.image()); !placed)
-      return placed.failure();
-  }
-  if (Status laid = proof.LayOverlays(page.image()); !laid) return laid.failure();
+  if (Status drawn = print.DrawBand(0, page.image()); !drawn) return drawn.failure();
   return page;
 }
 

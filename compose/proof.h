@@ -6,6 +6,7 @@
 // leaves an empty hole.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,9 @@ class ProofTemplate {
   const std::vector<ProofFrame>& frames() const { return frames_; }
   // Groups 1-4 that have at least one frame, in order A, B, C, D.
   std::vector<uint32_t> Groups() const;
-  // The picture layers over a 24-bit page of the template's size, bottom first.
-  Status LayOverlays(const RasterImage& page) const;
+  // The picture layers, bottom first, over rows top .. top + band.height - 1 of a 24-bit page
+  // of the template's size (the whole page when top is 0 and the band has the page's height).
+  Status LayOverlays(const RasterImage& band, int32_t top = 0) const;
 
  private:
   struct Overlay {
@@ -87,11 +89,33 @@ struct ProofChoice {
 // The slots of the choice, for the groups the template has.
 std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoice& choice);
 
+// Pictures handed back after use, for the next one of the same size: a batch decodes photo after
+// photo from the same camera, and a fresh block of that size costs its page faults and the
+// kernel's zeroing on every core at once. Shared by a batch's workers; keeps at most `keep`.
+class PicturePool {
+ public:
+  explicit PicturePool(size_t keep) : keep_(keep) {}
+  // Zero-filled, as PlainPicture::Create gives it; empty when memory runs out.
+  PlainPicture Take(int32_t width, int32_t height, int bits);
+  void Give(PlainPicture picture);
+
+ private:
+  std::mutex lock_;
+  std::vector<PlainPicture> spare_;  // the most recently given last
+  size_t keep_;
+};
+
+// What decoding a photo may reuse: the calling worker's file buffer and a pool of pictures.
+struct DecodeMemory {
+  std::vector<uint8_t>* file_bytes = nullptr;
+  PicturePool* pictures = nullptr;
+};
+
 // The decoded photos a proof needs: each file decoded once, reduced while decoding (a JPEG's
 // own reduction) as far as the largest of its frames allows, never below it, and turned upright
 // as its camera recorded.
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
-                                          PhotoFit fit);
+                                          PhotoFit fit, const DecodeMemory& memory = {});
 
 // The proof page, 24 bits, of the template's page size. `photos` holds one path per frame
 // (empty: the frame stays white); a photo used by several frames is decoded once. A photo that
@@ -99,6 +123,29 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
 Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
                                   const std::vector<std::string>& photos, PhotoFit fit,
                                   ScalerObject* scaler);
+
+// One print's photos scaled onto their placements, drawn band by band: an encoder that takes rows
+// never needs the whole page. A worker keeps one for all its prints; scaled photos of the sizes
+// the last print had are reused, so a batch does not fault in fresh memory for each print.
+class ProofPrint {
+ public:
+  // The photos are only read here; the print keeps the template until the next Prepare.
+  Status Prepare(const ProofTemplate& proof, const std::vector<const RasterImage*>& photos,
+                 PhotoFit fit, ScalerObject* scaler);
+  int32_t width() const { return proof_ != nullptr ? proof_->width() : 0; }
+  int32_t height() const { return proof_ != nullptr ? proof_->height() : 0; }
+  // Rows top .. top + band.height - 1 of the page into `band` (24 bits, the page's width).
+  Status DrawBand(int32_t top, const RasterImage& band) const;
+
+ private:
+  struct Placed {
+    Rect target;  // page pixels, possibly overhanging the page
+    PlainPicture scaled;
+  };
+  const ProofTemplate* proof_ = nullptr;
+  std::vector<Placed> placed_;  // in frame order; later frames lie over earlier ones
+  size_t used_ = 0;             // placed_[0, used_) belong to the prepared print
+};
 
 // The same with photos already decoded, one pointer per frame (null: white).
 Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
@@ -115,5 +162,9 @@ inline constexpr int kDefaultProofQuality = 90;
 Status WriteProof(const std::string& path, const RasterImage& page,
                   int quality = kDefaultProofQuality);
 Result<std::vector<uint8_t>> EncodeProof(ProofFileType type, const RasterImage& page, int quality);
+// A prepared print written as WriteProof writes its page, byte for byte; a JPEG is encoded band
+// by band as it is drawn.
+Status WriteProof(const std::string& path, const ProofPrint& print,
+                  int quality = kDefaultProofQuality);
 
 }  // namespace lumo

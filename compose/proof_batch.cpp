@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/library.h"
+#include "platform/qk_scaler_kernels.h"
 
 namespace lumo {
 namespace {
@@ -105,7 +107,11 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   // The pieces in print order: print i's photo g is piece i x groups + g.
   const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
-  auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler) {
+  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
+  // Enough for the photos in flight: one being decoded by each worker, and a print's worth
+  // waiting for its last photo.
+  PicturePool pool(wanted * groups.size() + groups.size());
+  auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler, ProofPrint& made) {
     const std::string print = BatchPrintName(options.template_name, int(i) + 1);
     if (task.skipped) return;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -119,10 +125,10 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       for (size_t g = 0; g < groups.size(); ++g)
         for (size_t k = 0; k < frames.size(); ++k)
           if (frames[k].group == groups[g]) photos[k] = task.decoded[g].get();
-      Result<PlainPicture> page = ComposeProofFromPictures(proof, photos, options.fit, scaler);
-      task.decoded.clear();
-      Status written = page ? WriteProof(Join(out_folder, print), page->image(), options.quality)
-                            : page.status();
+      Status written = made.Prepare(proof, photos, options.fit, scaler);
+      // The photos are scaled: their memory goes back before the encoding.
+      for (PlainPicture& photo : task.decoded) pool.Give(std::move(photo));
+      if (written) written = WriteProof(Join(out_folder, print), made, options.quality);
       if (written)
         task.done = true;
       else
@@ -135,8 +141,14 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
     }
   };
   auto work = [&] {
+    // The workers keep every core busy: a worker's print shares nothing more among threads.
+    std::optional<scaling::ThisThreadOnly> alone;
+    if (wanted > 1) alone.emplace();
     // The scaler keeps the state of one resampling: one per worker.
     LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+    ProofPrint made;  // its scaled photos serve every print this worker finishes
+    std::vector<uint8_t> file_bytes;
+    const DecodeMemory memory{&file_bytes, &pool};
     for (;;) {
       const size_t piece = next.fetch_add(1);
       if (piece >= pieces) return;
@@ -146,7 +158,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
         task.skipped = true;
       } else if (!task.skipped) {
         Result<PlainPicture> photo =
-            DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit);
+            DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit, memory);
         if (photo)
           task.decoded[g] = std::move(*photo);
         else
@@ -154,10 +166,9 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       }
       // The last photo's worker sees every other photo's work through the counter.
       if (task.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        finish(task, i, scaler.get());
+        finish(task, i, scaler.get(), made);
     }
   };
-  const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
   std::vector<std::thread> workers;
   for (size_t k = 1; k < wanted; ++k) {
     try {

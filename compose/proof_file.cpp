@@ -48,4 +48,32 @@ Status WriteProof(const std::string& path, const RasterImage& page, int quality)
   return WriteFileReplacing(PosixFileSystem(), path, *bytes);
 }
 
+Status WriteProof(const std::string& path, const ProofPrint& print, int quality) {
+  if (ProofFileTypeFromName(path) != ProofFileType::kJpeg) {
+    PlainPicture page = PlainPicture::Create(print.width(), print.height(), 24);
+    if (!page) return OutOfMemory("the page");
+    if (Status drawn = print.DrawBand(0, page.image()); !drawn) return drawn;
+    return WriteProof(path, page.image(), quality);
+  }
+  // The encoder asks for a few rows at a time: they are drawn into its own scratch rows, which
+  // stay in the cache, instead of into a page that every pass walks through memory again.
+  Status drawn = Status::Ok();
+  auto bytes =
+      EncodeJpegRows(print.width(), print.height(), 24, quality,
+                     [&](int32_t y, int32_t count, uint8_t* const* scratch, const uint8_t** rows) {
+                       RasterImage band;
+                       band.width = print.width();
+                       band.height = count;
+                       band.bits = 24;
+                       band.stride = print.width() * 3;
+                       band.pixels = scratch[0];
+                       drawn = print.DrawBand(y, band);
+                       for (int32_t i = 0; i < count; ++i) rows[i] = scratch[i];
+                       return bool(drawn);
+                     });
+  if (!drawn) return drawn;
+  if (!bytes) return bytes.failure();
+  return WriteFileReplacing(PosixFileSystem(), path, *bytes);
+}
+
 }  // namespace lumo

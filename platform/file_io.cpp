@@ -325,17 +325,23 @@ void ReplacingFile::Discard() {
 }
 
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (Status read = ReadFileBytesInto(path, bytes); !read) return read.failure();
+  return bytes;
+}
+
+Status ReadFileBytesInto(const std::string& path, std::vector<uint8_t>& bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return CallFailure("cannot open");
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return CallFailure("cannot read");
   if (S_ISDIR(st.st_mode)) return Status::Fail("is a folder, not a picture file");
   if (!S_ISREG(st.st_mode)) return Status::Fail("is not a regular file");
-  std::vector<uint8_t> bytes(size_t(st.st_size));
+  bytes.resize(size_t(st.st_size));  // only what it grows by is zeroed: the read overwrites it
   Result<size_t> done = ReadUpTo(fd.get(), bytes);
   if (!done) return done.failure();
   if (*done < bytes.size()) return Status::Fail("cannot read: the file shrank while being read");
-  return bytes;
+  return Status::Ok();
 }
 
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {

@@ -130,6 +130,9 @@ class ReplacingFile {
 // A picture or other small file whole, for the codecs' callers; the reasons do not name the file,
 // the caller does.
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+// The same into the caller's buffer, whose memory is reused when it has room: for callers that
+// read many files one after another. After a failure the buffer holds nothing of use.
+Status ReadFileBytesInto(const std::string& path, std::vector<uint8_t>& bytes);
 // Creates or truncates `path` and writes the bytes straight into it.
 Status WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 

@@ -269,6 +269,7 @@ void TurnHalfRows(const uint8_t* source, std::ptrdiff_t source_stride, int32_t w
 // full-resolution photo being reduced for the screen) is shared out in bands of rows.
 constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
 std::atomic<unsigned> g_max_bands{8};
+thread_local bool t_this_thread_only = false;
 
 bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
                      int channels, DirectRows& target) {
@@ -381,7 +382,7 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
     return true;
   }
   if (!VerticalFirst(h, v)) return ResampleHorizontalFirst(source, h, v, channels, target);
-  if (!turned && g_max_bands.load() > 1 &&
+  if (!turned && !t_this_thread_only && g_max_bands.load() > 1 &&
       int64_t(source.width) * source.height >= kParallelSourcePixels)
     return ResampleInBands(source, h, v, channels, direct);
   return ResampleVerticalFirst(source, h, v, channels, target, 0, v.output_size);
@@ -413,6 +414,14 @@ void TurnHalf(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width
 
 void SetMaxThreads(unsigned threads) {
   g_max_bands.store(std::max(1u, threads));
+}
+
+ThisThreadOnly::ThisThreadOnly() : previous_(t_this_thread_only) {
+  t_this_thread_only = true;
+}
+
+ThisThreadOnly::~ThisThreadOnly() {
+  t_this_thread_only = previous_;
 }
 
 }  // namespace lumo::scaling

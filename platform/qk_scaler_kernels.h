@@ -39,6 +39,18 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
 // Large reductions share their rows among up to this many threads (default 8, never more than the
 // processor has; 1 = this thread only, as the single-threaded comparison benchmark wants).
 void SetMaxThreads(unsigned threads);
+// While one lives, the resamplings of the thread that made it stay on that thread: for the workers
+// of a batch, whose siblings already keep every core busy.
+class ThisThreadOnly {
+ public:
+  ThisThreadOnly();
+  ~ThisThreadOnly();
+  ThisThreadOnly(const ThisThreadOnly&) = delete;
+  ThisThreadOnly& operator=(const ThisThreadOnly&) = delete;
+
+ private:
+  bool previous_;
+};
 
 // Blocked quarter turn of a width x height picture of `bytes_per_pixel` (1 or 3) into a
 // height x width destination. Clockwise: source (x, y) goes to (height - 1 - y, x);

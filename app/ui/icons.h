@@ -1,15 +1,15 @@
 #pragma once
-// The program's pictures: the tool-window buttons' four faces and the program icon, drawn from
-// the SVG files embedded in this library.
+// The program's pictures: the tool-window buttons' four faces and the program icon. On a screen
+// of one pixel per point they come as drawn at build time; elsewhere they are drawn from the SVG
+// files embedded in this library.
 
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
 
-namespace lumo::ui {
+#include "app/ui/icon_drawing.h"
 
-// The icons live in a resource of this static library; this registers them once.
-void EnsureIconResources();
+namespace lumo::ui {
 
 // One face of ":/icons/<base>_<face>.svg" (0 normal, 1 hover, 2 pressed, 3 disabled), `size`
 // pixels square, drawn for the sharpest screen.

@@ -238,11 +238,19 @@ TEST_F(ComposeCommandTest, BatchGoesOnPastAPhotoThatFails) {
   EXPECT_EQ(Names(outdir), (std::set<std::string>{"card-0002.jpg"}));
 }
 
+// A batch draws its prints band by band and reuses its memory from print to print; a print is
+// still byte for byte the proof of its photos alone.
 TEST_F(ComposeCommandTest, BatchPrintsDoNotDependOnTheJobs) {
   const fs::path in = scratch_.path() / "in";
   fs::create_directory(in);
-  for (int i = 0; i < 6; ++i)
-    PositionPhoto("in/p" + std::to_string(i) + ".png", 300 + 40 * i, 200 + 70 * i);
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "in/p" + std::to_string(i) + ".png";
+    if (i < 4)
+      names.push_back(PositionPhoto(name, 300 + 40 * i, 200 + 70 * i));
+    else  // the size of an earlier photo, other pixels
+      names.push_back(FlatPhoto(name, 300 + 40 * (i - 4), 200 + 70 * (i - 4), 90, 150, 210));
+  }
   std::vector<std::vector<uint8_t>> first;
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
@@ -259,6 +267,15 @@ TEST_F(ComposeCommandTest, BatchPrintsDoNotDependOnTheJobs) {
       else
         EXPECT_EQ(*bytes, first[size_t(p - 1)]) << "print " << p;
     }
+  }
+  for (int p = 1; p <= 3; ++p) {
+    const std::string alone = scratch_.File("alone.jpg");
+    const LumoOutcome run = RunLumo({"compose", card_, alone, "--photo", "A=" + names[2 * p - 2],
+                                     "--photo", "B=" + names[2 * p - 1]});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto bytes = ReadFileBytes(alone);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, first[size_t(p - 1)]) << "print " << p;
   }
 }
 
