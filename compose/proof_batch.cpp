@@ -28,7 +28,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-// One print's outcome, kept in print order for the summary.
 // One print's photos and outcome. Its photos are decoded as separate pieces of work, so that a
 // batch of few prints still keeps every worker busy; whoever decodes the last one composes it.
 struct PrintTask {
