@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -265,49 +266,56 @@ class JpegDecoder final : public PictureDecoder {
   int denominator_ = 1;  // reduction in the DCT
 };
 
+// The stream grows in an uninitialised buffer of its own and leaves it as an exact-size copy:
+// the pages the encoder never reaches are never touched, and a save holds several finished
+// streams while the page is composed.
 struct JpegCompressor {
   jpeg_compress_struct cinfo{};
   JpegErrors errors{};
   jpeg_destination_mgr destination{};
-  std::vector<uint8_t> bytes;
+  uint8_t* buffer = nullptr;  // malloc'd
+  size_t capacity = 0;
+  size_t used = 0;
   size_t first_size = 0;
-  ~JpegCompressor() { jpeg_destroy_compress(&cinfo); }
+  ~JpegCompressor() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
 };
 
 JpegCompressor& CompressorOf(j_compress_ptr cinfo) {
   return *static_cast<JpegCompressor*>(cinfo->client_data);
 }
 
-bool ResizeOutput(std::vector<uint8_t>& bytes, size_t size) {
-  try {
-    bytes.resize(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+bool ResizeOutput(JpegCompressor& state, size_t size) {
+  void* grown = std::realloc(state.buffer, size);
+  if (grown == nullptr) return false;
+  state.buffer = static_cast<uint8_t*>(grown);
+  state.capacity = size;
   return true;
 }
 
 void StartOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  if (!ResizeOutput(state.bytes, state.first_size))
+  if (!ResizeOutput(state, state.first_size))
     JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
-  cinfo->dest->next_output_byte = state.bytes.data();
-  cinfo->dest->free_in_buffer = state.bytes.size();
+  cinfo->dest->next_output_byte = state.buffer;
+  cinfo->dest->free_in_buffer = state.capacity;
 }
 
 // libjpeg hands back a full buffer; doubling keeps the copies linear.
 boolean GrowOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  size_t used = state.bytes.size();
-  if (!ResizeOutput(state.bytes, used * 2)) JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
-  cinfo->dest->next_output_byte = state.bytes.data() + used;
-  cinfo->dest->free_in_buffer = state.bytes.size() - used;
+  const size_t used = state.capacity;
+  if (!ResizeOutput(state, used * 2)) JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
+  cinfo->dest->next_output_byte = state.buffer + used;
+  cinfo->dest->free_in_buffer = state.capacity - used;
   return TRUE;
 }
 
 void EndOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  state.bytes.resize(state.bytes.size() - cinfo->dest->free_in_buffer);
+  state.used = state.capacity - cinfo->dest->free_in_buffer;
 }
 
 // Runs under RunGuarded: trivially destructible locals only.
@@ -361,7 +369,13 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
         Compress(raw, width, height, bits, quality, from, rows);
       }))
     return JpegFailure("cannot write JPEG", raw->errors, "encoding the JPEG file");
-  return std::move(state->bytes);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(state->buffer, state->buffer + state->used);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("the JPEG stream");
+  }
+  return bytes;
 }
 
 Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality) {

@@ -26,6 +26,13 @@ void LayerImages::FreeOutputCache() {
   cache_ = CacheState();
 }
 
+void LayerImages::ReleaseParts(MemoryLock& lock) {
+  for (ManagedBlock* block : {&parts_[kPicture].managed, &parts_[kMask].managed, &output_cache_})
+    lock.Free(*block);
+  Release(parts_[kPicture]);
+  Release(parts_[kMask]);
+}
+
 // The cache holds the old content; keeping it would let a save reuse it.
 void LayerImages::Release(Part& part) {
   part.managed.reset();

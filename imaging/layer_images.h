@@ -94,6 +94,10 @@ class LayerImages {
   // lies. The block holds the other parts; it is 0 when every part is read in place.
   Status BuildOutputCache();
   uint32_t output_cache() const { return output_cache_.get(); }
+  // Frees both parts, their copies and the output cache while `lock` is held, for a writer done
+  // with the layer of a document that is closed after the write. Blocks an undo snapshot shares
+  // stay with it.
+  void ReleaseParts(MemoryLock& lock);
   bool HasOutputCache() const { return cache_.built; }
   // The part at output size, its pixels in the cache block or in the part itself; valid while
   // `lock` is held.
