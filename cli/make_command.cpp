@@ -302,12 +302,16 @@ int MakeCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return kExitUsage;
     }
 
+  // Nothing is undone in a make; the history's references would keep the layers' blocks alive
+  // after the writer frees them.
+  if (UndoHistory* undo = editor->undo_history()) undo->Clear();
   CliSaveHost save_host(options.out, out, report);
   SaveRequest request;
   request.document = editor->document();
   request.printer = editor->printer();
   request.paper = editor->paper();
   request.quality = uint8_t(options.quality.value_or(kInitialSaveQuality));
+  request.closing = true;
   if (!page_layout) {
     // Nothing goes on to a page-layout export: the composed pictures are not wanted.
     const SaveResult result = SaveTemplate(request, save_host, nullptr);

@@ -249,10 +249,33 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   if (!photo)
     return OutOfMemory("a " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                        " photo");
-  if (Status read = (*decoder)->ReadInto(photo.image()); !read) return read.failure();
-  if (turn == QuarterTurn::kNone) return photo;
+  // A clockwise turn, a camera's usual one, is made by the scaler band by band as the rows
+  // arrive, while they are still in the cache; other turns, and one the scaler cannot make, after
+  // the decoding.
   PlainPicture upright;
-  if (Status turned = RotateBy(photo.image(), turn, upright); !turned) return turned.failure();
+  LibraryObjectPtr<ScalerObject> turner;
+  if (turn == QuarterTurn::kClockwise && (*decoder)->ReportsBands()) {
+    turner = LoadComponent<ScalerObject>(kScalerLibrary);
+    upright = PlainPicture::Create(info.height, info.width, 24);
+    if (!turner || !upright || !turner->Prepare(info.width, info.height, 90.0f, nullptr, nullptr) ||
+        !turner->BeginBands(info.width, info.height, upright.image()))
+      turner.reset();
+  }
+  const RasterImage& rows = photo.image();
+  int32_t fed = 0;
+  Status read = (*decoder)->ReadInBands(rows, [&](int32_t decoded) {
+    if (!turner) return;
+    RasterImage band = rows;
+    band.pixels = rows.Row(fed);
+    band.height = decoded - fed;
+    fed = decoded;
+    if (!turner->FeedBand(band)) turner.reset();
+  });
+  if (!read) return read.failure();
+  if (turn == QuarterTurn::kNone) return photo;
+  if (!turner || turner->BandRowsDone() != upright.image().height) {
+    if (Status turned = RotateBy(photo.image(), turn, upright); !turned) return turned.failure();
+  }
   if (memory.pictures != nullptr) memory.pictures->Give(std::move(photo));
   return upright;
 }

@@ -120,6 +120,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
   (void)file.SetKind(request.printer, request.paper);
   uint8_t quality = request.quality;
   file.SetQuality(quality);
+  if (request.closing) file.FreeLevelLayersWhenEncoded();
 
   SaveResult result = SaveResult::kFailed;
   std::string reason;
@@ -143,7 +144,7 @@ SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPict
     if (file.writing()) break;
     busy.Off();
     const std::optional<uint8_t> lower = host.AskQuality(quality);
-    if (!lower) break;
+    if (!lower || request.closing) break;
     busy.On();
     if (Status reopened = file.OpenFile(path->c_str(), FileAccess::kWrite); !reopened) {
       ShowFailure(host, kCantOpenMessage, *path, reopened.message());

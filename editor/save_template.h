@@ -62,6 +62,9 @@ struct SaveRequest {
   FileSystem* files = nullptr;  // null: the real file system
   // The first write's picture quality (the command-line tool may start lower).
   uint8_t quality = kInitialSaveQuality;
+  // The document is closed after this save (the command-line tool): the writer frees the layers
+  // it is done with as it goes, so the file is written once; a lower quality is not tried.
+  bool closing = false;
 };
 
 enum class SaveResult {
@@ -78,9 +81,9 @@ enum class SaveResult {
 // The first failing check's message, in the order the command checks; null when it may be saved.
 const char* SaveCheckMessage(const TemplateDocument& document);
 
-// Runs the command. The document is not changed; `kept` (what the editor keeps for the
-// page-layout export) is replaced after every complete write and by a printer-3 composition. A
-// null `kept` spares a file save laying them at all.
+// Runs the command. The document is not changed (unless the request is closing); `kept` (what the
+// editor keeps for the page-layout export) is replaced after every complete write and by a
+// printer-3 composition. A null `kept` spares a file save laying them at all.
 SaveResult SaveTemplate(const SaveRequest& request, SaveHost& host, ComposedPictures* kept);
 
 }  // namespace lumo

@@ -130,8 +130,8 @@ class BlockWriter {
     return Patch(length_at, *written);
   }
 
-  Status Picture(uint16_t tag, PendingStream& stream) {
-    auto jpeg = stream.Take();
+  Status Picture(uint16_t tag, PendingStream& stream) { return Picture(tag, stream.Take()); }
+  Status Picture(uint16_t tag, const Result<std::vector<uint8_t>>& jpeg) {
     if (!jpeg) return jpeg.status();
     if (Status s = Enter(tag); !s) return s;
     const uint64_t length_at = position_;

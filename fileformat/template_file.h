@@ -103,6 +103,10 @@ class TemplateFile {
   Status SetKind(PrinterModel printer, PaperKind paper);
   // Above 100 is lowered to 100 (below 0 raised to 0; the encoder's own floor is 1).
   void SetQuality(int quality);
+  // For a document closed after one write: the watermark and gold layers' pictures are freed as
+  // soon as their streams are made, before the page is composed, so the page does not add to the
+  // peak memory. The document cannot be written again.
+  void FreeLevelLayersWhenEncoded() { free_level_layers_ = true; }
   // Measures the file being written: above `limit` the temporary file is removed and the result
   // is a failure (the chosen path is untouched); up to the limit ok, still open.
   Status CheckSizeLimit(uint64_t limit);
@@ -184,6 +188,7 @@ class TemplateFile {
   uint8_t quality_ = 0;
   bool legacy_ = false;
   bool decode_in_parallel_ = false;
+  bool free_level_layers_ = false;
   MemoryManager* memory_;
   FileSystem* files_;
   LibraryObjectPtr<ScalerObject> scaler_;             // for the thumbnail and the crops

@@ -55,7 +55,7 @@ Result<std::vector<DocumentFrame>> CollectFrames(const TemplateDocument& documen
   return frames;
 }
 
-const PictureLayer* FindPictureLayer(const TemplateDocument& document, const char* name) {
+PictureLayer* FindPictureLayer(const TemplateDocument& document, const char* name) {
   const LayerEntry* entry = document.FindLayer(name);
   return entry != nullptr ? entry->picture() : nullptr;
 }
@@ -110,8 +110,8 @@ Status TemplateFile::WriteDocument() {
         !s)
       return fail(s.message());
   }
-  const PictureLayer* watermark = FindPictureLayer(document, kWaterMarkName);
-  const PictureLayer* gold = FindPictureLayer(document, kGoldName);
+  PictureLayer* watermark = FindPictureLayer(document, kWaterMarkName);
+  PictureLayer* gold = FindPictureLayer(document, kGoldName);
 
   // One lock from here until the streams are encoded: the workers read the pictures straight
   // from the layers' output caches while the page is composed for the thumbnail. The lock is
@@ -130,6 +130,7 @@ Status TemplateFile::WriteDocument() {
       {watermark, LayerPart::kPicture, PictureRole::kWatermark},
       {gold, LayerPart::kPicture, PictureRole::kGold},
   };
+  std::optional<filewrite::StreamJob> jobs[4];
   for (int i = 0; i < 4; ++i) {
     const StreamSource& source = sources[i];
     if (source.layer == nullptr) continue;
@@ -139,9 +140,21 @@ Status TemplateFile::WriteDocument() {
     job->gold = source.role == PictureRole::kGold;
     job->filter = image_filter_.get();
     job->quality = quality_;
-    streams[i].emplace(std::move(*job));
+    jobs[i] = std::move(*job);
   }
-
+  // The level streams start first: when their layers are to be freed, the page waits for them.
+  for (int i : {2, 3, 0, 1})
+    if (jobs[i]) streams[i].emplace(std::move(*jobs[i]));
+  std::optional<Result<std::vector<uint8_t>>> encoded[4];  // streams taken before the page
+  if (free_level_layers_) {
+    PictureLayer* const levels[] = {watermark, gold};
+    for (int i : {2, 3}) {
+      if (!streams[i]) continue;
+      encoded[i].emplace(streams[i]->Take());
+      streams[i].reset();
+      levels[i - 2]->images().ReleaseParts(*lock);
+    }
+  }
   RasterImage page;
   if (Status composed = ComposeCachedSavePage(document, *lock, &page); !composed)
     return fail("the page cannot be composed: " + composed.message());
@@ -173,8 +186,11 @@ Status TemplateFile::WriteDocument() {
   if (Status s = out.Thumbnail(thumbnail->image()); !s) return fail(s.message());
   const uint16_t picture_tags[] = {tags::kTemplate, tags::kMask, tags::kWatermark, tags::kGold};
   for (int i = 0; i < 4; ++i) {
-    if (!streams[i]) continue;
-    if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
+    if (encoded[i]) {
+      if (Status s = out.Picture(picture_tags[i], *encoded[i]); !s) return fail(s.message());
+    } else if (streams[i]) {
+      if (Status s = out.Picture(picture_tags[i], *streams[i]); !s) return fail(s.message());
+    }
   }
   for (std::optional<PendingStream>& stream : streams) stream.reset();
   lock.reset();

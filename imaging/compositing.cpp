@@ -101,8 +101,11 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
 // same way, so no lane crosses. x / 255 for x <= 65025 is (x * 0x8081) >> 23 exactly: the high
 // half of the product, shifted by 7. One macro makes the mixed and the one-level blend of an
 // instruction set (vector type V, intrinsic prefix PFX, SUFFIX of its whole-vector operations);
-// the tail of a row goes to the next narrower set's pair.
-#define LUMO_BLEND_PAIR(NAME, TARGET, V, PFX, SUFFIX, NEXT, NEXT_UNIFORM)                  \
+// the tail of a row goes to the next narrower set's pair. Before the tail the wide sets clear
+// the registers' upper halves (LEAVE): the compiler leaves them dirty on a tail call, and code
+// without the VEX encoding that runs after (the narrower set, the caller) pays on every
+// instruction until they are cleared.
+#define LUMO_BLEND_PAIR(NAME, TARGET, V, PFX, SUFFIX, NEXT, NEXT_UNIFORM, LEAVE)           \
   [[gnu::target(TARGET), gnu::always_inline]] inline void NAME(                            \
       const uint8_t* __restrict p, const uint8_t* __restrict m, uint8_t* __restrict t,     \
       int64_t bytes, bool uniform) {                                                       \
@@ -130,6 +133,7 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
       x_hi = PFX##_srli_epi16(PFX##_mulhi_epu16(x_hi, magic), 7);                          \
       PFX##_storeu_##SUFFIX(reinterpret_cast<V*>(t + i), PFX##_packus_epi16(x_lo, x_hi));  \
     }                                                                                      \
+    LEAVE;                                                                                 \
     if (uniform)                                                                           \
       NEXT_UNIFORM(p + i, m[0], t + i, bytes - i);                                         \
     else                                                                                   \
@@ -144,10 +148,12 @@ void Spread3Plain(const uint8_t* in, uint8_t* out, int64_t n) {
     NAME(p, &m, t, bytes, true);                                                           \
   }
 
-LUMO_BLEND_PAIR(BlendSse, "ssse3", __m128i, _mm, si128, BlendBytesPlain, BlendBytesUniformPlain)
-LUMO_BLEND_PAIR(BlendAvx2, "avx2", __m256i, _mm256, si256, BlendSseMixed, BlendSseUniform)
+LUMO_BLEND_PAIR(BlendSse, "ssse3", __m128i, _mm, si128, BlendBytesPlain, BlendBytesUniformPlain,
+                (void)0)
+LUMO_BLEND_PAIR(BlendAvx2, "avx2", __m256i, _mm256, si256, BlendSseMixed, BlendSseUniform,
+                _mm256_zeroupper())
 LUMO_BLEND_PAIR(BlendAvx512, "avx512f,avx512bw", __m512i, _mm512, si512, BlendAvx2Mixed,
-                BlendAvx2Uniform)
+                BlendAvx2Uniform, _mm256_zeroupper())
 #undef LUMO_BLEND_PAIR
 
 void BlendBytesScalar(const uint8_t* p, const uint8_t* m, uint8_t* t, int64_t bytes) {
@@ -225,19 +231,37 @@ inline Run RunOf64(const uint8_t* m) {
                                                                                 : Run::kMixed;
 }
 
+Run RunAt(const uint8_t* m, int64_t k) {
+  return k == 64 ? RunOf64(m) : RunOf(m, k);
+}
+
 void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbits, int64_t n) {
   constexpr int64_t kChunk = 64;
-  uint8_t mask_bytes[kChunk * 3 + 1], picture_bytes[kChunk * 3 + 1];
+  // Chunks of one kind (and one level) are taken together, up to what the spread rows hold: a
+  // watermark's row or a template's border is then one call, not one a chunk.
+  constexpr int64_t kLongest = 16 * kChunk;
+  uint8_t mask_bytes[kLongest * 3 + 1], picture_bytes[kLongest * 3 + 1];
   const PixelLoops& loops = *g_loops;
   const int tc = tbits / 8, pc = pbits / 8;
-  for (int64_t x = 0; x < n; x += kChunk) {
-    int64_t k = std::min(kChunk, n - x);
+  Run run = RunAt(m, std::min(kChunk, n));
+  for (int64_t x = 0; x < n;) {
+    int64_t end = std::min(x + kChunk, n);
+    Run next = run;
+    while (end < n) {
+      const int64_t k = std::min(kChunk, n - end);
+      next = RunAt(m + end, k);
+      if (next != run || (run == Run::kUniform && m[end] != m[x]) || end + k - x > kLongest) break;
+      end += k;
+    }
+    const int64_t k = end - x;
     const uint8_t* mx = m + x;
-    const Run run = k == kChunk ? RunOf64(mx) : RunOf(mx, k);
-    if (run == Run::kClear) continue;
     const uint8_t* px = p + x * pc;
     uint8_t* tx = t + x * tc;
-    if (run == Run::kOpaque) {
+    const Run this_run = run;
+    x = end;
+    run = next;
+    if (this_run == Run::kClear) continue;
+    if (this_run == Run::kOpaque) {
       if (pc == 1 && tc == 3) {  // spread by shuffles, then laid without the spare fourth byte
         loops.spread3(px, picture_bytes, k);
         std::memcpy(tx, picture_bytes, size_t(k) * 3);
@@ -247,7 +271,7 @@ void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbi
       continue;
     }
     if (tc == 1) {
-      if (run == Run::kUniform)
+      if (this_run == Run::kUniform)
         loops.blend_uniform(px, mx[0], tx, k);
       else
         loops.blend(px, mx, tx, k);
@@ -257,7 +281,7 @@ void BlendRow(const uint8_t* p, int pbits, const uint8_t* m, uint8_t* t, int tbi
       loops.spread3(px, picture_bytes, k);
       px = picture_bytes;
     }
-    if (run == Run::kUniform) {
+    if (this_run == Run::kUniform) {
       loops.blend_uniform(px, mx[0], tx, k * 3);
       continue;
     }

@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -136,7 +137,8 @@ void CmykRow(const uint8_t* s, int width, bool inverted, int destination_bits, u
 }
 
 // Runs under RunGuarded: trivially destructible locals only.
-void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& plan, uint8_t* scan) {
+void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& plan, uint8_t* scan,
+            const PictureDecoder::RowsDecoded* rows_decoded) {
   j_decompress_ptr cinfo = &state->cinfo;
   cinfo->out_color_space = plan.space;
   if (jpeg_has_multiple_scans(cinfo)) {
@@ -162,6 +164,7 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
       ConvertRow(SourceFormat::kBgr24, scan, nullptr, d.width, 8, d.Row(y));
     else if (plan.path == RowPath::kCmyk)
       CmykRow(scan, d.width, plan.inverted_cmyk, d.bits, d.Row(y));
+    if (rows_decoded != nullptr) (*rows_decoded)(int32_t(cinfo->output_scanline));
   }
 }
 
@@ -225,6 +228,17 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   Status ReadInto(const RasterImage& destination) override {
+    return ReadRows(destination, nullptr);
+  }
+
+  Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded) override {
+    return ReadRows(destination, &rows_decoded);
+  }
+
+  bool ReportsBands() const override { return true; }
+
+ private:
+  Status ReadRows(const RasterImage& destination, const RowsDecoded* rows_decoded) {
     if (Status fits = CheckDestination(info_, destination); !fits) return fits;
     if (!fresh_) {
       if (Status again = ReadHeader(); !again) return again;
@@ -240,61 +254,68 @@ class JpegDecoder final : public PictureDecoder {
     uint8_t* row = scan.get();
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
-    if (!RunGuarded(state->errors.jump, [state, d, p, row] { Decode(state, *d, *p, row); }))
+    if (!RunGuarded(state->errors.jump,
+                    [state, d, p, row, rows_decoded] { Decode(state, *d, *p, row, rows_decoded); }))
       return JpegFailure("bad JPEG data", state->errors, "decoding the JPEG file");
     return Status::Ok();
   }
 
- private:
   std::span<const uint8_t> bytes_;
   std::unique_ptr<JpegDecompressor> state_;
   bool fresh_ = false;   // header read, decoding not yet started
   int denominator_ = 1;  // reduction in the DCT
 };
 
+// The stream grows in an uninitialised buffer of its own and leaves it as an exact-size copy:
+// the pages the encoder never reaches are never touched, and a save holds several finished
+// streams while the page is composed.
 struct JpegCompressor {
   jpeg_compress_struct cinfo{};
   JpegErrors errors{};
   jpeg_destination_mgr destination{};
-  std::vector<uint8_t> bytes;
+  uint8_t* buffer = nullptr;  // malloc'd
+  size_t capacity = 0;
+  size_t used = 0;
   size_t first_size = 0;
-  ~JpegCompressor() { jpeg_destroy_compress(&cinfo); }
+  ~JpegCompressor() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
 };
 
 JpegCompressor& CompressorOf(j_compress_ptr cinfo) {
   return *static_cast<JpegCompressor*>(cinfo->client_data);
 }
 
-bool ResizeOutput(std::vector<uint8_t>& bytes, size_t size) {
-  try {
-    bytes.resize(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+bool ResizeOutput(JpegCompressor& state, size_t size) {
+  void* grown = std::realloc(state.buffer, size);
+  if (grown == nullptr) return false;
+  state.buffer = static_cast<uint8_t*>(grown);
+  state.capacity = size;
   return true;
 }
 
 void StartOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  if (!ResizeOutput(state.bytes, state.first_size))
+  if (!ResizeOutput(state, state.first_size))
     JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
-  cinfo->dest->next_output_byte = state.bytes.data();
-  cinfo->dest->free_in_buffer = state.bytes.size();
+  cinfo->dest->next_output_byte = state.buffer;
+  cinfo->dest->free_in_buffer = state.capacity;
 }
 
 // libjpeg hands back a full buffer; doubling keeps the copies linear.
 boolean GrowOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  size_t used = state.bytes.size();
-  if (!ResizeOutput(state.bytes, used * 2)) JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
-  cinfo->dest->next_output_byte = state.bytes.data() + used;
-  cinfo->dest->free_in_buffer = state.bytes.size() - used;
+  const size_t used = state.capacity;
+  if (!ResizeOutput(state, used * 2)) JumpOutOfMemory(reinterpret_cast<j_common_ptr>(cinfo));
+  cinfo->dest->next_output_byte = state.buffer + used;
+  cinfo->dest->free_in_buffer = state.capacity - used;
   return TRUE;
 }
 
 void EndOutput(j_compress_ptr cinfo) {
   JpegCompressor& state = CompressorOf(cinfo);
-  state.bytes.resize(state.bytes.size() - cinfo->dest->free_in_buffer);
+  state.used = state.capacity - cinfo->dest->free_in_buffer;
 }
 
 // Runs under RunGuarded: trivially destructible locals only.
@@ -348,7 +369,13 @@ Result<std::vector<uint8_t>> EncodeJpegRows(int32_t width, int32_t height, int b
         Compress(raw, width, height, bits, quality, from, rows);
       }))
     return JpegFailure("cannot write JPEG", raw->errors, "encoding the JPEG file");
-  return std::move(state->bytes);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(state->buffer, state->buffer + state->used);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("the JPEG stream");
+  }
+  return bytes;
 }
 
 Result<std::vector<uint8_t>> EncodeJpeg(const RasterImage& picture, int quality) {

@@ -26,10 +26,19 @@ void LayerImages::FreeOutputCache() {
   cache_ = CacheState();
 }
 
+void LayerImages::ReleaseParts(MemoryLock& lock) {
+  for (ManagedBlock* block : {&parts_[kPicture].managed, &parts_[kMask].managed, &output_cache_})
+    lock.Free(*block);
+  Release(parts_[kPicture]);
+  Release(parts_[kMask]);
+}
+
 // The cache holds the old content; keeping it would let a save reuse it.
 void LayerImages::Release(Part& part) {
   part.managed.reset();
   part.plain.Reset();
+  part.early_reduced.Reset();
+  part.early_display.Reset();
   part.display.Reset();
   FreeOutputCache();
 }
@@ -107,30 +116,39 @@ int LayerImages::ContentFlags() const {
 
 // Large pictures are never scaled for the screen at full size: a copy inside 1024 x 1024 that
 // keeps the aspect ratio stands in for them.
-void LayerImages::MakeReducedCopy(Part& part, uint8_t rotation) {
-  if (!part.plain.empty() || !part.managed || memory_ == nullptr) return;
-  PlainPicture reduced;
-  {
+std::pair<int32_t, int32_t> LayerImages::ReducedSize(int32_t width, int32_t height) {
+  if (width > height) return {1024, int32_t(height * (1024.0 / width))};
+  return {int32_t(width * (1024.0 / height)), 1024};
+}
+
+bool LayerImages::MakeReducedCopy(Part& part, uint8_t rotation) {
+  PlainPicture reduced = std::move(part.early_reduced);
+  if (!part.plain.empty() || !part.managed || memory_ == nullptr) return false;
+  const bool early = !reduced.empty();
+  if (!early) {
     MappedPicture mapped(*memory_, part.managed.get());
-    if (!mapped) return;
+    if (!mapped) return false;
     const RasterImage& full = mapped.image();
-    if (full.width <= 0 || full.height <= 0) return;
-    int32_t width = 1024, height = 1024;
-    if (full.width > full.height)
-      height = int32_t(full.height * (1024.0 / full.width));
-    else
-      width = int32_t(full.width * (1024.0 / full.height));
+    if (full.width <= 0 || full.height <= 0) return false;
+    const auto [width, height] = ReducedSize(full.width, full.height);
     reduced = PlainPicture::Create(width, height, full.bits);
     if (reduced && !ScalePicture(scaler_.get(), &full, reduced.get()).ok()) reduced.Reset();
   }
-  if (reduced && OrientBy(reduced, rotation)) part.plain = std::move(reduced);
+  if (!reduced || !OrientBy(reduced, rotation)) return false;
+  part.plain = std::move(reduced);
+  return early && rotation == 0;
 }
 
-void LayerImages::MakeDisplayCopy(Part& part, const Rect& view) {
+void LayerImages::MakeDisplayCopy(Part& part, const Rect& view, PlainPicture* early) {
   part.display.Reset();
   if (part.plain.empty()) return;
   int64_t width = Width64(view), height = Height64(view);
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
+  if (early != nullptr && *early && early->image().width == width &&
+      early->image().height == height) {
+    part.display = std::move(*early);
+    return;
+  }
   PlainPicture display =
       PlainPicture::Create(int32_t(width), int32_t(height), part.plain.image().bits);
   if (display && ScalePicture(scaler_.get(), part.plain.get(), display.get()).ok())
@@ -156,8 +174,11 @@ const LayerImages& LayerImages::DisplayReady() const {
   if (reduced_pending_ || display_pending_) {
     auto& self = const_cast<LayerImages&>(*this);  // never a const object: a layer owns it
     for (Part& part : self.parts_) {
-      if (reduced_pending_) self.MakeReducedCopy(part, pending_rotation_);
-      if (display_pending_) self.MakeDisplayCopy(part, pending_view_);
+      // The early display copy is good only for the early reduced copy as it was made.
+      PlainPicture early_display = std::move(part.early_display);
+      const bool early = reduced_pending_ && self.MakeReducedCopy(part, pending_rotation_);
+      if (display_pending_)
+        self.MakeDisplayCopy(part, pending_view_, early ? &early_display : nullptr);
     }
     self.reduced_pending_ = self.display_pending_ = false;
   }

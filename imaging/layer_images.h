@@ -19,6 +19,8 @@
 
 namespace lumo {
 
+class PictureDecoder;
+
 // The layer's geometry that the picture work reads; owned and kept in step by the layer.
 struct LayerGeometry {
   Rect page;
@@ -92,6 +94,10 @@ class LayerImages {
   // lies. The block holds the other parts; it is 0 when every part is read in place.
   Status BuildOutputCache();
   uint32_t output_cache() const { return output_cache_.get(); }
+  // Frees both parts, their copies and the output cache while `lock` is held, for a writer done
+  // with the layer of a document that is closed after the write. Blocks an undo snapshot shares
+  // stay with it.
+  void ReleaseParts(MemoryLock& lock);
   bool HasOutputCache() const { return cache_.built; }
   // The part at output size, its pixels in the cache block or in the part itself; valid while
   // `lock` is held.
@@ -133,6 +139,11 @@ class LayerImages {
     ManagedBlock managed;  // full size, loaded orientation
     PlainPicture plain;    // full size when small, else the reduced copy; turned
     PlainPicture display;  // view size
+    // The copies made while the managed picture was decoded: the reduced copy, not yet turned,
+    // and the display copy made from it for the view of that moment. The next display work takes
+    // them instead of reading the picture again.
+    PlainPicture early_reduced;
+    PlainPicture early_display;
     bool present() const { return managed || !plain.empty(); }
   };
   enum { kPicture = 0, kMask = 1 };
@@ -144,6 +155,11 @@ class LayerImages {
   Status Store(Part& part, int32_t width, int32_t height, int bits, bool plain,
                const std::function<Status(const RasterImage&)>& fill);
   Status DecodeInto(Part& part, const std::string& path, int bits);
+  // Decodes into `d` while another thread makes the part's early copies from the rows already
+  // decoded; a copy that cannot be made so is left empty.
+  Status DecodeReducing(PictureDecoder& decoder, const RasterImage& d, Part& early);
+  // The size of the reduced copy of a width x height picture.
+  static std::pair<int32_t, int32_t> ReducedSize(int32_t width, int32_t height);
   // Replaces the pair with the watermark or gold pair of width x height, tiled from the source,
   // and rebuilds the display copies.
   enum class LevelPair { kWatermark, kGold };
@@ -151,8 +167,10 @@ class LayerImages {
   // Turns a new plain picture by the current rotation.
   Status Orient(PlainPicture& picture) const;
   std::optional<std::pair<int32_t, int32_t>> PartSize(const Part& part) const;
-  void MakeReducedCopy(Part& part, uint8_t rotation);
-  void MakeDisplayCopy(Part& part, const Rect& view);
+  // True when the reduced copy is the early one, unturned.
+  bool MakeReducedCopy(Part& part, uint8_t rotation);
+  // Takes `early` when it has the view's size.
+  void MakeDisplayCopy(Part& part, const Rect& view, PlainPicture* early = nullptr);
   static Status OrientBy(PlainPicture& picture, uint8_t rotation);
   // Does the display work that RebuildDisplayCopies and RemakeDisplayCopies left waiting. The
   // copies are a cache of the parts, so it runs from const readers too.

@@ -1,8 +1,10 @@
 // The layer loaders: template picture and mask from files or pictures, watermark and gold pairs.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
 #include "platform/qk_picture_reader.h"
+#include "platform/zeroed_memory.h"
 
 namespace lumo {
 namespace {
@@ -106,8 +109,131 @@ Status LayerImages::DecodeInto(Part& part, const std::string& path, int bits) {
   auto file = OpenFile(path);
   if (!file) return file.failure();
   const PictureInfo& info = file->decoder->info();
-  return Store(part, info.width, info.height, bits, FitsPlain(info.width, info.height, bits),
-               [&](const RasterImage& d) { return file->decoder->ReadInto(d); });
+  const bool plain = FitsPlain(info.width, info.height, bits);
+  // A picture stored managed is shown through a reduced copy; made behind a decoder that hands
+  // over its rows as they come, it is almost done when the decoding is. Other decoders leave it to
+  // the display work, which shares it among threads.
+  const bool reduce = !plain && geometry_.zoom_set && scaler_ && file->decoder->ReportsBands();
+  Part early;
+  Status stored = Store(part, info.width, info.height, bits, plain, [&](const RasterImage& d) {
+    return reduce ? DecodeReducing(*file->decoder, d, early) : file->decoder->ReadInto(d);
+  });
+  if (stored) {
+    part.early_reduced = std::move(early.early_reduced);
+    part.early_display = std::move(early.early_display);
+  }
+  return stored;
+}
+
+namespace {
+
+// One banded resampling behind another source of rows.
+struct BandedCopy {
+  ScalerObject* scaler = nullptr;
+  PlainPicture copy;
+  int32_t fed = 0;
+
+  bool Begin(ScalerObject* with, int32_t source_width, int32_t source_height, int64_t width,
+             int64_t height, int bits) {
+    if (with == nullptr || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+      return false;
+    copy = PlainPicture::Create(int32_t(width), int32_t(height), bits);
+    if (!copy || !with->Prepare(int32_t(width), int32_t(height), 0.0f, nullptr, nullptr) ||
+        !with->BeginBands(source_width, source_height, copy.image())) {
+      copy.Reset();
+      return false;
+    }
+    scaler = with;
+    return true;
+  }
+  // Feeds the source's rows from `fed` up to `rows`; false (and no copy) when the scaler refuses.
+  bool FeedTo(const RasterImage& source, int32_t rows) {
+    if (scaler == nullptr || rows <= fed) return scaler != nullptr;
+    RasterImage band = source;
+    band.pixels = source.Row(fed);
+    band.height = rows - fed;
+    if (!scaler->FeedBand(band)) {
+      scaler = nullptr;
+      copy.Reset();
+      return false;
+    }
+    fed = rows;
+    return true;
+  }
+  PlainPicture Finished() {
+    if (scaler == nullptr || scaler->BandRowsDone() != copy.image().height) return {};
+    return std::move(copy);
+  }
+};
+
+constexpr int64_t kWakeBytes = int64_t(1) << 20;
+// The fresh picture's pages are faulted in by the follower a chunk at a time, from where the
+// decoder is.
+constexpr size_t kPrefaultChunk = size_t(2) << 20;
+
+}  // namespace
+
+Status LayerImages::DecodeReducing(PictureDecoder& decoder, const RasterImage& d, Part& early) {
+  const auto [width, height] = ReducedSize(d.width, d.height);
+  // The display copy follows the reduced one where it will be made from the copy as it is.
+  LibraryObjectPtr<ScalerObject> display_scaler;
+  if (geometry_.rotation == 0) display_scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+  const Rect view = geometry_.view;
+  BandedCopy reduced;
+  BandedCopy display;
+  // The rows decoded so far; -1 once the decoding has failed.
+  std::atomic<int32_t> decoded{0};
+  // Everything but the decoding runs here, so the decoder starts at once.
+  auto follow = [&] {
+    if (!reduced.Begin(scaler_.get(), d.width, d.height, width, height, d.bits)) return;
+    (void)display.Begin(display_scaler.get(), width, height, Width64(view), Height64(view), d.bits);
+    // The fresh picture's pages are faulted in here rather than under the decoder, from where
+    // the decoder is.
+    const size_t bytes = d.ByteSize();
+    for (size_t next = 0; next < bytes;) {
+      const int32_t rows = decoded.load(std::memory_order_relaxed);
+      if (rows < 0) return;
+      next = std::max(next, size_t(rows) * size_t(d.stride));
+      if (next >= bytes) break;
+      const size_t chunk = std::min(kPrefaultChunk, bytes - next);
+      PrefaultForWriting(d.pixels + next, chunk);
+      next += chunk;
+    }
+    while (reduced.fed < d.height) {
+      const int32_t rows = decoded.load(std::memory_order_acquire);
+      if (rows < 0) return;
+      if (rows == reduced.fed) {
+        decoded.wait(rows, std::memory_order_acquire);
+        continue;
+      }
+      if (!reduced.FeedTo(d, rows)) return;
+      (void)display.FeedTo(reduced.copy.image(), reduced.scaler->BandRowsDone());
+    }
+  };
+  std::optional<std::thread> follower;
+  try {
+    follower.emplace(follow);
+  } catch (...) {  // no thread to be had: the copies wait for the display work
+    return decoder.ReadInto(d);
+  }
+  // The follower is woken once a megabyte of rows, then for every band near the end, so that
+  // little is left to it when the decoder is done.
+  const int32_t wake_rows = int32_t(std::max<int64_t>(1, kWakeBytes / d.stride));
+  const int32_t every_band_from = d.height - std::min(d.height / 16, 4 * wake_rows);
+  int32_t woken = 0;
+  Status read = decoder.ReadInBands(d, [&](int32_t rows) {
+    if (rows - woken < wake_rows && rows < every_band_from) return;
+    woken = rows;
+    decoded.store(rows, std::memory_order_release);
+    decoded.notify_one();
+  });
+  decoded.store(read ? d.height : -1, std::memory_order_release);
+  decoded.notify_one();
+  follower->join();
+  if (!read) return read;
+  early.early_reduced = reduced.Finished();
+  if (early.early_reduced) early.early_display = display.Finished();
+  return read;
 }
 
 Status LayerImages::LoadTemplatePicture(const std::string& path) {

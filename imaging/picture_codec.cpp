@@ -82,6 +82,13 @@ Result<std::unique_ptr<PictureDecoder>> OpenPictureDecoder(std::span<const uint8
   }
 }
 
+Status PictureDecoder::ReadInBands(const RasterImage& destination,
+                                   const RowsDecoded& rows_decoded) {
+  Status read = ReadInto(destination);
+  if (read) rows_decoded(destination.height);
+  return read;
+}
+
 Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
                                      int destination_bits) {
   auto decoder = OpenPictureDecoder(bytes, type);

@@ -74,6 +74,13 @@ class PictureDecoder {
   // Fills `destination` (info's width and height, 24 or 8 bits, any stride) top row first. A
   // failure leaves the destination's content unspecified; callers drop it.
   virtual Status ReadInto(const RasterImage& destination) = 0;
+  // After each band of rows: rows 0 .. rows - 1 of the destination are final and may be read
+  // (from another thread too) while the decoder goes on below them.
+  using RowsDecoded = std::function<void(int32_t rows)>;
+  // ReadInto that reports as the rows arrive; formats that cannot tell report every row at the
+  // end, and say so here.
+  virtual Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded);
+  virtual bool ReportsBands() const { return false; }
   // Asks for the picture reduced by 1/2, 1/4 or 1/8 (1: full size) where the format can reduce
   // while it decodes (JPEG, in the DCT); info() then gives the reduced size. False, at full size,
   // where it cannot.

@@ -131,6 +131,12 @@ uint8_t* MemoryLock::Address(uint32_t handle) {
   return address;
 }
 
+void MemoryLock::Free(ManagedBlock& block) {
+  if (!block.shared())
+    used_.erase(std::remove(used_.begin(), used_.end(), block.get()), used_.end());
+  block.reset();
+}
+
 void MemoryLock::Release() {
   if (!locked_) return;
   locked_ = false;

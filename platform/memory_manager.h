@@ -48,7 +48,9 @@ class ManagedBlock {
   ManagedBlock() = default;
   // Takes over a reference the caller holds (0 gives an empty handle).
   ManagedBlock(MemoryManager* manager, uint32_t handle)
-      : manager_(handle != 0 ? manager : nullptr), handle_(manager != nullptr ? handle : 0) {}
+      : manager_(handle != 0 ? manager : nullptr),
+        handle_(manager != nullptr ? handle : 0),
+        owners_(handle_ != 0 ? std::make_shared<char>() : nullptr) {}
   // Empty when the manager cannot give a block of that size.
   static ManagedBlock Allocate(MemoryManager& manager, std::size_t size) {
     return ManagedBlock(&manager, manager.Allocate(size));
@@ -56,12 +58,14 @@ class ManagedBlock {
   ~ManagedBlock() { reset(); }
   ManagedBlock(ManagedBlock&& other) noexcept
       : manager_(std::exchange(other.manager_, nullptr)),
-        handle_(std::exchange(other.handle_, 0)) {}
+        handle_(std::exchange(other.handle_, 0)),
+        owners_(std::move(other.owners_)) {}
   ManagedBlock& operator=(ManagedBlock&& other) noexcept {
     if (this != &other) {
       reset();
       manager_ = std::exchange(other.manager_, nullptr);
       handle_ = std::exchange(other.handle_, 0);
+      owners_ = std::move(other.owners_);
     }
     return *this;
   }
@@ -71,25 +75,32 @@ class ManagedBlock {
   ManagedBlock Share() const {
     if (handle_ == 0) return {};
     manager_->Reference(handle_);
-    return ManagedBlock(manager_, handle_);
+    ManagedBlock second(manager_, handle_);
+    second.owners_ = owners_;
+    return second;
   }
   void reset() {
     if (handle_ != 0) manager_->Free(handle_);
     manager_ = nullptr;
     handle_ = 0;
+    owners_.reset();
   }
   // Forgets the block without giving the reference back (for a block the manager no longer
   // knows, which cannot be freed either).
   void Forget() {
     manager_ = nullptr;
     handle_ = 0;
+    owners_.reset();
   }
   uint32_t get() const { return handle_; }
+  // Another handle made by Share() holds the block too.
+  bool shared() const { return owners_.use_count() > 1; }
   explicit operator bool() const { return handle_ != 0; }
 
  private:
   MemoryManager* manager_ = nullptr;
   uint32_t handle_ = 0;
+  std::shared_ptr<char> owners_;  // one per block, copied by Share()
 };
 
 // One lock session. Blocks addressed through it are flushed after the unlock.
@@ -107,6 +118,9 @@ class MemoryLock {
   uint8_t* Address(const ManagedBlock& block) { return Address(block.get()); }
   // Unlocks and flushes now instead of at the end of the scope.
   void Release();
+  // Gives the handle's reference back while the lock is held. A block that goes with it is not
+  // flushed after the unlock; one that another handle still holds is.
+  void Free(ManagedBlock& block);
 
  private:
   MemoryManager& manager_;

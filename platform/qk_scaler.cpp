@@ -36,15 +36,38 @@ class Scaler final : public ScalerObject {
 
   bool Resample(const RasterImage& source, const RasterImage& destination) override {
     if (!prepared_ || !UsablePicture(source) || !UsablePicture(destination)) return false;
-    if (source.bits != destination.bits) return false;
-    const int32_t expected_width = quarter_turn_ ? height_ : width_;
-    const int32_t expected_height = quarter_turn_ ? width_ : height_;
-    if (destination.width != expected_width || destination.height != expected_height) return false;
+    if (source.bits != destination.bits || !Fits(destination)) return false;
     return scaling::ResampleInto(source, destination, quarter_turn_);
   }
 
+  bool BeginBands(int32_t source_width, int32_t source_height,
+                  const RasterImage& destination) override {
+    banding_ = false;
+    if (!prepared_ || source_width <= 0 || source_height <= 0 || !Fits(destination)) return false;
+    const int64_t row_bytes = int64_t(source_width) * (destination.bits / 8);
+    if (row_bytes > INT32_MAX) return false;
+    banding_ = bands_.Begin(source_width, source_height, destination, quarter_turn_);
+    return banding_;
+  }
+
+  bool FeedBand(const RasterImage& band) override {
+    return banding_ && UsablePicture(band) && bands_.Feed(band);
+  }
+
+  int32_t BandRowsDone() const override { return banding_ ? bands_.RowsDone() : 0; }
+
  private:
+  // The destination has the size Prepare reported.
+  bool Fits(const RasterImage& destination) const {
+    if (!UsablePicture(destination)) return false;
+    const int32_t expected_width = quarter_turn_ ? height_ : width_;
+    const int32_t expected_height = quarter_turn_ ? width_ : height_;
+    return destination.width == expected_width && destination.height == expected_height;
+  }
+
   ModuleHandle module_;
+  scaling::BandedResampler bands_;
+  bool banding_ = false;
   bool prepared_ = false;
   bool quarter_turn_ = false;
   int32_t width_ = 0;

@@ -305,6 +305,28 @@ bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisF
   return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
 }
 
+// The sums of a vertical pass whose taps arrive in several bands: sum[i] (+)= the taps' share,
+// rounded only once the last tap is in, so the result is VerticalPass's to the bit.
+void AccumulatePass(const uint8_t* const* rows, const uint16_t* weights, int taps, bool fresh,
+                    uint32_t* __restrict sum, std::ptrdiff_t count) {
+  for (int k = 0; k < taps; ++k) {
+    const uint8_t* __restrict r = rows[k];
+    const uint32_t w = weights[k];
+    if (fresh && k == 0) {
+      for (std::ptrdiff_t i = 0; i < count; ++i) sum[i] = w * r[i];
+    } else {
+      for (std::ptrdiff_t i = 0; i < count; ++i) sum[i] += w * r[i];
+    }
+  }
+}
+
+void RoundSums(const uint32_t* __restrict sum, uint16_t* __restrict out, std::ptrdiff_t count) {
+  for (std::ptrdiff_t i = 0; i < count; ++i)
+    out[i] = uint16_t((sum[i] + kRound<uint8_t>) >> kShift<uint8_t>);
+}
+
+enum class BandOrder { kCopy, kHorizontalFirst, kVerticalFirst };
+
 }  // namespace
 
 bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& f) {
@@ -436,6 +458,196 @@ ThisThreadOnly::ThisThreadOnly() : previous_(t_this_thread_only) {
 
 ThisThreadOnly::~ThisThreadOnly() {
   t_this_thread_only = previous_;
+}
+
+}  // namespace lumo::scaling
+
+namespace lumo::scaling {
+
+struct BandedResampler::State {
+  AxisFilter h;
+  AxisFilter v;
+  int bits = 0;
+  int channels = 0;
+  BandOrder order = BandOrder::kCopy;
+  RasterImage destination;
+  std::optional<DirectRows> direct;
+  std::optional<TurnedRows> turned;
+  RowTarget* target = nullptr;
+  int32_t fed = 0;       // source rows arrived
+  int32_t next_out = 0;  // the first scaled row not yet written
+  std::unique_ptr<uint16_t[]> weights;
+  // Vertical first: each scaled row's first and past-last source row of weight, one line for the
+  // vertical pass, and partial sums for the rows whose taps straddle a band's end.
+  std::unique_ptr<int32_t[]> lo;
+  std::unique_ptr<int32_t[]> hi;
+  std::unique_ptr<const uint8_t*[]> source_rows;
+  std::unique_ptr<uint16_t[]> line;
+  int32_t sum_slots = 0;
+  std::unique_ptr<uint32_t[]> sums;
+  // Horizontal first: the ring of horizontally resampled rows, one slot per vertical tap.
+  std::unique_ptr<const uint16_t*[]> ring_rows;
+  std::unique_ptr<uint16_t[]> ring;
+
+  void Emit(const uint16_t* vertical) {
+    HorizontalPass(vertical, h, channels, target->Row(next_out));
+    target->Finish(next_out);
+    ++next_out;
+  }
+  bool PrepareVerticalFirst();
+  void FeedVerticalFirst(const RasterImage& band);
+  void FeedHorizontalFirst(const RasterImage& band);
+};
+
+inline bool BandedResampler::State::PrepareVerticalFirst() {
+  const int32_t n = v.output_size;
+  lo = TryAllocate<int32_t>(std::size_t(n));
+  hi = TryAllocate<int32_t>(std::size_t(n));
+  if (!lo || !hi) return false;
+  for (int32_t y = 0; y < n; ++y) {
+    const uint16_t* w = v.weights.get() + std::ptrdiff_t(y) * v.taps;
+    int first = 0, last = v.taps - 1;
+    while (first < last && w[first] == 0) ++first;
+    while (last > first && w[last] == 0) --last;
+    lo[y] = v.first[y] + first;
+    hi[y] = v.first[y] + last + 1;
+    // Rows are written in order, so each row's taps must end no earlier than its predecessor's.
+    if (y > 0 && (lo[y] < lo[y - 1] || hi[y] < hi[y - 1])) return false;
+  }
+  // At most this many scaled rows are ever open at once: those starting before the first open
+  // one's taps end.
+  for (int32_t y = 0, end = 0; y < n; ++y) {
+    end = std::max(end, y);
+    while (end < n && lo[end] < hi[y]) ++end;
+    sum_slots = std::max(sum_slots, end - y);
+  }
+  const std::ptrdiff_t row_samples = std::ptrdiff_t(h.source_size) * channels;
+  source_rows = TryAllocate<const uint8_t*>(std::size_t(v.taps));
+  line = TryAllocate<uint16_t>(std::size_t(row_samples));
+  sums = TryAllocate<uint32_t>(std::size_t(row_samples) * std::size_t(sum_slots));
+  return source_rows && line && sums;
+}
+
+inline void BandedResampler::State::FeedVerticalFirst(const RasterImage& band) {
+  const int32_t start = fed;
+  const int32_t end = fed + band.height;
+  const std::ptrdiff_t row_samples = std::ptrdiff_t(h.source_size) * channels;
+  const uint8_t** rows = source_rows.get();
+  for (int32_t y = next_out; y < v.output_size && lo[y] < end; ++y) {
+    const uint16_t* w = v.weights.get() + std::ptrdiff_t(y) * v.taps;
+    int used = 0;
+    for (int k = 0; k < v.taps; ++k) {
+      const int32_t r = v.first[y] + k;
+      if (w[k] == 0 || r < start || r >= end) continue;
+      rows[used] = band.Row(r - start);
+      weights[std::size_t(used)] = w[k];
+      ++used;
+    }
+    const bool begun = lo[y] < start;
+    if (!begun && hi[y] <= end) {  // every tap in this band: the whole-picture pass
+      VerticalPass(rows, weights.get(), used, line.get(), row_samples);
+      Emit(line.get());
+      continue;
+    }
+    uint32_t* sum = sums.get() + std::ptrdiff_t(y % sum_slots) * row_samples;
+    AccumulatePass(rows, weights.get(), used, !begun, sum, row_samples);
+    if (hi[y] > end) continue;
+    RoundSums(sum, line.get(), row_samples);
+    Emit(line.get());
+  }
+}
+
+inline void BandedResampler::State::FeedHorizontalFirst(const RasterImage& band) {
+  const std::ptrdiff_t line_samples = std::ptrdiff_t(h.output_size) * channels;
+  const int32_t slots = v.taps;
+  auto slot_row = [&](int32_t y) -> const uint16_t* {
+    return ring.get() + (y % slots) * line_samples;
+  };
+  for (int32_t i = 0; i < band.height; ++i) {
+    const int32_t r = fed + i;
+    // Rows no remaining scaled row reaches are not resampled, as in the whole-picture order.
+    if (next_out < v.output_size && r >= v.first[next_out])
+      HorizontalPass(band.Row(i), h, channels, ring.get() + (r % slots) * line_samples);
+    while (next_out < v.output_size && v.first[next_out] + v.taps - 1 <= r) {
+      const int used = GatherRows(v, next_out, slot_row, ring_rows.get(), weights.get());
+      VerticalPass(ring_rows.get(), weights.get(), used, target->Row(next_out), line_samples);
+      target->Finish(next_out);
+      ++next_out;
+    }
+  }
+}
+
+BandedResampler::BandedResampler() = default;
+BandedResampler::~BandedResampler() = default;
+
+bool BandedResampler::Begin(int32_t source_width, int32_t source_height,
+                            const RasterImage& destination, bool quarter_turn) {
+  state_.reset();
+  auto state = std::unique_ptr<State>(new (std::nothrow) State);
+  if (!state) return false;
+  State& s = *state;
+  s.bits = destination.bits;
+  s.channels = destination.bits / 8;
+  s.destination = destination;
+  const int32_t width = quarter_turn ? destination.height : destination.width;
+  const int32_t height = quarter_turn ? destination.width : destination.height;
+  if (!MakeAxisFilter(source_width, width, s.h) || !MakeAxisFilter(source_height, height, s.v))
+    return false;
+  s.direct.emplace(s.destination);
+  s.target = &*s.direct;
+  if (quarter_turn) {
+    s.turned.emplace(s.destination, width, height, s.channels);
+    if (!s.turned->ok()) return false;
+    s.target = &*s.turned;
+  }
+  s.weights = TryAllocate<uint16_t>(std::size_t(s.v.taps));
+  if (!s.weights) return false;
+  if (s.h.Identity() && s.v.Identity()) {
+    s.order = BandOrder::kCopy;
+  } else if (VerticalFirst(s.h, s.v)) {
+    s.order = BandOrder::kVerticalFirst;
+    if (!s.PrepareVerticalFirst()) return false;
+  } else {
+    s.order = BandOrder::kHorizontalFirst;
+    const std::ptrdiff_t line_samples = std::ptrdiff_t(s.h.output_size) * s.channels;
+    s.ring = TryAllocate<uint16_t>(std::size_t(line_samples) * std::size_t(s.v.taps));
+    s.ring_rows = TryAllocate<const uint16_t*>(std::size_t(s.v.taps));
+    if (!s.ring || !s.ring_rows) return false;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+bool BandedResampler::Feed(const RasterImage& band) {
+  if (!state_) return false;
+  State& s = *state_;
+  if (band.pixels == nullptr || band.width != s.h.source_size || band.bits != s.bits ||
+      band.height <= 0 || band.height > s.v.source_size - s.fed ||
+      band.stride < std::ptrdiff_t(band.width) * s.channels)
+    return false;
+  switch (s.order) {
+    case BandOrder::kCopy:
+      for (int32_t i = 0; i < band.height; ++i) {
+        std::memcpy(s.target->Row(s.fed + i), band.Row(i), std::size_t(band.width) * s.channels);
+        s.target->Finish(s.fed + i);
+      }
+      s.next_out = s.fed + band.height;
+      break;
+    case BandOrder::kVerticalFirst:
+      s.FeedVerticalFirst(band);
+      break;
+    case BandOrder::kHorizontalFirst:
+      s.FeedHorizontalFirst(band);
+      break;
+  }
+  s.fed += band.height;
+  return true;
+}
+
+int32_t BandedResampler::RowsDone() const {
+  if (!state_) return 0;
+  if (!state_->turned) return state_->next_out;
+  return state_->next_out == state_->v.output_size ? state_->destination.height : 0;
 }
 
 }  // namespace lumo::scaling

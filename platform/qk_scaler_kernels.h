@@ -36,6 +36,33 @@ bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& filter
 // expected at the turned size. False only when working memory cannot be had.
 bool ResampleInto(const RasterImage& source, const RasterImage& destination, bool quarter_turn);
 
+// Resampling of a source whose rows arrive in bands, top to bottom (a picture being decoded):
+// each band's rows are read only while Feed runs, and every destination row whose source rows
+// have all arrived is written before Feed returns. The pixels are those ResampleInto gives for
+// the whole source.
+class BandedResampler {
+ public:
+  BandedResampler();
+  ~BandedResampler();
+  BandedResampler(const BandedResampler&) = delete;
+  BandedResampler& operator=(const BandedResampler&) = delete;
+
+  // For a source_width x source_height source of the destination's depth (8 or 24 bits); the
+  // destination must outlive the feeding. False when working memory cannot be had.
+  bool Begin(int32_t source_width, int32_t source_height, const RasterImage& destination,
+             bool quarter_turn);
+  // The next band.height source rows (band.width is the source's). False when nothing was
+  // begun or the band does not fit: wrong width or depth, or rows past the source's last.
+  bool Feed(const RasterImage& band);
+  // The destination rows complete so far, from the top; with a quarter turn none are before the
+  // last band, after which all are.
+  int32_t RowsDone() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Large reductions share their rows among up to this many threads (default 8, never more than the
 // processor has; 1 = this thread only, as the single-threaded comparison benchmark wants).
 void SetMaxThreads(unsigned threads);

@@ -1,6 +1,7 @@
 #include "platform/zeroed_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -25,6 +26,16 @@ void FreeZeroed(const ZeroedBytes& block) {
     ::munmap(block.bytes, block.mapped);
   else
     std::free(block.bytes);
+}
+
+void PrefaultForWriting(void* bytes, size_t size) {
+  if (bytes == nullptr || size == 0) return;
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = uintptr_t(bytes) / page * page;
+  (void)::madvise(reinterpret_cast<void*>(start), uintptr_t(bytes) + size - start,
+                  MADV_POPULATE_WRITE);
+#endif
 }
 
 }  // namespace lumo

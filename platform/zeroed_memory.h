@@ -16,4 +16,8 @@ struct ZeroedBytes {
 ZeroedBytes AllocateZeroed(size_t size);
 void FreeZeroed(const ZeroedBytes& block);
 
+// Has the pages under [bytes, bytes + size) made writable now, without changing a byte, so a
+// writer on another thread does not stop for their faults; a hint that may do nothing.
+void PrefaultForWriting(void* bytes, size_t size);
+
 }  // namespace lumo

@@ -114,6 +114,30 @@ TEST_F(SidewaysPhotoTest, IsReducedForItsUprightSizeAndTurned) {
   EXPECT_EQ(photo->image().height, 200);
 }
 
+TEST_F(SidewaysPhotoTest, EachTurnGivesTheDecodedPictureTurned) {
+  // Odd sizes, so that the clockwise turn made behind the decoder ends in part bands.
+  PlainPicture stored = test::MakePhotoLike(301, 203, 24);
+  const struct {
+    uint16_t orientation;
+    QuarterTurn turn;
+  } cases[] = {
+      {6, QuarterTurn::kClockwise}, {8, QuarterTurn::kCounterClockwise}, {3, QuarterTurn::kHalf}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+    const std::string path = Sideways("turned.jpg", stored.image(), c.orientation);
+    const bool odd = IsOddTurn(c.turn);
+    // A frame of the upright size needs the whole picture, so nothing is reduced.
+    Result<PlainPicture> photo =
+        DecodePhotoForFrames(path, {{0, 0, odd ? 203 : 301, odd ? 301 : 203}}, PhotoFit::kCover);
+    ASSERT_TRUE(photo) << photo.error();
+    auto decoded = DecodePictureFile(path, 24);
+    ASSERT_TRUE(decoded) << decoded.error();
+    PlainPicture expected;
+    ASSERT_TRUE(RotateBy(decoded->picture.image(), c.turn, expected));
+    EXPECT_TRUE(test::SamePixels(photo->image(), expected.image()));
+  }
+}
+
 TEST_F(SidewaysPhotoTest, TheProofShowsItUpright) {
   const std::string card = MakeCard("side.w4a", {"A:96,96,696,896"});
   PlainPicture stored = test::MakePicture(800, 600, 24, [](int x, int y, int c) {

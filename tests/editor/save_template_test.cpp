@@ -257,6 +257,18 @@ TEST_F(OverTheLimitTest, CancellingTheQualityDialogLeavesNoFileOrTheOldOne) {
   EXPECT_EQ(FolderNames(scratch_.path()), Events{"saved.w4a"});
 }
 
+TEST_F(OverTheLimitTest, AClosingSaveIsWrittenOnce) {
+  host_.qualities = {1};
+  SaveRequest request{document_.document.get(), document_.printer, document_.paper};
+  request.closing = true;
+  EXPECT_EQ(SaveTemplate(request, host_, nullptr), SaveResult::kFailed);
+  EXPECT_EQ(host_.events,
+            (Events{"file dialog", "busy", "idle", "quality 75", "Error: Save the file error!"}));
+  EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+  EXPECT_EQ(document_.doc().FindLayer(kWaterMarkName)->picture()->images().ContentFlags(), 0)
+      << "freed by the write";
+}
+
 // ---- Saving never destroys the file it replaces ----
 
 TEST_F(SaveTemplateTest, EveryFailingFileStepLeavesTheOldFileAndNoTemporary) {

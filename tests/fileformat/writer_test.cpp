@@ -646,6 +646,57 @@ TEST_F(WriterTest, SizeLimitIsInclusive) {
   EXPECT_EQ(FolderNames(scratch_.path()), std::vector<std::string>{"written.w4a"});
 }
 
+// A 4x6 page's level layers are managed blocks, a small page's plain pictures; the undo history
+// may share the blocks.
+struct FreedCase {
+  const char* name;
+  int32_t width;
+  bool history;
+};
+void PrintTo(const FreedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+class FreedLevelsTest : public WriterTest, public ::testing::WithParamInterface<FreedCase> {};
+
+TEST_P(FreedLevelsTest, FreeingTheLevelLayersWritesTheSameBytes) {
+  const FreedCase& c = GetParam();
+  BuiltDocument d = Document(0, 0, kPortrait, c.width, c.width * 3 / 2);
+  Fill(d, {{1, {10, 10, 40, 50}}, {2, {50, 60, 90, 100}}});
+  PlainPicture levels = test::MakePhotoLike(d.width, d.height, 8);
+  LayerEntry* watermark = d.AddLevelLayer(false, levels.image());
+  LayerEntry* gold = d.AddLevelLayer(true, levels.image());
+  ASSERT_NE(watermark, nullptr);
+  ASSERT_NE(gold, nullptr);
+  const std::vector<uint8_t> kept = Write(d, Path());
+  ASSERT_FALSE(kept.empty());
+  if (!c.history) d.history->Clear();
+
+  TemplateFile file(&memory());
+  ASSERT_TRUE(file.OpenFile(Path("v5f").c_str(), FileAccess::kWrite));
+  file.SetDocument(*d.document);
+  ASSERT_TRUE(file.SetKind(d.printer, d.paper));
+  file.SetQuality(75);
+  file.FreeLevelLayersWhenEncoded();
+  Status written = file.WriteDocument();
+  ASSERT_TRUE(written) << written.message();
+  ASSERT_TRUE(file.CommitFile());
+  EXPECT_EQ(Contents(Path("v5f")), kept);
+  EXPECT_EQ(watermark->picture()->images().ContentFlags(), 0);
+  EXPECT_EQ(gold->picture()->images().ContentFlags(), 0);
+  EXPECT_NE(d.doc().FindLayer(kTemplateName)->picture()->images().ContentFlags(), 0);
+
+  ASSERT_TRUE(file.OpenFile(Path("v5f").c_str(), FileAccess::kWrite));
+  EXPECT_FALSE(file.WriteDocument()) << "the freed layers cannot be written again";
+  file.CloseFile();
+  EXPECT_EQ(Contents(Path("v5f")), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FreedLevelsTest,
+                         ::testing::Values(FreedCase{"Managed", 1632, false},
+                                           FreedCase{"ManagedAndShared", 1632, true},
+                                           FreedCase{"Plain", 96, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // ---- Composed pictures ----
 
 TEST_F(WriterTest, ComposedPicturesAreTheUnturnedCanvases) {

@@ -159,8 +159,13 @@ void ExpectRowPathsMatchThePerPixelRule() {
          return uint8_t(x % 70 < 63 ? 255 : x % 3 == 0 ? 0 : 200);
        }},
       {"first byte only", [](int x, int, int) { return uint8_t(x % 64 == 0 ? 9 : 0); }},
+      // Chunks of one kind are taken together: one level, then another, must not join.
+      {"level by chunk", [](int x, int, int) { return uint8_t(x < 128   ? 32
+                                                              : x < 192 ? 33
+                                                                        : 32); }},
   };
-  const int widths[] = {1, 15, 16, 17, 63, 64, 65, 130};
+  // Up to beyond the longest run taken at once (1024 pixels).
+  const int widths[] = {1, 15, 16, 17, 63, 64, 65, 130, 1100};
   const int depths[][2] = {{24, 24}, {8, 24}, {8, 8}};  // picture, target
   auto target_level = [](int x, int y, int c) { return uint8_t(x * 7 + y * 13 + c * 29); };
   auto picture_level = [](int x, int y, int c) { return uint8_t(200 - x * 5 + y * 11 + c * 3); };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -171,6 +172,42 @@ TEST(JpegDecodeTest, DecoderCanBeReadTwiceAndRefusesAWrongDestination) {
   ASSERT_TRUE((*decoder)->ReadInto(second.image()).ok());
   EXPECT_LE(MaxDifference(source.image(), first.image()), kTolerance);
   EXPECT_EQ(second.Row(6)[9], GreyOf(first.Row(6)[27], first.Row(6)[28], first.Row(6)[29]));
+}
+
+TEST(JpegDecodeTest, BandsAreReportedInOrderAndAreFinalWhenReported) {
+  // Straight rows, the grey rule's scanline and a grey file, with heights that end in a part band.
+  struct Case {
+    int stored_bits, destination_bits, height;
+  } cases[] = {{24, 24, 75}, {24, 8, 40}, {8, 8, 33}, {24, 24, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.stored_bits << " into " << c.destination_bits << ", " << c.height << " rows");
+    std::vector<uint8_t> bytes = Encode(Gradient(23, c.height, c.stored_bits).image());
+    auto decoder = OpenPictureDecoder(bytes, PictureType::kJpeg);
+    ASSERT_TRUE(decoder.ok()) << decoder.error();
+    EXPECT_TRUE((*decoder)->ReportsBands());
+    PlainPicture whole = PlainPicture::Create(23, c.height, c.destination_bits);
+    ASSERT_TRUE((*decoder)->ReadInto(whole.image()).ok());
+    PlainPicture banded = PlainPicture::Create(23, c.height, c.destination_bits);
+    PlainPicture seen = PlainPicture::Create(23, c.height, c.destination_bits);
+    std::vector<int32_t> reports;
+    ASSERT_TRUE((*decoder)
+                    ->ReadInBands(banded.image(),
+                                  [&](int32_t rows) {
+                                    // What a reader sees at the report is what stays.
+                                    const int32_t from = reports.empty() ? 0 : reports.back();
+                                    for (int32_t y = from; y < rows; ++y)
+                                      std::memcpy(seen.Row(y), banded.Row(y),
+                                                  size_t(seen.image().stride));
+                                    reports.push_back(rows);
+                                  })
+                    .ok());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(std::adjacent_find(reports.begin(), reports.end()), reports.end());
+    EXPECT_EQ(reports.back(), c.height);
+    EXPECT_TRUE(test::SamePixels(seen.image(), whole.image()));
+  }
 }
 
 TEST(JpegEncodeTest, QualityReachesTheEncoder) {

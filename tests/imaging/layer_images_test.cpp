@@ -155,6 +155,47 @@ TEST_F(LayerImagesTest, ManagedPicturesGetAReducedCopyInside1024) {
   }
 }
 
+TEST_F(LayerImagesTest, CopiesMadeWhileDecodingAreThoseOfTheWholePicture) {
+  struct Case {
+    const char* file;
+    int width, height;
+    bool as_mask;
+    uint8_t rotation;
+    bool view_changes;  // before the copies are first shown
+  } cases[] = {
+      {"photo.jpg", 1500, 1100, false, 0, false}, {"photo.jpg", 1100, 1500, false, 1, false},
+      {"photo.jpg", 1500, 1100, false, 2, false}, {"photo.jpg", 1500, 1100, false, 3, false},
+      {"photo.jpg", 1500, 1100, false, 0, true},  {"photo.jpg", 2100, 1600, true, 0, false},
+      {"photo.jpg", 2100, 1600, true, 3, true},   {"photo.bmp", 1100, 1500, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.file << " " << c.width << " x " << c.height << " mask " << c.as_mask
+                 << " rotation " << int(c.rotation) << (c.view_changes ? ", view changed" : ""));
+    const std::string path = WriteFile(c.file, test::MakePhotoLike(c.width, c.height, 24).image());
+    Place({0, 0, 400, 300}, 0.25);
+    geometry.rotation = c.rotation;
+    auto loaded = MakeLayer();
+    ASSERT_TRUE(c.as_mask ? loaded->LoadMaskPicture(path) : loaded->LoadTemplatePicture(path));
+    if (c.view_changes) {
+      Place({0, 0, 530, 310}, 0.25);
+      loaded->RemakeDisplayCopies();
+    }
+    // The same pixels through the whole-picture reduction.
+    auto decoded = DecodePictureFile(path, c.as_mask ? 8 : 24);
+    ASSERT_TRUE(decoded);
+    auto whole = MakeLayer();
+    ASSERT_TRUE(c.as_mask ? whole->SetLayerPictures(nullptr, decoded->picture.get())
+                          : whole->SetLayerPictures(decoded->picture.get(), nullptr));
+    ASSERT_NE(c.as_mask ? loaded->managed_mask() : loaded->managed_picture(), 0u);
+    const auto& reduced = c.as_mask ? &LayerImages::mask : &LayerImages::picture;
+    const auto& display = c.as_mask ? &LayerImages::display_mask : &LayerImages::display_picture;
+    ASSERT_FALSE(((*whole).*reduced)().empty());
+    EXPECT_TRUE(SamePixels(((*loaded).*reduced)().image(), ((*whole).*reduced)().image()));
+    EXPECT_TRUE(SamePixels(((*loaded).*display)().image(), ((*whole).*display)().image()));
+  }
+}
+
 TEST_F(LayerImagesTest, LoadersSplitTheStorageAt3145728Bytes) {
   struct Case {
     int width, height;

@@ -377,3 +377,86 @@ TEST_F(ScalerTest, ALargeReductionSharedAmongThreadsGivesTheSameRows) {
 
 }  // namespace
 }  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// Rows y .. y + count - 1 of a picture, as a band.
+RasterImage BandOf(const RasterImage& picture, int32_t y, int32_t count) {
+  RasterImage band = picture;
+  band.pixels = picture.Row(y);
+  band.height = count;
+  return band;
+}
+
+struct BandedCase {
+  int source_width, source_height, width, height;
+};
+
+TEST_F(ScalerTest, RowsFedInBandsGiveTheWholePicturesPixels) {
+  // Each order of the passes (vertical first for wide reductions, horizontal first otherwise),
+  // enlarging, mixed, the plain copy, a single row and column, and reductions whose taps straddle
+  // every band boundary.
+  const BandedCase cases[] = {
+      {601, 401, 102, 68}, {97, 389, 31, 40},    {13, 11, 40, 29},
+      {120, 7, 30, 60},    {64, 48, 64, 48},     {257, 1, 19, 1},
+      {1, 173, 1, 50},     {400, 300, 399, 299}, {1000, 90, 900, 31},
+  };
+  for (const BandedCase& c : cases) {
+    for (int bits : {8, 24}) {
+      for (float angle : {0.0f, 90.0f}) {
+        PlainPicture source =
+            Repadded(test::MakePhotoLike(c.source_width, c.source_height, bits).image(), 1);
+        PlainPicture whole = Scale(source.image(), c.width, c.height, angle);
+        ASSERT_TRUE(whole);
+        for (int band : {1, 7, 16, 64, c.source_height}) {
+          SCOPED_TRACE(testing::Message() << c.source_width << " x " << c.source_height << " to "
+                                          << c.width << " x " << c.height << ", " << bits
+                                          << " bits, " << angle << " degrees, bands of " << band);
+          int32_t rw = 0, rh = 0;
+          ASSERT_TRUE(scaler_->Prepare(c.width, c.height, angle, &rw, &rh));
+          PlainPicture out = Padded(rw, rh, bits, 3, [](int, int, int) { return 0; });
+          ASSERT_TRUE(scaler_->BeginBands(c.source_width, c.source_height, out.image()));
+          int32_t done = 0;
+          for (int32_t y = 0; y < c.source_height; y += band) {
+            const int32_t count = std::min(band, c.source_height - y);
+            ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), y, count)));
+            // Rows reported done are final already.
+            const int32_t now = scaler_->BandRowsDone();
+            ASSERT_GE(now, done);
+            for (done = 0; done < now; ++done)
+              ASSERT_EQ(0, std::memcmp(whole.Row(done), out.Row(done), size_t(rw * bits / 8)))
+                  << "row " << done;
+          }
+          EXPECT_EQ(rh, done);
+          EXPECT_TRUE(test::SamePixels(whole.image(), out.image()));
+          EXPECT_TRUE(PaddingKept(out.image())) << "destination padding written";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ScalerTest, BandsThatDoNotFitAreRefused) {
+  PlainPicture source = test::MakePhotoLike(40, 30, 24);
+  PlainPicture grey = test::MakePhotoLike(40, 30, 8);
+  PlainPicture narrow = test::MakePhotoLike(39, 30, 24);
+  PlainPicture out = PlainPicture::Create(10, 10, 24);
+  EXPECT_FALSE(scaler_->BeginBands(40, 30, out.image())) << "not prepared";
+  EXPECT_FALSE(scaler_->FeedBand(BandOf(source.image(), 0, 10))) << "not begun";
+  ASSERT_TRUE(scaler_->Prepare(10, 10, 0, nullptr, nullptr));
+  EXPECT_FALSE(scaler_->BeginBands(0, 30, out.image()));
+  PlainPicture wrong_size = PlainPicture::Create(11, 10, 24);
+  EXPECT_FALSE(scaler_->BeginBands(40, 30, wrong_size.image()));
+  ASSERT_TRUE(scaler_->BeginBands(40, 30, out.image()));
+  EXPECT_FALSE(scaler_->FeedBand(BandOf(grey.image(), 0, 10))) << "other depth";
+  EXPECT_FALSE(scaler_->FeedBand(BandOf(narrow.image(), 0, 10))) << "other width";
+  ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), 0, 20)));
+  EXPECT_FALSE(scaler_->FeedBand(BandOf(source.image(), 0, 11))) << "past the last row";
+  ASSERT_TRUE(scaler_->FeedBand(BandOf(source.image(), 20, 10)));
+  EXPECT_EQ(10, scaler_->BandRowsDone());
+  EXPECT_FALSE(scaler_->FeedBand(BandOf(source.image(), 0, 1))) << "after the last row";
+}
+
+}  // namespace
+}  // namespace lumo
