@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Damaged files opened with File > Open: a cut template, a text file named .w4a and a cut
 # page-layout file. Each is refused with a box that gives the program's message, the file's name
-# and the reason; no window is left behind and the program goes on working.
+# and the reason; no window is left behind and the program goes on working. Named on the command
+# line, a good file opens and a cut one is refused the same way.
 source "$(dirname "$0")/journey.sh"
 journey_start DamagedFiles
 
@@ -53,6 +54,18 @@ refused "$files/cut.vpg"
 # Still working: the good file opens.
 menu File Open
 answer_file_dialog "$files/good.w4a"
+wait_text page 'good\.w4a'
+wait_key layer:Shape
+quit_app
+
+# Named on the command line, the first file read while the program starts: the good one opens
+# and the cut one after it is refused with its box.
+start_app "$files/good.w4a" "$files/cut.w4a"
+wait_key qt_msgbox_label
+text=$(message_text)
+[[ "$text" == *'\n'*"cut.w4a: "?* ]] || fail "the command line's cut file is refused with \"$text\""
+click button:OK
+wait_gone qt_msgbox_label
 wait_text page 'good\.w4a'
 wait_key layer:Shape
 journey_pass
