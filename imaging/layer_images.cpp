@@ -3,6 +3,7 @@
 
 #include "imaging/compositing.h"
 #include "imaging/rotation.h"
+#include "platform/qk_scaler_kernels.h"
 
 namespace lumo {
 
@@ -173,6 +174,8 @@ void LayerImages::RemakeDisplayCopies() {
 const LayerImages& LayerImages::DisplayReady() const {
   if (reduced_pending_ || display_pending_) {
     auto& self = const_cast<LayerImages&>(*this);  // never a const object: a layer owns it
+    // A window waits for these copies: each shares its rows among threads.
+    const scaling::MidSizeShared shared;
     for (Part& part : self.parts_) {
       // The early display copy is good only for the early reduced copy as it was made.
       PlainPicture early_display = std::move(part.early_display);

@@ -268,19 +268,11 @@ void TurnHalfRows(const uint8_t* source, std::ptrdiff_t source_stride, int32_t w
 // Output rows of the vertical-first order are independent of each other: a large source (a
 // full-resolution photo being reduced for the screen) is shared out in bands of rows.
 constexpr int64_t kParallelSourcePixels = int64_t(4) << 20;
-// A middling one (a picture scaled to the view) is shared out only while no other resampling
-// runs: batch work that resamples on every core already keeps them busy.
-constexpr int64_t kParallelAloneSourcePixels = int64_t(1) << 19;
+// A middling one (a picture scaled to the view) only where the caller asks for it.
+constexpr int64_t kParallelMidSourcePixels = int64_t(1) << 19;
 std::atomic<unsigned> g_max_bands{8};
-std::atomic<int> g_resampling{0};
 thread_local bool t_this_thread_only = false;
-
-struct Resampling {
-  Resampling() { ++g_resampling; }
-  ~Resampling() { --g_resampling; }
-  Resampling(const Resampling&) = delete;
-  Resampling& operator=(const Resampling&) = delete;
-};
+thread_local bool t_mid_size_shared = false;
 
 bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisFilter& v,
                      int channels, DirectRows& target) {
@@ -390,7 +382,6 @@ bool MakeAxisFilter(int32_t source_size, int32_t output_size, AxisFilter& f) {
 }
 
 bool ResampleInto(const RasterImage& source, const RasterImage& destination, bool quarter_turn) {
-  const Resampling running;
   const int channels = source.bits / 8;
   const int32_t width = quarter_turn ? destination.height : destination.width;
   const int32_t height = quarter_turn ? destination.width : destination.height;
@@ -419,7 +410,7 @@ bool ResampleInto(const RasterImage& source, const RasterImage& destination, boo
   const int64_t pixels = int64_t(source.width) * source.height;
   if (!turned && !t_this_thread_only && g_max_bands.load() > 1 &&
       (pixels >= kParallelSourcePixels ||
-       (pixels >= kParallelAloneSourcePixels && g_resampling.load() == 1)))
+       (pixels >= kParallelMidSourcePixels && t_mid_size_shared)))
     return ResampleInBands(source, h, v, channels, direct);
   return ResampleVerticalFirst(source, h, v, channels, target, 0, v.output_size);
 }
@@ -450,6 +441,14 @@ void TurnHalf(const uint8_t* source, std::ptrdiff_t source_stride, int32_t width
 
 void SetMaxThreads(unsigned threads) {
   g_max_bands.store(std::max(1u, threads));
+}
+
+MidSizeShared::MidSizeShared() : previous_(t_mid_size_shared) {
+  t_mid_size_shared = true;
+}
+
+MidSizeShared::~MidSizeShared() {
+  t_mid_size_shared = previous_;
 }
 
 ThisThreadOnly::ThisThreadOnly() : previous_(t_this_thread_only) {

@@ -66,6 +66,18 @@ class BandedResampler {
 // Large reductions share their rows among up to this many threads (default 8, never more than the
 // processor has; 1 = this thread only, as the single-threaded comparison benchmark wants).
 void SetMaxThreads(unsigned threads);
+// While one lives, the thread's resamplings of middling pictures (half a megapixel and up) share
+// their rows among threads as large ones do: for the display work a window waits on.
+class MidSizeShared {
+ public:
+  MidSizeShared();
+  ~MidSizeShared();
+  MidSizeShared(const MidSizeShared&) = delete;
+  MidSizeShared& operator=(const MidSizeShared&) = delete;
+
+ private:
+  bool previous_;
+};
 // While one lives, the resamplings of the thread that made it stay on that thread: for the workers
 // of a batch, whose siblings already keep every core busy.
 class ThisThreadOnly {

@@ -373,6 +373,16 @@ TEST_F(ScalerTest, ALargeReductionSharedAmongThreadsGivesTheSameRows) {
     ASSERT_TRUE(alone && shared);
     EXPECT_TRUE(test::SamePixels(alone.image(), shared.image()));
   }
+  // A middling picture, shared out only where the caller asks, as the display work does.
+  PlainPicture middling = test::MakePhotoLike(701, 1003, 24);
+  PlainPicture alone = Scale(middling.image(), 333, 477);
+  PlainPicture shared;
+  {
+    const scaling::MidSizeShared asked;
+    shared = Scale(middling.image(), 333, 477);
+  }
+  ASSERT_TRUE(alone && shared);
+  EXPECT_TRUE(test::SamePixels(alone.image(), shared.image()));
 }
 
 }  // namespace
