@@ -308,18 +308,18 @@ constexpr int32_t kBandRows = 32;
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
                                           PhotoFit fit, const DecodeMemory& memory) {
   std::vector<uint8_t> own_bytes;
-  auto opened = OpenPhotoForFrames(
-      path, frames, fit, memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
+  auto opened = OpenPhotoForFrames(path, frames, fit,
+                                   memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
   if (!opened) return opened.failure();
   return DecodeWhole(*opened, memory);
 }
 
-Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path,
-                                           const std::vector<Rect>& frames, PhotoFit fit,
-                                           const Rect& page, const DecodeMemory& memory) {
+Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path, const std::vector<Rect>& frames,
+                                           PhotoFit fit, const Rect& page,
+                                           const DecodeMemory& memory) {
   std::vector<uint8_t> own_bytes;
-  auto opened = OpenPhotoForFrames(
-      path, frames, fit, memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
+  auto opened = OpenPhotoForFrames(path, frames, fit,
+                                   memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
   if (!opened) return opened.failure();
   PictureDecoder& decoder = *opened->decoder;
   DecodedPhoto decoded;
@@ -508,8 +508,7 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
     Result<DecodedPhoto>& photo = *decoded[k];
     if (!photo) return Status::Fail(photo.code(), wanted[k].first + ": " + photo.error());
     const std::vector<size_t>& indices = frames_of[wanted[k].first];
-    for (size_t j = 0; j < indices.size(); ++j)
-      placed[indices[j]] = FramePhotoOf(*photo, j);
+    for (size_t j = 0; j < indices.size(); ++j) placed[indices[j]] = FramePhotoOf(*photo, j);
   }
   return ComposePage(proof, placed, fit, scaler);
 }

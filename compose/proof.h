@@ -129,9 +129,9 @@ struct DecodedPhoto {
   PlainPicture whole;               // the upright photo, or empty when scaled
   std::vector<ScaledPhoto> scaled;  // when `whole` is empty, one per frame asked for
 };
-Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path,
-                                           const std::vector<Rect>& frames, PhotoFit fit,
-                                           const Rect& page, const DecodeMemory& memory = {});
+Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path, const std::vector<Rect>& frames,
+                                           PhotoFit fit, const Rect& page,
+                                           const DecodeMemory& memory = {});
 
 // The proof page, 24 bits, of the template's page size. `photos` holds one path per frame
 // (empty: the frame stays white); a photo used by several frames is decoded once. A photo that

@@ -275,10 +275,9 @@ class JpegDecoder final : public PictureDecoder {
     uint8_t* row = scan.get();
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
-    if (!RunGuarded(state->errors.jump,
-                    [state, d, p, row, rows_decoded, band_decoded] {
-                      Decode(state, *d, *p, row, rows_decoded, band_decoded);
-                    }))
+    if (!RunGuarded(state->errors.jump, [state, d, p, row, rows_decoded, band_decoded] {
+          Decode(state, *d, *p, row, rows_decoded, band_decoded);
+        }))
       return JpegFailure("bad JPEG data", state->errors, "decoding the JPEG file");
     return Status::Ok();
   }
