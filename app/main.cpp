@@ -146,7 +146,11 @@ int main(int argc, char** argv) {
   // start), is read while the window kit connects to the display and loads its plug-in; Qt then
   // finds it read. It is the same reading of the same files, done earlier.
   std::jthread font_configuration([] { FcInit(); });
-  if (!WindowKitCanStart()) return 0;
+  if (!WindowKitCanStart()) {
+    font_configuration.join();
+    FcFini();  // nothing else will hold it
+    return 0;
+  }
   QApplication app(argc, argv);
   font_configuration.join();
   // Before any widget asks for the style.

@@ -172,6 +172,20 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
 
   ProgressReporter reporter(options, int(tasks.size()));
   FileSystem& files = options.files != nullptr ? *options.files : PosixFileSystem();
+  // A batch is committed on a thread of its own while the next one converts: the flushes wait on
+  // the disk, the conversion on the processor. Batches commit one after another, in order, and
+  // each batch's tasks are touched by its committer alone once its workers are done.
+  std::vector<FileTask*> committing;
+  std::thread committer;
+  const auto commit = [&](std::vector<FileTask*> batch) {
+    if (committer.joinable()) committer.join();
+    committing = std::move(batch);
+    try {
+      committer = std::thread([&] { CommitBatch(committing, files, destination); });
+    } catch (const std::exception&) {
+      CommitBatch(committing, files, destination);  // no thread to be had: committed here
+    }
+  };
   for (size_t first = 0; first < units.size(); first += kBatchUnits) {
     if (options.cancel != nullptr && options.cancel->load()) break;
     const size_t end = std::min(units.size(), first + kBatchUnits);
@@ -204,8 +218,9 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
     for (size_t u = first; u < end; ++u)
       for (size_t i : units[u]) batch.push_back(&tasks[i]);
     std::sort(batch.begin(), batch.end());  // listing order: tasks are in it
-    CommitBatch(batch, files, destination);
+    commit(std::move(batch));
   }
+  if (committer.joinable()) committer.join();
 
   for (const FileTask& task : tasks) {
     if (task.outcome == Outcome::kConverted) ++summary.converted;

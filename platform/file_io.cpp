@@ -220,6 +220,7 @@ FileSystem& PosixFileSystem() {
 }
 
 bool FailingFileSystem::Step(const char* name) {
+  std::lock_guard hold(lock_);
   steps_.push_back(name);
   return fail_at_ > 0 && int(steps_.size()) == fail_at_;
 }

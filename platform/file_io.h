@@ -4,8 +4,10 @@
 // never touches the chosen path until the very end: the bytes go to a new file beside it, which is
 // synced and renamed over the chosen name only when complete.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,13 +52,14 @@ FileSystem& PosixFileSystem();
 
 // Test double: passes everything to another file system, counting the steps (create, write, seek,
 // size, sync, close, read, rename), and fails the step it was told to. Removing is
-// clean-up and is never failed or counted.
+// clean-up and is never failed or counted. Steps may come from several threads.
 class FailingFileSystem : public FileSystem {
  public:
   explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   // 1 fails the first counted step; 0 fails none. Restarts the count.
   void FailAtStep(int step) {
+    std::lock_guard hold(lock_);
     fail_at_ = step;
     steps_.clear();
     folder_syncs_ = 0;
@@ -82,9 +85,10 @@ class FailingFileSystem : public FileSystem {
 
  private:
   FileSystem& inner_;
+  std::mutex lock_;
   int fail_at_ = 0;
   std::vector<std::string> steps_;
-  int folder_syncs_ = 0;
+  std::atomic<int> folder_syncs_{0};
 };
 
 // A file being written to replace `target`. Until Commit the target is untouched; destroying or

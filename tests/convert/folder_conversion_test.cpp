@@ -239,5 +239,42 @@ TEST_F(ConvertFolderTest, AFailureAtAnyStepLeavesEachTargetOldOrComplete) {
   }
 }
 
+// More files than one batch holds: a batch is committed while the next one converts, and a
+// failure anywhere in the run still leaves each target old or complete.
+TEST_F(ConvertFolderTest, BatchesCommitInTurnWhileTheNextConverts) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 70; ++k) names.push_back("p" + std::to_string(100 + k) + ".v4a");
+  for (const std::string& name : names) Put(name, SmallLegacy(90).Build());
+  const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+  FailingFileSystem failing(PosixFileSystem());
+  ConvertOptions options;
+  options.files = &failing;
+  failing.FailAtStep(0);
+  auto good = Run(destination.path().string(), options);
+  ASSERT_TRUE(good && good->converted == 70);
+  const std::vector<uint8_t> complete =
+      test::Contents(destination.File(ConvertedTemplateName(names[0])));
+  const size_t steps = failing.steps().size();
+  EXPECT_EQ(std::count(failing.steps().begin(), failing.steps().end(), "rename"), 70);
+  EXPECT_EQ(failing.folder_syncs(), 3) << "one flush of the folder a batch";
+
+  for (size_t step = 1; step <= steps; step += 41) {
+    SCOPED_TRACE(testing::Message() << "failing step " << step);
+    for (const std::string& name : names)
+      ASSERT_TRUE(WriteFileBytes(destination.File(ConvertedTemplateName(name)), old_bytes));
+    failing.FailAtStep(int(step));
+    auto summary = Run(destination.path().string(), options);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->converted + summary->failed, 70);
+    EXPECT_EQ(summary->failed, 1);
+    for (const std::string& name : names) {
+      const std::vector<uint8_t> now =
+          test::Contents(destination.File(ConvertedTemplateName(name)));
+      EXPECT_TRUE(now == old_bytes || now == complete) << name;
+    }
+    EXPECT_EQ(test::FolderNames(destination.path()).size(), 70u) << "no temporary left";
+  }
+}
+
 }  // namespace
 }  // namespace lumo
