@@ -108,9 +108,9 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
   const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
   const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
-  // Enough for the pictures in flight: a photo's frames (or the photo, when it is not scaled as
-  // it is decoded) for each worker, and a print's worth waiting for its last photo.
-  PicturePool pool((wanted + 1) * std::max(frames.size(), groups.size()));
+  // Enough for the pictures in flight: a photo's band and frames (or the photo, when it is not
+  // scaled as it is decoded) for each worker, and a print's worth waiting for its last photo.
+  PicturePool pool((wanted + 1) * (std::max(frames.size(), groups.size()) + 1));
   auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler, ProofPrint& made) {
     const std::string print = BatchPrintName(options.template_name, int(i) + 1);
     if (task.skipped) return;
