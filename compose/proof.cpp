@@ -44,6 +44,11 @@ Status Scaled(const Status& scaled) {
   return Status::Fail(scaled.code(), "the photo cannot be scaled: " + scaled.message());
 }
 
+bool OffPage(const Rect& t, const Rect& page) {
+  return t.right <= page.left || t.bottom <= page.top || t.left >= page.right ||
+         t.top >= page.bottom;
+}
+
 // The rectangle in the coordinates of a band whose first row is page row `top`.
 Rect InBand(const Rect& r, int32_t top) {
   return {r.left, r.top - top, r.right, r.bottom - top};
@@ -211,24 +216,30 @@ void PicturePool::Give(PlainPicture picture) {
   if (keep_ > 0) spare_.push_back(std::move(picture));
 }
 
-Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
-                                          PhotoFit fit, const DecodeMemory& memory) {
+namespace {
+
+// A photo file opened and set to decode reduced as far as its frames allow.
+struct OpenedPhoto {
+  std::unique_ptr<PictureDecoder> decoder;
+  QuarterTurn turn = QuarterTurn::kNone;  // what makes it upright
+};
+
+Result<OpenedPhoto> OpenPhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
+                                       PhotoFit fit, std::vector<uint8_t>& bytes) {
   const PictureType type = PictureTypeFromName(path);
   if (type == PictureType::kUnknown)
     return Status::Fail(
         "not a picture file this program reads (the name ends in none of .jpg, "
         ".jpeg, .png, .bmp, .gif, .tif, .tiff)");
-  std::vector<uint8_t> own_bytes;
-  std::vector<uint8_t>* bytes = memory.file_bytes != nullptr ? memory.file_bytes : &own_bytes;
-  if (Status read = ReadFileBytesInto(path, *bytes); !read) return read.failure();
-  auto decoder = OpenPictureDecoder(*bytes, type);
+  if (Status read = ReadFileBytesInto(path, bytes); !read) return read.failure();
+  auto decoder = OpenPictureDecoder(bytes, type);
   if (!decoder) return decoder.failure();
   const PictureInfo full = (*decoder)->info();
   if (full.bits != 8 && full.bits != 24 && full.bits != 32)
     return Status::Fail("a picture of " + std::to_string(full.bits) +
                         " bits per pixel; 8, 24 and 32 are read");
   // The frames want the photo upright; a photo stored on its side needs its sides exchanged.
-  const QuarterTurn turn = type == PictureType::kJpeg ? UprightTurn(*bytes) : QuarterTurn::kNone;
+  const QuarterTurn turn = type == PictureType::kJpeg ? UprightTurn(bytes) : QuarterTurn::kNone;
   const bool sideways = IsOddTurn(turn);
   double need_w = 0, need_h = 0;
   for (const Rect& frame : frames) {
@@ -242,10 +253,19 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
         (*decoder)->ReduceWhileDecoding(denominator))
       break;
   }
-  const PictureInfo& info = (*decoder)->info();
-  PlainPicture photo = memory.pictures != nullptr
-                           ? memory.pictures->Take(info.width, info.height, 24)
-                           : PlainPicture::Create(info.width, info.height, 24);
+  return OpenedPhoto{std::move(*decoder), turn};
+}
+
+PlainPicture TakePicture(const DecodeMemory& memory, int32_t width, int32_t height) {
+  return memory.pictures != nullptr ? memory.pictures->Take(width, height, 24)
+                                    : PlainPicture::Create(width, height, 24);
+}
+
+Result<PlainPicture> DecodeWhole(OpenedPhoto& opened, const DecodeMemory& memory) {
+  PictureDecoder& decoder = *opened.decoder;
+  const QuarterTurn turn = opened.turn;
+  const PictureInfo& info = decoder.info();
+  PlainPicture photo = TakePicture(memory, info.width, info.height);
   if (!photo)
     return OutOfMemory("a " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                        " photo");
@@ -254,7 +274,7 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   // the decoding.
   PlainPicture upright;
   LibraryObjectPtr<ScalerObject> turner;
-  if (turn == QuarterTurn::kClockwise && (*decoder)->ReportsBands()) {
+  if (turn == QuarterTurn::kClockwise && decoder.ReportsBands()) {
     turner = LoadComponent<ScalerObject>(kScalerLibrary);
     upright = PlainPicture::Create(info.height, info.width, 24);
     if (!turner || !upright || !turner->Prepare(info.width, info.height, 90.0f, nullptr, nullptr) ||
@@ -263,7 +283,7 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   }
   const RasterImage& rows = photo.image();
   int32_t fed = 0;
-  Status read = (*decoder)->ReadInBands(rows, [&](int32_t decoded) {
+  Status read = decoder.ReadInBands(rows, [&](int32_t decoded) {
     if (!turner) return;
     RasterImage band = rows;
     band.pixels = rows.Row(fed);
@@ -280,22 +300,108 @@ Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::ve
   return upright;
 }
 
-Status ProofPrint::Prepare(const ProofTemplate& proof,
-                           const std::vector<const RasterImage*>& photos, PhotoFit fit,
-                           ScalerObject* scaler) {
+// Rows of the decoded photo a band holds; a few of libjpeg's row groups.
+constexpr int32_t kBandRows = 32;
+
+}  // namespace
+
+Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
+                                          PhotoFit fit, const DecodeMemory& memory) {
+  std::vector<uint8_t> own_bytes;
+  auto opened = OpenPhotoForFrames(path, frames, fit,
+                                   memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
+  if (!opened) return opened.failure();
+  return DecodeWhole(*opened, memory);
+}
+
+Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path, const std::vector<Rect>& frames,
+                                           PhotoFit fit, const Rect& page,
+                                           const DecodeMemory& memory) {
+  std::vector<uint8_t> own_bytes;
+  auto opened = OpenPhotoForFrames(path, frames, fit,
+                                   memory.file_bytes != nullptr ? *memory.file_bytes : own_bytes);
+  if (!opened) return opened.failure();
+  PictureDecoder& decoder = *opened->decoder;
+  DecodedPhoto decoded;
+  if (opened->turn != QuarterTurn::kNone || !decoder.ReportsBands()) {
+    auto whole = DecodeWhole(*opened, memory);
+    if (!whole) return whole.failure();
+    decoded.whole = std::move(*whole);
+    return decoded;
+  }
+  // One resampling per frame on the page, each fed the rows of its part of the photo.
+  struct Feed {
+    LibraryObjectPtr<ScalerObject> scaler;
+    Rect source;
+    int32_t height = 0;
+  };
+  const PictureInfo& info = decoder.info();
+  std::vector<Feed> feeds;
+  decoded.scaled.resize(frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const PhotoPlacement at = PlacePhoto(info.width, info.height, frames[i], fit);
+    const Rect& t = at.target;
+    decoded.scaled[i].target = t;
+    if (OffPage(t, page)) continue;
+    PlainPicture scaled = TakePicture(memory, t.Width(), t.Height());
+    if (!scaled) return OutOfMemory("a scaled photo");
+    Feed feed{LoadComponent<ScalerObject>(kScalerLibrary), at.source, t.Height()};
+    if (!feed.scaler)
+      return Status::Fail(StatusCode::kMissingComponent,
+                          std::string("the scaler ") + kScalerLibrary + " is missing");
+    if (!feed.scaler->Prepare(t.Width(), t.Height(), 0.0f, nullptr, nullptr) ||
+        !feed.scaler->BeginBands(at.source.Width(), at.source.Height(), scaled.image()))
+      return Status::Fail("the photo cannot be scaled: the scaler cannot make a picture of " +
+                          std::to_string(t.Width()) + " x " + std::to_string(t.Height()));
+    decoded.scaled[i].picture = std::move(scaled);
+    feeds.push_back(std::move(feed));
+  }
+  PlainPicture band = TakePicture(memory, info.width, std::min(kBandRows, info.height));
+  if (!band) return OutOfMemory("a band of the photo");
+  bool fed = true;
+  Status read = decoder.ReadThroughBand(band.image(), [&](const RasterImage& rows, int32_t top) {
+    for (Feed& f : feeds) {
+      const int32_t from = std::max(top, f.source.top);
+      const int32_t to = std::min(top + rows.height, f.source.bottom);
+      if (from >= to) continue;
+      RasterImage part = rows;
+      part.width = f.source.Width();
+      part.height = to - from;
+      part.pixels = rows.Row(from - top) + std::ptrdiff_t(f.source.left) * 3;
+      fed = f.scaler->FeedBand(part) && fed;
+    }
+  });
+  if (memory.pictures != nullptr) memory.pictures->Give(std::move(band));
+  if (!read) return read.failure();
+  for (const Feed& f : feeds)
+    if (!fed || f.scaler->BandRowsDone() != f.height)
+      return Status::Fail("the photo cannot be scaled: the scaler did not finish it");
+  return decoded;
+}
+
+Status ProofPrint::Prepare(const ProofTemplate& proof, const std::vector<FramePhoto>& photos,
+                           PhotoFit fit, ScalerObject* scaler) {
   proof_ = &proof;
   used_ = 0;
   if (scaler == nullptr)
     return Status::Fail(StatusCode::kMissingComponent,
                         std::string("the scaler ") + kScalerLibrary + " is missing");
   const std::vector<ProofFrame>& frames = proof.frames();
+  const Rect page{0, 0, proof.width(), proof.height()};
   for (size_t i = 0; i < frames.size() && i < photos.size(); ++i) {
-    const RasterImage* photo = photos[i];
+    if (ScaledPhoto* made = photos[i].scaled) {
+      if (!made->picture) continue;
+      if (used_ == placed_.size()) placed_.emplace_back();
+      placed_[used_].target = made->target;
+      std::swap(placed_[used_].scaled, made->picture);
+      ++used_;
+      continue;
+    }
+    const RasterImage* photo = photos[i].whole;
     if (photo == nullptr || !photo->HasPixels() || photo->bits != 24) continue;
     const PhotoPlacement at = PlacePhoto(photo->width, photo->height, frames[i].rect, fit);
     const Rect& t = at.target;
-    if (t.right <= 0 || t.bottom <= 0 || t.left >= proof.width() || t.top >= proof.height())
-      continue;
+    if (OffPage(t, page)) continue;
     if (used_ == placed_.size()) placed_.emplace_back();
     Placed& p = placed_[used_];
     p.target = t;
@@ -314,6 +420,14 @@ Status ProofPrint::Prepare(const ProofTemplate& proof,
   return Status::Ok();
 }
 
+Status ProofPrint::Prepare(const ProofTemplate& proof,
+                           const std::vector<const RasterImage*>& photos, PhotoFit fit,
+                           ScalerObject* scaler) {
+  std::vector<FramePhoto> whole(photos.size());
+  for (size_t i = 0; i < photos.size(); ++i) whole[i].whole = photos[i];
+  return Prepare(proof, whole, fit, scaler);
+}
+
 Status ProofPrint::DrawBand(int32_t top, const RasterImage& band) const {
   if (proof_ == nullptr) return Status::Fail("the print is not prepared");
   if (band.bits != 24 || band.width != width() || top < 0 || band.height > height() - top)
@@ -327,9 +441,16 @@ Status ProofPrint::DrawBand(int32_t top, const RasterImage& band) const {
   return proof_->LayOverlays(band, top);
 }
 
-Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
-                                              const std::vector<const RasterImage*>& photos,
-                                              PhotoFit fit, ScalerObject* scaler) {
+ProofPrint::FramePhoto FramePhotoOf(DecodedPhoto& photo, size_t j) {
+  if (photo.whole) return {photo.whole.get(), nullptr};
+  return {nullptr, j < photo.scaled.size() ? &photo.scaled[j] : nullptr};
+}
+
+namespace {
+
+Result<PlainPicture> ComposePage(const ProofTemplate& proof,
+                                 const std::vector<ProofPrint::FramePhoto>& photos, PhotoFit fit,
+                                 ScalerObject* scaler) {
   ProofPrint print;
   if (Status prepared = print.Prepare(proof, photos, fit, scaler); !prepared)
     return prepared.failure();
@@ -339,6 +460,16 @@ Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
                        std::to_string(proof.height()) + " page");
   if (Status drawn = print.DrawBand(0, page.image()); !drawn) return drawn.failure();
   return page;
+}
+
+}  // namespace
+
+Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,
+                                              const std::vector<const RasterImage*>& photos,
+                                              PhotoFit fit, ScalerObject* scaler) {
+  std::vector<ProofPrint::FramePhoto> whole(photos.size());
+  for (size_t i = 0; i < photos.size(); ++i) whole[i].whole = photos[i];
+  return ComposePage(proof, whole, fit, scaler);
 }
 
 Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
@@ -356,9 +487,10 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
     for (size_t i : indices) rects.push_back(frames[i].rect);
     wanted.emplace_back(path, std::move(rects));
   }
-  std::vector<std::optional<Result<PlainPicture>>> decoded(wanted.size());
+  const Rect page{0, 0, proof.width(), proof.height()};
+  std::vector<std::optional<Result<DecodedPhoto>>> decoded(wanted.size());
   const auto decode = [&](size_t k) {
-    decoded[k].emplace(DecodePhotoForFrames(wanted[k].first, wanted[k].second, fit));
+    decoded[k].emplace(DecodePhotoOntoFrames(wanted[k].first, wanted[k].second, fit, page));
   };
   std::vector<std::thread> workers;
   for (size_t k = 1; k < wanted.size(); ++k) {
@@ -371,13 +503,14 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
   for (size_t k = 0; k < wanted.size(); ++k)
     if (k == 0 || k > workers.size()) decode(k);
   for (std::thread& worker : workers) worker.join();
-  std::vector<const RasterImage*> pictures(frames.size(), nullptr);
+  std::vector<ProofPrint::FramePhoto> placed(frames.size());
   for (size_t k = 0; k < wanted.size(); ++k) {
-    Result<PlainPicture>& photo = *decoded[k];
+    Result<DecodedPhoto>& photo = *decoded[k];
     if (!photo) return Status::Fail(photo.code(), wanted[k].first + ": " + photo.error());
-    for (size_t i : frames_of[wanted[k].first]) pictures[i] = photo->get();
+    const std::vector<size_t>& indices = frames_of[wanted[k].first];
+    for (size_t j = 0; j < indices.size(); ++j) placed[indices[j]] = FramePhotoOf(*photo, j);
   }
-  return ComposeProofFromPictures(proof, pictures, fit, scaler);
+  return ComposePage(proof, placed, fit, scaler);
 }
 
 }  // namespace lumo

@@ -117,6 +117,22 @@ struct DecodeMemory {
 Result<PlainPicture> DecodePhotoForFrames(const std::string& path, const std::vector<Rect>& frames,
                                           PhotoFit fit, const DecodeMemory& memory = {});
 
+// A photo scaled onto one frame's placement while it was decoded.
+struct ScaledPhoto {
+  Rect target;           // page pixels, possibly overhanging the page
+  PlainPicture picture;  // of the target's size; empty for a frame off the page
+};
+// A photo decoded for its frames as DecodePhotoForFrames decodes it. Where the decoder hands over
+// its rows band by band (an upright JPEG) the photo is never held whole: each band is scaled at
+// once onto every frame that takes rows from it, the pixels being those of scaling the whole.
+struct DecodedPhoto {
+  PlainPicture whole;               // the upright photo, or empty when scaled
+  std::vector<ScaledPhoto> scaled;  // when `whole` is empty, one per frame asked for
+};
+Result<DecodedPhoto> DecodePhotoOntoFrames(const std::string& path, const std::vector<Rect>& frames,
+                                           PhotoFit fit, const Rect& page,
+                                           const DecodeMemory& memory = {});
+
 // The proof page, 24 bits, of the template's page size. `photos` holds one path per frame
 // (empty: the frame stays white); a photo used by several frames is decoded once. A photo that
 // cannot be read fails the proof, naming it. `scaler` is the caller's (one per thread).
@@ -129,7 +145,15 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
 // the last print had are reused, so a batch does not fault in fresh memory for each print.
 class ProofPrint {
  public:
-  // The photos are only read here; the print keeps the template until the next Prepare.
+  // A frame's photo: whole, to be scaled onto its placement here (only read), or already scaled,
+  // whose picture the print takes, handing back in its place one it no longer needs (or none).
+  struct FramePhoto {
+    const RasterImage* whole = nullptr;
+    ScaledPhoto* scaled = nullptr;
+  };
+  // One per frame (neither set: white). The print keeps the template until the next Prepare.
+  Status Prepare(const ProofTemplate& proof, const std::vector<FramePhoto>& photos, PhotoFit fit,
+                 ScalerObject* scaler);
   Status Prepare(const ProofTemplate& proof, const std::vector<const RasterImage*>& photos,
                  PhotoFit fit, ScalerObject* scaler);
   int32_t width() const { return proof_ != nullptr ? proof_->width() : 0; }
@@ -146,6 +170,9 @@ class ProofPrint {
   std::vector<Placed> placed_;  // in frame order; later frames lie over earlier ones
   size_t used_ = 0;             // placed_[0, used_) belong to the prepared print
 };
+
+// What the `j`th of the frames a photo was decoded for takes from it.
+ProofPrint::FramePhoto FramePhotoOf(DecodedPhoto& photo, size_t j);
 
 // The same with photos already decoded, one pointer per frame (null: white).
 Result<PlainPicture> ComposeProofFromPictures(const ProofTemplate& proof,

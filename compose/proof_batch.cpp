@@ -32,7 +32,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 // batch of few prints still keeps every worker busy; whoever decodes the last one composes it.
 struct PrintTask {
   std::vector<std::string> photos;  // one per group, names in the folder
-  std::vector<PlainPicture> decoded;
+  std::vector<DecodedPhoto> decoded;
   std::vector<std::string> errors;  // per group, empty when decoded
   std::atomic<size_t> remaining{0};
   std::atomic<bool> skipped{false};  // a photo was not started: cancelled
@@ -101,15 +101,16 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
     for (const ProofFrame& f : frames)
       if (f.group == groups[g]) rects_of[g].push_back(f.rect);
 
+  const Rect page{0, 0, proof.width(), proof.height()};
   std::mutex progress_lock;
   int finished = 0;
   // The pieces in print order: print i's photo g is piece i x groups + g.
   const size_t pieces = sets * groups.size();
   std::atomic<size_t> next{0};
   const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), std::max<size_t>(pieces, 1));
-  // Enough for the photos in flight: one being decoded by each worker, and a print's worth
-  // waiting for its last photo.
-  PicturePool pool(wanted * groups.size() + groups.size());
+  // Enough for the pictures in flight: a photo's band and frames (or the photo, when it is not
+  // scaled as it is decoded) for each worker, and a print's worth waiting for its last photo.
+  PicturePool pool((wanted + 1) * (std::max(frames.size(), groups.size()) + 1));
   auto finish = [&](PrintTask& task, size_t i, ScalerObject* scaler, ProofPrint& made) {
     const std::string print = BatchPrintName(options.template_name, int(i) + 1);
     if (task.skipped) return;
@@ -120,13 +121,19 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       }
     }
     if (task.failure.name.empty()) {
-      std::vector<const RasterImage*> photos(frames.size(), nullptr);
-      for (size_t g = 0; g < groups.size(); ++g)
+      std::vector<ProofPrint::FramePhoto> photos(frames.size());
+      for (size_t g = 0; g < groups.size(); ++g) {
+        size_t j = 0;  // the frame's place among its group's
         for (size_t k = 0; k < frames.size(); ++k)
-          if (frames[k].group == groups[g]) photos[k] = task.decoded[g].get();
+          if (frames[k].group == groups[g]) photos[k] = FramePhotoOf(task.decoded[g], j++);
+      }
       Status written = made.Prepare(proof, photos, options.fit, scaler);
-      // The photos are scaled: their memory goes back before the encoding.
-      for (PlainPicture& photo : task.decoded) pool.Give(std::move(photo));
+      // The photos are scaled: their memory, and the scaled photos the print handed back, goes
+      // back before the encoding.
+      for (DecodedPhoto& photo : task.decoded) {
+        pool.Give(std::move(photo.whole));
+        for (ScaledPhoto& scaled : photo.scaled) pool.Give(std::move(scaled.picture));
+      }
       if (written) written = WriteProof(Join(out_folder, print), made, options.quality);
       if (written)
         task.done = true;
@@ -156,8 +163,8 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
       if (options.cancel != nullptr && options.cancel->load()) {
         task.skipped = true;
       } else if (!task.skipped) {
-        Result<PlainPicture> photo =
-            DecodePhotoForFrames(Join(folder, task.photos[g]), rects_of[g], options.fit, memory);
+        Result<DecodedPhoto> photo = DecodePhotoOntoFrames(Join(folder, task.photos[g]),
+                                                           rects_of[g], options.fit, page, memory);
         if (photo)
           task.decoded[g] = std::move(*photo);
         else

@@ -40,6 +40,7 @@ struct FileTask {
 // pass that flushes them, the renames in listing order, one flush of the folder. A crash at any
 // point leaves each target either as it was or complete.
 constexpr size_t kBatchUnits = 32;
+constexpr size_t kFlushThreads = 8;
 
 // Reports progress one call at a time, whichever worker calls.
 class ProgressReporter {
@@ -94,9 +95,24 @@ void Fail(FileTask& task, const Status& why) {
 
 // Tasks in listing order, so of two names with one target the later one wins.
 void CommitBatch(std::vector<FileTask*>& batch, FileSystem& files, const std::string& destination) {
-  for (FileTask* task : batch)
-    if (task->written)
-      if (Status s = task->written->SyncData(); !s) Fail(*task, s);
+  // The flushes go side by side: the file system joins flushes that wait at the same time into
+  // one journal commit, where one after another each waits for a commit of its own.
+  std::atomic<size_t> next{0};
+  const auto flush = [&] {
+    for (size_t i = next.fetch_add(1); i < batch.size(); i = next.fetch_add(1))
+      if (FileTask* task = batch[i]; task->written)
+        if (Status s = task->written->SyncData(); !s) Fail(*task, s);
+  };
+  std::vector<std::thread> flushers;
+  for (size_t k = 1; k < std::min<size_t>(batch.size(), kFlushThreads); ++k) {
+    try {
+      flushers.emplace_back(flush);
+    } catch (const std::exception&) {
+      break;  // the flushes left are made here
+    }
+  }
+  flush();
+  for (std::thread& flusher : flushers) flusher.join();
   bool renamed = false;
   for (FileTask* task : batch) {
     if (!task->written) continue;

@@ -136,9 +136,11 @@ void CmykRow(const uint8_t* s, int width, bool inverted, int destination_bits, u
   }
 }
 
-// Runs under RunGuarded: trivially destructible locals only.
+// Runs under RunGuarded: trivially destructible locals only. With `band_decoded` the rows go
+// through `d`, a band of the picture's width, refilled from its top each time it is full.
 void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& plan, uint8_t* scan,
-            const PictureDecoder::RowsDecoded* rows_decoded) {
+            const PictureDecoder::RowsDecoded* rows_decoded,
+            const PictureDecoder::BandDecoded* band_decoded) {
   j_decompress_ptr cinfo = &state->cinfo;
   cinfo->out_color_space = plan.space;
   if (jpeg_has_multiple_scans(cinfo)) {
@@ -146,25 +148,36 @@ void Decode(JpegDecompressor* state, const RasterImage& d, const DecodePlan& pla
     cinfo->progress = &state->progress;
   }
   jpeg_start_decompress(cinfo);
-  if (int64_t(cinfo->output_width) != d.width || int64_t(cinfo->output_height) != d.height)
+  if (int64_t(cinfo->output_width) != d.width ||
+      (band_decoded == nullptr && int64_t(cinfo->output_height) != d.height))
     JumpWith(reinterpret_cast<j_common_ptr>(cinfo), "JPEG output size differs from its header");
+  const int height = int(cinfo->output_height);
   JSAMPROW rows[kRowsPerCall];
+  int top = 0;  // the picture row in d's first row
   while (cinfo->output_scanline < cinfo->output_height) {
-    int y = int(cinfo->output_scanline);
+    const int y = int(cinfo->output_scanline);
+    const int end = band_decoded != nullptr ? std::min(top + d.height, height) : d.height;
     int count = 1;
     if (plan.path == RowPath::kDirect) {
-      count = std::min(kRowsPerCall, d.height - y);
-      for (int i = 0; i < count; ++i) rows[i] = d.Row(y + i);
+      count = std::min(kRowsPerCall, end - y);
+      for (int i = 0; i < count; ++i) rows[i] = d.Row(y - top + i);
     } else {
       rows[0] = scan;
     }
     JDIMENSION done = jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
     if (done == 0) JumpWith(reinterpret_cast<j_common_ptr>(cinfo), "JPEG decoding stalled");
     if (plan.path == RowPath::kBgrToGrey)
-      ConvertRow(SourceFormat::kBgr24, scan, nullptr, d.width, 8, d.Row(y));
+      ConvertRow(SourceFormat::kBgr24, scan, nullptr, d.width, 8, d.Row(y - top));
     else if (plan.path == RowPath::kCmyk)
-      CmykRow(scan, d.width, plan.inverted_cmyk, d.bits, d.Row(y));
-    if (rows_decoded != nullptr) (*rows_decoded)(int32_t(cinfo->output_scanline));
+      CmykRow(scan, d.width, plan.inverted_cmyk, d.bits, d.Row(y - top));
+    const int now = int(cinfo->output_scanline);
+    if (rows_decoded != nullptr) (*rows_decoded)(int32_t(now));
+    if (band_decoded != nullptr && now == end) {
+      RasterImage filled = d;
+      filled.height = now - top;
+      (*band_decoded)(filled, int32_t(top));
+      top = now;
+    }
   }
 }
 
@@ -228,18 +241,26 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   Status ReadInto(const RasterImage& destination) override {
-    return ReadRows(destination, nullptr);
+    return ReadRows(destination, nullptr, nullptr);
   }
 
   Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded) override {
-    return ReadRows(destination, &rows_decoded);
+    return ReadRows(destination, &rows_decoded, nullptr);
+  }
+
+  Status ReadThroughBand(const RasterImage& band, const BandDecoded& band_decoded) override {
+    return ReadRows(band, nullptr, &band_decoded);
   }
 
   bool ReportsBands() const override { return true; }
 
  private:
-  Status ReadRows(const RasterImage& destination, const RowsDecoded* rows_decoded) {
-    if (Status fits = CheckDestination(info_, destination); !fits) return fits;
+  Status ReadRows(const RasterImage& destination, const RowsDecoded* rows_decoded,
+                  const BandDecoded* band_decoded) {
+    // A band is checked as the whole picture it stands for.
+    RasterImage whole = destination;
+    if (band_decoded != nullptr && destination.height >= 1) whole.height = info_.height;
+    if (Status fits = CheckDestination(info_, whole); !fits) return fits;
     if (!fresh_) {
       if (Status again = ReadHeader(); !again) return again;
     }
@@ -254,8 +275,9 @@ class JpegDecoder final : public PictureDecoder {
     uint8_t* row = scan.get();
     const RasterImage* d = &destination;
     const DecodePlan* p = &plan;
-    if (!RunGuarded(state->errors.jump,
-                    [state, d, p, row, rows_decoded] { Decode(state, *d, *p, row, rows_decoded); }))
+    if (!RunGuarded(state->errors.jump, [state, d, p, row, rows_decoded, band_decoded] {
+          Decode(state, *d, *p, row, rows_decoded, band_decoded);
+        }))
       return JpegFailure("bad JPEG data", state->errors, "decoding the JPEG file");
     return Status::Ok();
   }

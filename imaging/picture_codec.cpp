@@ -89,6 +89,14 @@ Status PictureDecoder::ReadInBands(const RasterImage& destination,
   return read;
 }
 
+Status PictureDecoder::ReadThroughBand(const RasterImage& band, const BandDecoded& band_decoded) {
+  PlainPicture whole = PlainPicture::Create(info_.width, info_.height, band.bits);
+  if (!whole) return OutOfMemory("the decoded picture");
+  Status read = ReadInto(whole.image());
+  if (read) band_decoded(whole.image(), 0);
+  return read;
+}
+
 Result<DecodedPicture> DecodePicture(std::span<const uint8_t> bytes, PictureType type,
                                      int destination_bits) {
   auto decoder = OpenPictureDecoder(bytes, type);

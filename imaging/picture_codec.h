@@ -81,6 +81,13 @@ class PictureDecoder {
   // end, and say so here.
   virtual Status ReadInBands(const RasterImage& destination, const RowsDecoded& rows_decoded);
   virtual bool ReportsBands() const { return false; }
+  // A band holding rows top .. top + band.height - 1 of the picture; the next band is decoded over
+  // it once this returns.
+  using BandDecoded = std::function<void(const RasterImage& band, int32_t top)>;
+  // The picture decoded through `band` (info's width, 24 or 8 bits, any stride, one row or more),
+  // band after band, so it is never held whole. Formats that cannot decode part of a picture
+  // (ReportsBands false) decode it whole and hand it over as one band, leaving `band` unused.
+  virtual Status ReadThroughBand(const RasterImage& band, const BandDecoded& band_decoded);
   // Asks for the picture reduced by 1/2, 1/4 or 1/8 (1: full size) where the format can reduce
   // while it decodes (JPEG, in the DCT); info() then gives the reduced size. False, at full size,
   // where it cannot.

@@ -135,6 +135,11 @@ TEST_F(SidewaysPhotoTest, EachTurnGivesTheDecodedPictureTurned) {
     PlainPicture expected;
     ASSERT_TRUE(RotateBy(decoded->picture.image(), c.turn, expected));
     EXPECT_TRUE(test::SamePixels(photo->image(), expected.image()));
+    // A proof takes a turned photo whole, turned the same way.
+    Result<DecodedPhoto> onto = DecodePhotoOntoFrames(
+        path, {{0, 0, odd ? 203 : 301, odd ? 301 : 203}}, PhotoFit::kCover, {0, 0, 400, 400});
+    ASSERT_TRUE(onto) << onto.error();
+    EXPECT_TRUE(test::SamePixels(onto->whole.image(), expected.image()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "compose/proof.h"
+#include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
 #include "tests/compose/proof_fixture.h"
 
@@ -66,6 +67,79 @@ TEST_F(PhotoDecodeTest, ReducesAsFarAsTheLargestFrameAllows) {
     EXPECT_EQ(photo->image().height, c.height);
     EXPECT_EQ(photo->image().bits, 24);
   }
+}
+
+// Today's path: the whole photo decoded, then each frame's part of it scaled onto its placement.
+std::vector<ScaledPhoto> ScaledFromWhole(const std::string& path, const std::vector<Rect>& frames,
+                                         PhotoFit fit, const Rect& page) {
+  std::vector<ScaledPhoto> scaled;
+  Result<PlainPicture> whole = DecodePhotoForFrames(path, frames, fit);
+  EXPECT_TRUE(whole) << whole.error();
+  if (!whole) return scaled;
+  const RasterImage& photo = whole->image();
+  LibraryObjectPtr<ScalerObject> scaler = LoadComponent<ScalerObject>(kScalerLibrary);
+  for (const Rect& frame : frames) {
+    const PhotoPlacement at = PlacePhoto(photo.width, photo.height, frame, fit);
+    ScaledPhoto made{at.target, {}};
+    if (!IsEmpty(Intersect(at.target, page))) {
+      made.picture = PlainPicture::Create(at.target.Width(), at.target.Height(), 24);
+      RasterImage part = photo;
+      part.width = at.source.Width();
+      part.height = at.source.Height();
+      part.pixels = photo.Row(at.source.top) + 3 * at.source.left;
+      EXPECT_TRUE(ScalePicture(scaler.get(), &part, made.picture.get()));
+    }
+    scaled.push_back(std::move(made));
+  }
+  return scaled;
+}
+
+// Scaling each band as the decoder hands it over gives the pixels of scaling the whole photo.
+TEST_F(PhotoDecodeTest, ScalingBehindTheDecoderGivesTheWholePhotosPixels) {
+  const Rect page{0, 0, 1200, 1800};
+  // Odd sizes, so that bands and crops end in part rows.
+  const std::string wide = Write("wide.jpg", test::MakePhotoLike(1601, 997, 24).image());
+  const std::string tall = Write("tall.jpg", test::MakePhotoLike(803, 1399, 24).image());
+  const std::string grey = Write("grey.jpg", test::MakePhotoLike(777, 555, 8).image());
+  const std::string png = Write("wide.png", test::MakePhotoLike(401, 333, 24).image());
+  const Rect tall_frame{100, 100, 433, 811}, wide_frame{50, 900, 1011, 1333};
+  const struct {
+    const char* what;
+    std::string path;
+    std::vector<Rect> frames;
+  } cases[] = {
+      {"a wide photo in a tall frame", wide, {tall_frame}},
+      {"a tall photo in a wide frame", tall, {wide_frame}},
+      {"a photo in two frames of a group, reduced for the larger", wide, {tall_frame, wide_frame}},
+      {"a small frame: decoded at an eighth", tall, {{10, 10, 97, 131}}},
+      {"overhanging the page, and off it", wide, {{-300, 1500, 700, 2100}, {1300, 0, 1500, 90}}},
+      {"a grey photo", grey, {wide_frame}},
+      {"a PNG, decoded whole", png, {tall_frame}},
+  };
+  for (const auto& c : cases) {
+    for (PhotoFit fit : {PhotoFit::kCover, PhotoFit::kContain, PhotoFit::kStretch}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << PhotoFitName(fit));
+      const std::vector<ScaledPhoto> expected = ScaledFromWhole(c.path, c.frames, fit, page);
+      Result<DecodedPhoto> decoded = DecodePhotoOntoFrames(c.path, c.frames, fit, page);
+      ASSERT_TRUE(decoded) << decoded.error();
+      if (decoded->whole) {
+        EXPECT_EQ(c.path, png);
+        continue;
+      }
+      ASSERT_EQ(decoded->scaled.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        EXPECT_EQ(decoded->scaled[i].target, expected[i].target);
+        ASSERT_EQ(bool(decoded->scaled[i].picture), bool(expected[i].picture));
+        if (expected[i].picture) {
+          EXPECT_TRUE(
+              test::SamePixels(decoded->scaled[i].picture.image(), expected[i].picture.image()));
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(
+      DecodePhotoOntoFrames(scratch_.File("missing.jpg"), {tall_frame}, PhotoFit::kCover, page));
 }
 
 TEST_F(PhotoDecodeTest, RefusesWhatIsNotAPicture) {

@@ -210,6 +210,45 @@ TEST(JpegDecodeTest, BandsAreReportedInOrderAndAreFinalWhenReported) {
   }
 }
 
+TEST(JpegDecodeTest, ABandTakesThePictureRowsInTurn) {
+  // Bands of one row, of a part of libjpeg's row group, of more than a call's rows and taller than
+  // the picture; through the grey rule's scanline too, and from a grey file.
+  struct Case {
+    int stored_bits, destination_bits, height, band_rows;
+  } cases[] = {{24, 24, 75, 1}, {24, 24, 75, 5}, {24, 24, 75, 40}, {24, 24, 75, 90},
+               {24, 8, 40, 7},  {8, 8, 33, 16},  {8, 24, 33, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored_bits << " into " << c.destination_bits << ", "
+                                    << c.height << " rows by " << c.band_rows);
+    std::vector<uint8_t> bytes = Encode(Gradient(23, c.height, c.stored_bits).image());
+    auto decoder = OpenPictureDecoder(bytes, PictureType::kJpeg);
+    ASSERT_TRUE(decoder.ok()) << decoder.error();
+    PlainPicture whole = PlainPicture::Create(23, c.height, c.destination_bits);
+    ASSERT_TRUE((*decoder)->ReadInto(whole.image()).ok());
+    PlainPicture band = PlainPicture::Create(23, c.band_rows, c.destination_bits);
+    PlainPicture seen = PlainPicture::Create(23, c.height, c.destination_bits);
+    int32_t next = 0;
+    ASSERT_TRUE((*decoder)
+                    ->ReadThroughBand(band.image(),
+                                      [&](const RasterImage& rows, int32_t top) {
+                                        EXPECT_EQ(top, next);
+                                        EXPECT_EQ(rows.pixels, band.image().pixels);
+                                        for (int32_t y = 0; y < rows.height; ++y)
+                                          std::memcpy(seen.Row(top + y), rows.Row(y),
+                                                      size_t(seen.image().stride));
+                                        next = top + rows.height;
+                                      })
+                    .ok());
+    EXPECT_EQ(next, c.height);
+    EXPECT_TRUE(test::SamePixels(seen.image(), whole.image()));
+  }
+  const std::vector<uint8_t> bytes = Encode(Gradient(23, 9, 24).image());
+  auto decoder = OpenPictureDecoder(bytes, PictureType::kJpeg);
+  ASSERT_TRUE(decoder.ok());
+  PlainPicture narrow = PlainPicture::Create(22, 4, 24);
+  EXPECT_FALSE((*decoder)->ReadThroughBand(narrow.image(), [](const RasterImage&, int32_t) {}));
+}
+
 TEST(JpegEncodeTest, QualityReachesTheEncoder) {
   PlainPicture photo = test::MakePhotoLike(96, 64, 24);
   std::vector<uint8_t> low = Encode(photo.image(), 10);
