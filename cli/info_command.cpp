@@ -99,7 +99,7 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (NameEndsWithKind(path, "vpg")) return PageLayoutInfo(path, json, out, err);
   const Reporter report(err, "info");
-  OpenTemplateOutcome outcome = OpenTemplate(path);
+  OpenTemplateOutcome outcome = OpenTemplate(path, nullptr, StreamDecoding::kSideBySide);
   if (!outcome.ok()) {
     const std::string message = outcome.message.empty()
                                     ? std::string("This tool cannot open page-layout files.")
