@@ -174,7 +174,9 @@ constexpr size_t kPrefaultChunk = size_t(2) << 20;
 }  // namespace
 
 Status LayerImages::DecodeReducing(PictureDecoder& decoder, const RasterImage& d, Part& early) {
-  const auto [width, height] = ReducedSize(d.width, d.height);
+  // Plain names: clang 14 cannot capture a structured binding in a lambda.
+  const std::pair<int32_t, int32_t> reduced_size = ReducedSize(d.width, d.height);
+  const int32_t width = reduced_size.first, height = reduced_size.second;
   // The display copy follows the reduced one where it will be made from the copy as it is.
   LibraryObjectPtr<ScalerObject> display_scaler;
   if (geometry_.rotation == 0) display_scaler = LoadComponent<ScalerObject>(kScalerLibrary);
