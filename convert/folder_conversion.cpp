@@ -74,7 +74,11 @@ void RunTask(FileTask& task, const ConvertOptions& options) {
     auto written =
         ConvertLegacyFileUncommitted(task.source, task.target, options.rotate_half, options.files);
     done = written.status();
-    if (written) task.written = std::move(*written);
+    if (written) {
+      task.written = std::move(*written);
+      // The disk works on it while the next file converts; the commit's flush then waits less.
+      task.written->StartWriteback();
+    }
   } catch (const std::bad_alloc&) {
     // An allocation the core does not check: this file fails, the others go on.
     done = OutOfMemory("converting this file");

@@ -76,6 +76,9 @@ class PosixFile : public WritableFile {
     if (::fsync(fd_.get()) != 0) return CallFailure("cannot flush to the disk");
     return Status::Ok();
   }
+  void StartWriteback() override {
+    if (fd_.valid()) (void)::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   Status Close() override {
     if (!fd_.valid()) return Status::Ok();
     if (!fd_.Close()) return CallFailure("cannot close");
@@ -196,6 +199,7 @@ class FailingFile : public WritableFile {
     return inner_->Size();
   }
   Status Sync() override { return owner_.Step("sync") ? Injected("sync") : inner_->Sync(); }
+  void StartWriteback() override { inner_->StartWriteback(); }
   Status Close() override {
     if (owner_.Step("close")) {
       (void)inner_->Close();

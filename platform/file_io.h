@@ -28,6 +28,9 @@ class WritableFile {
   virtual Result<uint64_t> Size() = 0;
   // Flushes the file's data to the disk.
   virtual Status Sync() = 0;
+  // Starts writing the data out without waiting, so that a later Sync has less to wait for. Only
+  // a hint: nothing is promised until Sync.
+  virtual void StartWriteback() {}
   virtual Status Close() = 0;
 };
 
@@ -117,6 +120,10 @@ class ReplacingFile {
   // caller then syncs the folder. A failure of either removes the temporary.
   Status SyncData();
   Status PutInPlace();
+  // The written bytes start towards the disk (see WritableFile::StartWriteback).
+  void StartWriteback() {
+    if (file_) file_->StartWriteback();
+  }
   // Closes and removes the temporary; the target is untouched.
   void Discard();
 
