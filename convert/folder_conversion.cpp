@@ -97,8 +97,9 @@ void Fail(FileTask& task, const Status& why) {
   task.written.reset();  // removes the temporary
 }
 
-// Tasks in listing order, so of two names with one target the later one wins.
-void CommitBatch(std::vector<FileTask*>& batch, FileSystem& files, const std::string& destination) {
+// Tasks in listing order, so of two names with one target the later one wins. True when a file
+// was renamed, so that the folder is to be flushed.
+bool CommitBatch(std::vector<FileTask*>& batch) {
   // The flushes go side by side: the file system joins flushes that wait at the same time into
   // one journal commit, where one after another each waits for a commit of its own.
   std::atomic<size_t> next{0};
@@ -128,8 +129,7 @@ void CommitBatch(std::vector<FileTask*>& batch, FileSystem& files, const std::st
     task->outcome = Outcome::kConverted;
     renamed = true;
   }
-  // The new names are only durable once the folder is; a failure here loses nothing written.
-  if (renamed) (void)files.SyncFolder(Join(destination, "."));
+  return renamed;
 }
 
 }  // namespace
@@ -197,13 +197,27 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
   // each batch's tasks are touched by its committer alone once its workers are done.
   std::vector<FileTask*> committing;
   std::thread committer;
+  // The new names are only durable once the folder is; a failure there loses nothing written.
+  // A batch's folder flush goes on while the next batch's files are flushed, so the two share a
+  // journal commit; it is the last thing to wait for.
+  std::thread folder_flush;
+  const auto commit_and_flush_folder = [&] {
+    if (!CommitBatch(committing)) return;
+    if (folder_flush.joinable()) folder_flush.join();
+    const auto flush_folder = [&] { (void)files.SyncFolder(Join(destination, ".")); };
+    try {
+      folder_flush = std::thread(flush_folder);
+    } catch (const std::exception&) {
+      flush_folder();
+    }
+  };
   const auto commit = [&](std::vector<FileTask*> batch) {
     if (committer.joinable()) committer.join();
     committing = std::move(batch);
     try {
-      committer = std::thread([&] { CommitBatch(committing, files, destination); });
+      committer = std::thread(commit_and_flush_folder);
     } catch (const std::exception&) {
-      CommitBatch(committing, files, destination);  // no thread to be had: committed here
+      commit_and_flush_folder();  // no thread to be had: committed here
     }
   };
   for (size_t first = 0; first < units.size(); first += kBatchUnits) {
@@ -241,6 +255,7 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
     commit(std::move(batch));
   }
   if (committer.joinable()) committer.join();
+  if (folder_flush.joinable()) folder_flush.join();
 
   for (const FileTask& task : tasks) {
     if (task.outcome == Outcome::kConverted) ++summary.converted;
