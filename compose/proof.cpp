@@ -4,7 +4,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "compose/photo_orientation.h"
 #include "document/template_document.h"
@@ -13,6 +12,7 @@
 #include "imaging/picture_codec.h"
 #include "imaging/view_render.h"
 #include "platform/file_io.h"
+#include "platform/side_by_side.h"
 
 namespace lumo {
 namespace {
@@ -492,17 +492,7 @@ Result<PlainPicture> ComposeProof(const ProofTemplate& proof,
   const auto decode = [&](size_t k) {
     decoded[k].emplace(DecodePhotoOntoFrames(wanted[k].first, wanted[k].second, fit, page));
   };
-  std::vector<std::thread> workers;
-  for (size_t k = 1; k < wanted.size(); ++k) {
-    try {
-      workers.emplace_back(decode, k);
-    } catch (const std::exception&) {
-      break;  // the rest is decoded here
-    }
-  }
-  for (size_t k = 0; k < wanted.size(); ++k)
-    if (k == 0 || k > workers.size()) decode(k);
-  for (std::thread& worker : workers) worker.join();
+  RunParts(wanted.size(), decode);
   std::vector<ProofPrint::FramePhoto> placed(frames.size());
   for (size_t k = 0; k < wanted.size(); ++k) {
     Result<DecodedPhoto>& photo = *decoded[k];

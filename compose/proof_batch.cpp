@@ -10,6 +10,7 @@
 
 #include "platform/library.h"
 #include "platform/qk_scaler_kernels.h"
+#include "platform/side_by_side.h"
 
 namespace lumo {
 namespace {
@@ -175,16 +176,7 @@ Result<ProofBatchSummary> ComposeBatch(const ProofTemplate& proof, const std::st
         finish(task, i, scaler.get(), made);
     }
   };
-  std::vector<std::thread> workers;
-  for (size_t k = 1; k < wanted; ++k) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::exception&) {
-      break;  // the workers there are do the work
-    }
-  }
-  work();
-  for (std::thread& worker : workers) worker.join();
+  RunOnThreads(wanted, work);
 
   for (const PrintTask& task : tasks) {
     if (task.skipped) summary.cancelled = true;

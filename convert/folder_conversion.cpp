@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "convert/format_converter.h"
+#include "platform/side_by_side.h"
 
 namespace lumo {
 namespace {
@@ -108,16 +109,7 @@ bool CommitBatch(std::vector<FileTask*>& batch) {
       if (FileTask* task = batch[i]; task->written)
         if (Status s = task->written->SyncData(); !s) Fail(*task, s);
   };
-  std::vector<std::thread> flushers;
-  for (size_t k = 1; k < std::min<size_t>(batch.size(), kFlushThreads); ++k) {
-    try {
-      flushers.emplace_back(flush);
-    } catch (const std::exception&) {
-      break;  // the flushes left are made here
-    }
-  }
-  flush();
-  for (std::thread& flusher : flushers) flusher.join();
+  RunOnThreads(std::min<size_t>(batch.size(), kFlushThreads), flush);
   bool renamed = false;
   for (FileTask* task : batch) {
     if (!task->written) continue;
@@ -237,16 +229,7 @@ Result<ConvertSummary> ConvertFolder(const std::string& source, const std::strin
       }
     };
     const size_t wanted = std::min(size_t(std::max(options.jobs, 1)), end - first);
-    std::vector<std::thread> workers;
-    for (size_t k = 1; k < wanted; ++k) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::exception&) {
-        break;  // no more threads to be had: the ones there are do the work
-      }
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
+    RunOnThreads(wanted, work);
 
     std::vector<FileTask*> batch;
     for (size_t u = first; u < end; ++u)

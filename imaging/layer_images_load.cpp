@@ -12,6 +12,7 @@
 #include "imaging/layer_images.h"
 #include "imaging/picture_codec.h"
 #include "platform/qk_picture_reader.h"
+#include "platform/side_by_side.h"
 #include "platform/zeroed_memory.h"
 
 namespace lumo {
@@ -69,17 +70,8 @@ void ShareRows(int32_t rows, int32_t width, const std::function<void(int32_t, in
   if (int64_t(rows) * width >= kThreadedBytes)
     bands = std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()),
                                 unsigned(std::max(1, rows / kMinBandRows))});
-  auto band_row = [&](unsigned b) { return int32_t(int64_t(rows) * b / bands); };
-  std::vector<std::thread> helpers;
-  for (unsigned b = 1; b < bands; ++b) {
-    try {
-      helpers.emplace_back([&, b] { work(band_row(b), band_row(b + 1)); });
-    } catch (...) {  // no thread to be had: this thread does the band
-      work(band_row(b), band_row(b + 1));
-    }
-  }
-  work(0, band_row(1));
-  for (std::thread& t : helpers) t.join();
+  auto band_row = [&](size_t b) { return int32_t(int64_t(rows) * int64_t(b) / bands); };
+  RunParts(bands, [&](size_t b) { work(band_row(b), band_row(b + 1)); });
 }
 
 // A new block's pages are first touched here: a large copy is shared among threads.

@@ -9,6 +9,7 @@
 #include "imaging/compositing.h"
 
 #include "platform/clamp.h"
+#include "platform/side_by_side.h"
 
 namespace lumo {
 namespace {
@@ -205,16 +206,7 @@ void RenderViewArea(const RasterImage& view, const RasterImage* background, cons
     threads =
         std::min<unsigned>({g_render_threads.load(),
                             std::max(1u, std::thread::hardware_concurrency()), unsigned(bands)});
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (...) {  // no thread to be had: the others take its bands
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  RunOnThreads(threads, work);
 }
 
 void SetViewRenderThreads(unsigned threads) {

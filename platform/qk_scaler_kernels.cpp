@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/side_by_side.h"
+
 namespace lumo::scaling {
 namespace {
 
@@ -279,21 +281,11 @@ bool ResampleInBands(const RasterImage& source, const AxisFilter& h, const AxisF
   const unsigned bands =
       std::min<unsigned>({g_max_bands.load(), std::max(1u, std::thread::hardware_concurrency()),
                           unsigned(std::max(1, v.output_size / 16))});
-  std::vector<std::thread> workers;
   std::vector<char> ok(bands, 0);
-  auto band_rows = [&](unsigned b) { return int32_t(int64_t(v.output_size) * b / bands); };
-  for (unsigned b = 1; b < bands; ++b) {
-    try {
-      workers.emplace_back([&, b] {
-        ok[b] =
-            ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
-      });
-    } catch (...) {  // no thread to be had: this thread does the band itself
-      ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
-    }
-  }
-  ok[0] = ResampleVerticalFirst(source, h, v, channels, target, 0, band_rows(1));
-  for (std::thread& w : workers) w.join();
+  auto band_rows = [&](size_t b) { return int32_t(int64_t(v.output_size) * int64_t(b) / bands); };
+  RunParts(bands, [&](size_t b) {
+    ok[b] = ResampleVerticalFirst(source, h, v, channels, target, band_rows(b), band_rows(b + 1));
+  });
   return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
 }
 
