@@ -201,7 +201,6 @@ PlainPicture PicturePool::Take(int32_t width, int32_t height, int bits) {
     }
   }
   if (!picture) return PlainPicture::Create(width, height, bits);
-  FillPicture(picture.image(), 0);
   return picture;
 }
 

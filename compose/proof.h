@@ -95,7 +95,8 @@ std::vector<SlotPhoto> SlotPhotosOf(const ProofTemplate& proof, const ProofChoic
 class PicturePool {
  public:
   explicit PicturePool(size_t keep) : keep_(keep) {}
-  // Zero-filled, as PlainPicture::Create gives it; empty when memory runs out.
+  // A spare picture of that size as it was given back, else a new one; empty when memory runs
+  // out. Every taker writes all its pixels (a decoder, a scaler), so a spare is not cleared.
   PlainPicture Take(int32_t width, int32_t height, int bits);
   void Give(PlainPicture picture);
 
