@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "compose/photo_orientation.h"
+#include "document/photo_group.h"
 #include "document/template_document.h"
 #include "imaging/compositing.h"
 #include "imaging/layer_images.h"
@@ -16,10 +17,6 @@
 
 namespace lumo {
 namespace {
-
-std::string Letter(uint32_t group) {
-  return std::string(1, char('A' + group - 1));
-}
 
 // "1-3" for frames numbered 1 to 3, else the numbers one by one: "2, 3".
 std::string NumbersOf(const std::vector<ProofFrame>& frames) {
@@ -67,7 +64,7 @@ Result<ProofTemplate> ProofTemplate::FromDocument(const TemplateDocument& docume
   std::optional<MemoryLock> lock;
   for (LayerEntry* e = document.first(); e != nullptr; e = e->next()) {
     if (const PhotoFrame* frame = e->frame()) {
-      if (frame->group() >= 1 && frame->group() <= 4)
+      if (IsPhotoGroup(frame->group()))
         proof.frames_.push_back(
             {int(proof.frames_.size()) + 1, frame->group(), frame->page_rect()});
       continue;
@@ -113,7 +110,7 @@ void ProofTemplate::NumberAsListed(const std::vector<FrameRecord>& listed) {
 
 std::vector<uint32_t> ProofTemplate::Groups() const {
   std::vector<uint32_t> groups;
-  for (uint32_t g = 1; g <= 4; ++g)
+  for (uint32_t g = 1; g <= kPhotoGroupCount; ++g)
     if (std::any_of(frames_.begin(), frames_.end(),
                     [g](const ProofFrame& f) { return f.group == g; }))
       groups.push_back(g);
@@ -148,7 +145,6 @@ std::optional<PhotoSlot> ParsePhotoSlot(std::string_view text) {
 Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
                                               const std::vector<SlotPhoto>& photos) {
   const std::vector<ProofFrame>& frames = proof.frames();
-  std::vector<std::string> by_group[5];
   std::vector<std::string> assigned(frames.size());
   std::vector<bool> by_number(frames.size(), false);
   const std::vector<uint32_t> groups = proof.Groups();
@@ -156,9 +152,9 @@ Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
     if (p.slot.group != 0) {
       if (std::find(groups.begin(), groups.end(), p.slot.group) == groups.end()) {
         std::string have;
-        for (uint32_t g : groups) have += (have.empty() ? "" : ", ") + Letter(g);
+        for (uint32_t g : groups) have += (have.empty() ? "" : ", ") + GroupLetter(g);
         return Status::Fail(
-            "the template has no photo group " + Letter(p.slot.group) +
+            "the template has no photo group " + GroupLetter(p.slot.group) +
             (have.empty() ? " (it has no photo frames)" : " (its groups: " + have + ")"));
       }
       for (size_t i = 0; i < frames.size(); ++i)

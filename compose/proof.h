@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compose/photo_fit.h"
+#include "document/photo_group.h"
 #include "fileformat/template_file.h"
 #include "imaging/raster_image.h"
 #include "platform/qk_scaler.h"
@@ -82,8 +83,8 @@ Result<std::vector<std::string>> AssignPhotos(const ProofTemplate& proof,
 
 // The desktop's choice: one photo for every group, or a photo for each group.
 struct ProofChoice {
-  std::string for_all;      // when not empty, the photo of every group
-  std::string by_group[4];  // A-D; empty: none
+  std::string for_all;                     // when not empty, the photo of every group
+  std::string by_group[kPhotoGroupCount];  // A-D; empty: none
   PhotoFit fit = PhotoFit::kCover;
 };
 // The slots of the choice, for the groups the template has.

@@ -42,7 +42,7 @@ class ProofChoiceDialog : public QDialog {
     for_all_->setObjectName("for_all");
     grid->addWidget(for_all_, row++, 0, 1, 3);
     for (uint32_t g : groups_) {
-      const QString letter(QChar('A' + int(g) - 1));
+      const QString letter = QString::fromStdString(GroupLetter(g));
       auto* label = new QLabel(Text("Group %1").arg(letter), this);
       auto* edit = new QLineEdit(this);
       edit->setObjectName("photo_" + letter);
@@ -82,8 +82,9 @@ class ProofChoiceDialog : public QDialog {
         browses_[i]->setEnabled(!on);
       }
       if (!labels_.empty())
-        labels_[0]->setText(on ? Text("Every group")
-                               : Text("Group %1").arg(QChar('A' + int(groups_[0]) - 1)));
+        labels_[0]->setText(
+            on ? Text("Every group")
+               : Text("Group %1").arg(QString::fromStdString(GroupLetter(groups_[0]))));
     });
   }
 
