@@ -1,13 +1,13 @@
 #include "compose/proof_batch.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "platform/ascii.h"
 #include "platform/library.h"
 #include "platform/qk_scaler_kernels.h"
 #include "platform/side_by_side.h"
@@ -18,10 +18,9 @@ namespace {
 bool IsBatchPicture(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view ext = std::string_view(name).substr(dot + 1);
   for (const char* e : {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff"})
-    if (ext == e) return true;
+    if (AsciiEqualIgnoringCase(ext, e)) return true;
   return false;
 }
 

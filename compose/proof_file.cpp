@@ -1,28 +1,18 @@
 // Writing a proof: the encoder by the name's extension, then the file beside the target.
-#include <cctype>
-
 #include "compose/proof.h"
 #include "imaging/picture_codec.h"
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 
 namespace lumo {
-namespace {
-
-bool EndsWith(std::string_view name, std::string_view end) {
-  if (name.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.size() - end.size() + i])) != end[i])
-      return false;
-  return true;
-}
-
-}  // namespace
 
 ProofFileType ProofFileTypeFromName(std::string_view path) {
-  if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) return ProofFileType::kJpeg;
-  if (EndsWith(path, ".png")) return ProofFileType::kPng;
-  if (EndsWith(path, ".bmp")) return ProofFileType::kBmp;
-  if (EndsWith(path, ".tif") || EndsWith(path, ".tiff")) return ProofFileType::kTiff;
+  if (AsciiEndsWithIgnoringCase(path, ".jpg") || AsciiEndsWithIgnoringCase(path, ".jpeg"))
+    return ProofFileType::kJpeg;
+  if (AsciiEndsWithIgnoringCase(path, ".png")) return ProofFileType::kPng;
+  if (AsciiEndsWithIgnoringCase(path, ".bmp")) return ProofFileType::kBmp;
+  if (AsciiEndsWithIgnoringCase(path, ".tif") || AsciiEndsWithIgnoringCase(path, ".tiff"))
+    return ProofFileType::kTiff;
   return ProofFileType::kUnknown;
 }
 
