@@ -25,6 +25,7 @@
 #include "app/ui/qsettings_store.h"
 #include "app/ui/test_hook.h"
 #include "editor/open_template.h"
+#include "fileformat/file_kind.h"
 #include "settings/localisation.h"
 #include "settings/startup.h"
 
@@ -150,7 +151,8 @@ std::unique_ptr<lumo::OpenTemplateAhead> ReadFirstFileAhead(int argc, char** arg
       continue;
     }
     const QFileInfo file(QString::fromLocal8Bit(argv[i]));
-    if (!file.isFile()) return nullptr;
+    // A page-layout file goes to its import, which reads it itself.
+    if (!file.isFile() || lumo::NameEndsWithKind(argv[i], "vpg")) return nullptr;
     return std::make_unique<lumo::OpenTemplateAhead>(file.absoluteFilePath().toStdString());
   }
   return nullptr;
